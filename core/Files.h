@@ -1,0 +1,47 @@
+#pragma once
+// File-system helpers shared by every writer: the source-protection check and
+// replacing a file through a temporary name in the same folder.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velodoc {
+
+namespace fs = std::filesystem;
+
+// True when both paths name the same file or folder once resolved (the one
+// that does not exist yet is compared by its normalised absolute form).
+bool SamePath(const fs::path& a, const fs::path& b);
+
+// True when `inner` lies inside `outer` (or equals it), canonically.
+bool PathInside(const fs::path& inner, const fs::path& outer);
+
+// A fresh temporary name beside `target` (same folder, so a rename is atomic).
+fs::path TempPathBeside(const fs::path& target);
+
+// Writes `target` by calling `write` on a temporary path beside it and renaming
+// that into place. The old file survives any failure; the temporary file is
+// removed. `write` returns false on failure.
+bool ReplaceFileAtomically(const fs::path& target, const std::function<bool(const fs::path&)>& write);
+
+// Reads a whole file into `out` (64-bit sizes; refuses files over `limit`).
+bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& out, uint64_t limit);
+
+// Writes bytes to a path, through a temporary file beside it.
+bool WriteFileBytesAtomically(const fs::path& path, const void* data, size_t size);
+
+// The folder of the running executable.
+fs::path GetExeFolder();
+
+// UTF-8 std::string <-> path without locale surprises.
+inline fs::path PathFromUtf8(const std::string& s) {
+  return fs::path(std::u8string(s.begin(), s.end()));
+}
+inline std::string PathToUtf8(const fs::path& p) {
+  auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+}  // namespace velodoc
