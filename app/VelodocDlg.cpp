@@ -1,20 +1,886 @@
 #include "app/VelodocDlg.h"
 
-#include <QFont>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <system_error>
+#include <thread>
+
+#include "app/CpuCores.h"
+#include "app/MainWindowArt.h"
+#include "app/MainWindowTexts.h"
+#include "core/ConfigFolder.h"
+#include "core/Files.h"
+#include "core/Messages.h"
+#include "core/Operations.h"
+#include "core/ProcessSettings.h"
+#include "platform/ui/ColorGroupBox.h"
+#include "platform/ui/LinkCtrl.h"
 
 namespace velodoc {
 
-CVelodocDlg::CVelodocDlg(QWidget* parent) : QDialog(parent) {
+namespace {
+
+QString U(const char* s) {
+  return QString::fromUtf8(s);
+}
+QString U(const std::string& s) {
+  return QString::fromStdString(s);
+}
+QString PathText(const std::filesystem::path& p) {
+  return QString::fromStdString(PathToUtf8(p));
+}
+
+// Texts the window writes itself (the same in both languages).
+constexpr const char* kTextStartProcess = "开始处理";
+constexpr const char* kTextStartCheck = "开始质检";
+constexpr const char* kTextBusyProcess = "处理中,点击停止";
+constexpr const char* kTextBusyCheck = "质检中,点击停止";
+constexpr const char* kTextStopping = "正结束，请等待";
+constexpr const char* kTextOrderProcess = "执行顺序：";
+constexpr const char* kTextOrderCheck = "质检项：";
+constexpr const char* kTextResultProcess = "<a>处理结果...</a>";
+constexpr const char* kTextResultCheck = "<a>质检结果...</a>";
+constexpr const char* kTextNone = "无";
+constexpr const char* kOrderSeparator = "  -->  ";
+constexpr const char* kItemSeparator = "  、  ";
+
+constexpr ColorRef kProcessColour = MakeColorRef(25, 149, 221);
+constexpr ColorRef kCheckColour = MakeColorRef(201, 27, 96);
+
+// The tab buttons' size as built; the unselected one is 82 % as tall.
+constexpr int kTabWidth = 112;
+constexpr int kTabHeight = 34;
+constexpr int kTabGap = 4;
+
+// The concurrency entries.
+constexpr int kConcurrencyEntries[] = {1, 2, 4, 6, 8, 10, 12};
+
+// Menu commands: {pop-up (0 "更多功能", 1 "帮助"), command, text, picture colour}.
+struct MenuCommand {
+  int popup;
+  int id;
+  const char* text;
+  QColor colour;
+};
+const std::vector<MenuCommand>& MenuCommands() {
+  static const std::vector<MenuCommand> commands = {
+      {0, 32796, "求两个文件夹的差", kProcessBlue}, {0, 32802, "加归档印章", kCheckRed},
+      {0, 32805, "幅面统计", kBusyOrange},          {0, 32815, "A3剪成A4", kProcessBlue},
+      {0, 32822, "纸张对半切分", kProcessBlue},     {0, 32817, "批量重命名", kBusyOrange},
+      {0, 32819, "按文件夹重命名", kBusyOrange},    {0, 32824, "合成多页TIFF", kCheckRed},
+      {1, 32774, "版本信息", kProcessBlue},
+  };
+  return commands;
+}
+
+QFont FontOf(const QStringList& families, int pointSize) {
+  QFont f;
+  f.setFamilies(families);
+  f.setPointSize(pointSize);
+  return f;
+}
+
+const QStringList kDialogFamilies = {"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
+const QStringList kYaHeiFamilies = {"微软雅黑", "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
+
+void SetTextColour(QWidget* w, const QColor& c) {
+  QPalette pal = w->palette();
+  pal.setColor(QPalette::WindowText, c);
+  w->setPalette(pal);
+}
+
+}  // namespace
+
+CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) : QDialog(parent) {
   setObjectName("CVelodocDlg");
-  setWindowTitle(CaptionText());
-  QFont f = font();
-  f.setFamilies({"微软雅黑", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  setFont(f);
-  resize(900, 640);
+  setFont(FontOf(kDialogFamilies, 9));
+  BuildControls();
+  BuildMenus();
+  if (makeBatch) m_batch = makeBatch(*this);
+  OnInitDialog();
+}
+
+CVelodocDlg::~CVelodocDlg() {
+  // The workers use the controller and post to this window: they leave
+  // before either goes.
+  if (m_batch && m_batch->WorkersAlive()) {
+    if (m_nRunState != 0) m_batch->RequestStop();
+    WaitForWorkers();
+  }
+  m_batch.reset();
 }
 
 QString CVelodocDlg::CaptionText() {
-  return QString::fromUtf8(kAppTitle) + " " + QString::fromUtf8(kAppVersion);
+  return U(kAppTitle) + " " + U(kAppVersion);
+}
+
+void CVelodocDlg::Register(int id, QWidget* control) {
+  control->setObjectName(QString("ctl%1").arg(id));
+  m_controls[id] = control;
+}
+
+QWidget* CVelodocDlg::Control(int id) const {
+  auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+QAction* CVelodocDlg::Command(int id) const {
+  auto it = m_commands.find(id);
+  return it == m_commands.end() ? nullptr : it->second;
+}
+
+QString CVelodocDlg::ControlText(int id) const {
+  QWidget* w = Control(id);
+  if (auto* link = qobject_cast<CLinkCtrl*>(w)) return link->LinkText();
+  if (auto* group = qobject_cast<CColorGroupBox*>(w)) return group->Text();
+  if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+  if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text();
+  return {};
+}
+
+void CVelodocDlg::SetControlText(int id, const QString& text) {
+  QWidget* w = Control(id);
+  if (auto* link = qobject_cast<CLinkCtrl*>(w))
+    link->SetLinkText(text);
+  else if (auto* group = qobject_cast<CColorGroupBox*>(w))
+    group->SetText(text);
+  else if (auto* button = qobject_cast<QAbstractButton*>(w))
+    button->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(w))
+    label->setText(text);
+  else if (auto* edit = qobject_cast<QLineEdit*>(w))
+    edit->setText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Building the window
+
+void CVelodocDlg::BuildControls() {
+  auto button = [this](int id, const char* text) {
+    auto* b = new QPushButton(U(text), this);
+    b->setAutoDefault(false);
+    Register(id, b);
+    return b;
+  };
+  auto label = [this](int id, const char* text) {
+    auto* l = new QLabel(U(text), this);
+    Register(id, l);
+    return l;
+  };
+  auto image = [this](int id) {
+    auto* l = new QLabel(this);
+    l->setFixedSize(20, 20);
+    Register(id, l);
+    return l;
+  };
+  auto check = [this](int id, const char* text) {
+    auto* c = new QCheckBox(U(text), this);
+    Register(id, c);
+    return c;
+  };
+  auto link = [this](int id, const char* text) {
+    auto* l = new CLinkCtrl(U(text), this);
+    Register(id, l);
+    return l;
+  };
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(12, 10, 12, 10);
+  root->setSpacing(8);
+
+  // Tool buttons and the line under them.
+  auto* tools = new QHBoxLayout;
+  const std::pair<int, const char*> toolButtons[] = {{10, "扫描"},   {14, "系统设置"}, {11, "更多功能.."},
+                                                     {1047, "配置"}, {13, "PDF转换"},  {12, "帮助.."}};
+  for (const auto& [id, text] : toolButtons) tools->addWidget(button(id, text));
+  tools->addStretch(1);
+  root->addLayout(tools);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  Register(5147, line);
+  root->addWidget(line);
+
+  // Folder area.
+  m_groupFolders = new CColorGroupBox(U("文件目录选择"), this);
+  Register(1276, m_groupFolders);
+  auto* folders = new QVBoxLayout(m_groupFolders);
+  auto* targetRow = new QHBoxLayout;
+  auto* toSource = new QRadioButton(U("保存到原目录"), m_groupFolders);
+  auto* toNew = new QRadioButton(U("保存到新目录"), m_groupFolders);
+  // The pair is kept by the window itself (it may show neither selected).
+  toSource->setAutoExclusive(false);
+  toNew->setAutoExclusive(false);
+  Register(7042, toSource);
+  Register(1145, toNew);
+  targetRow->addWidget(toSource);
+  targetRow->addWidget(toNew);
+  targetRow->addStretch(1);
+  targetRow->addWidget(check(1162, "包含子目录"));
+  targetRow->addWidget(check(1164, "全部重新处理"));
+  targetRow->addWidget(check(5146, "自动检测新文件"));
+  folders->addLayout(targetRow);
+
+  auto* folderGrid = new QGridLayout;
+  folderGrid->addWidget(label(1203, "要处理的目录："), 0, 0);
+  m_editSrc = new QLineEdit(this);
+  m_editSrc->setReadOnly(true);
+  Register(1000, m_editSrc);
+  folderGrid->addWidget(m_editSrc, 0, 1);
+  folderGrid->addWidget(button(3, "打开"), 0, 2);
+  folderGrid->addWidget(label(1152, "保存到目录："), 1, 0);
+  m_editDst = new QLineEdit(this);
+  m_editDst->setReadOnly(true);
+  Register(1008, m_editDst);
+  folderGrid->addWidget(m_editDst, 1, 1);
+  folderGrid->addWidget(button(7, "打开"), 1, 2);
+  folderGrid->setColumnStretch(1, 1);
+  folders->addLayout(folderGrid);
+  root->addWidget(m_groupFolders);
+
+  // Progress line and the live-result button.
+  auto* progressRow = new QHBoxLayout;
+  m_progress = label(1009, " ");
+  m_progress->setAlignment(Qt::AlignCenter);
+  m_progress->setWordWrap(true);
+  progressRow->addWidget(m_progress, 1);
+  progressRow->addWidget(button(15, "实时结果"));
+  root->addLayout(progressRow);
+
+  // The two tabs, placed by hand so that both bottoms stay on one line.
+  auto* strip = new QWidget(this);
+  strip->setObjectName("tabStrip");
+  strip->setFixedSize(2 * kTabWidth + kTabGap, kTabHeight);
+  m_tabProcess = new QPushButton(U("处理"), strip);
+  m_tabCheck = new QPushButton(U("质检"), strip);
+  m_tabProcess->setAutoDefault(false);
+  m_tabCheck->setAutoDefault(false);
+  Register(8, m_tabProcess);
+  Register(9, m_tabCheck);
+  m_tabProcess->setGeometry(0, 0, kTabWidth, kTabHeight);
+  m_tabCheck->setGeometry(kTabWidth + kTabGap, 0, kTabWidth, kTabHeight);
+  root->addWidget(strip, 0, Qt::AlignLeft);
+
+  // Options area of the tabs.
+  m_groupOptions = new CColorGroupBox(QString(), this);
+  Register(1191, m_groupOptions);
+  auto* options = new QVBoxLayout(m_groupOptions);
+  auto* quickRow = new QHBoxLayout;
+  quickRow->addWidget(image(1271));
+  quickRow->addWidget(label(1174, "快捷选中："));
+  quickRow->addStretch(1);
+  options->addLayout(quickRow);
+
+  // Operation and inspection boxes share their places; one set is shown.
+  auto* boxes = new QGridLayout;
+  const auto& ops = OperationBoxes();
+  for (size_t i = 0; i < ops.size(); ++i) {
+    QCheckBox* c = check(ops[i].control, ops[i].text);
+    const int id = ops[i].control;
+    connect(c, &QCheckBox::clicked, this, [this, id] { OnBnClickedOperation(id); });
+    boxes->addWidget(c, static_cast<int>(i / 4), static_cast<int>(i % 4));
+  }
+  const auto& items = CheckItemBoxes();
+  for (size_t i = 0; i < items.size(); ++i) {
+    QCheckBox* c = check(items[i].control, items[i].text);
+    const int id = items[i].control;
+    connect(c, &QCheckBox::clicked, this, [this, id] { OnBnClickedCheckItem(id); });
+    boxes->addWidget(c, static_cast<int>(i / 4), static_cast<int>(i % 4));
+  }
+  options->addLayout(boxes);
+
+  auto* orderRow = new QHBoxLayout;
+  m_orderImage = image(1270);
+  orderRow->addWidget(m_orderImage);
+  orderRow->addWidget(label(1198, "执行顺序："));
+  orderRow->addStretch(1);
+  options->addLayout(orderRow);
+  m_orderText = label(1211, "当前无选中");
+  m_orderText->setWordWrap(true);
+  m_orderText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_orderText->setMinimumHeight(48);
+  options->addWidget(m_orderText, 1);
+
+  auto* linkRow = new QHBoxLayout;
+  linkRow->addWidget(image(1267));
+  linkRow->addWidget(link(5130, "<a>功能设置...</a>"));
+  linkRow->addWidget(image(1269));
+  linkRow->addWidget(link(5131, "<a>质检设置...</a>"));
+  linkRow->addSpacing(16);
+  linkRow->addWidget(image(1274));
+  linkRow->addWidget(link(5132, "<a>处理结果...</a>"));
+  linkRow->addStretch(1);
+  linkRow->addWidget(image(1268));
+  linkRow->addWidget(link(1129, "<a>手动处理</a>"));
+  options->addLayout(linkRow);
+
+  auto* concurrencyRow = new QHBoxLayout;
+  concurrencyRow->addWidget(image(1272));
+  concurrencyRow->addWidget(label(1322, "并发处理张数："));
+  m_concurrency = new QComboBox(this);
+  Register(1091, m_concurrency);
+  concurrencyRow->addWidget(m_concurrency);
+  concurrencyRow->addStretch(1);
+  options->addLayout(concurrencyRow);
+  root->addWidget(m_groupOptions, 1);
+
+  // Start button and status line.
+  m_start = new QPushButton(U(" 开始处理"), this);
+  Register(1002, m_start);
+  m_start->setDefault(true);
+  m_start->setMinimumSize(220, 44);
+  m_start->setIconSize(QSize(24, 24));
+  root->addWidget(m_start, 0, Qt::AlignHCenter);
+  m_status = label(1096, "");
+  m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  root->addWidget(m_status);
+
+  connect(static_cast<QPushButton*>(Control(3)), &QPushButton::clicked, this,
+          [this] { OnBnClickedOpenSource(); });
+  connect(static_cast<QPushButton*>(Control(7)), &QPushButton::clicked, this,
+          [this] { OnBnClickedOpenDest(); });
+  connect(toSource, &QRadioButton::clicked, this, [this] { OnBnClickedSaveToSource(); });
+  connect(toNew, &QRadioButton::clicked, this, [this] { OnBnClickedSaveToNew(); });
+  connect(m_start, &QPushButton::clicked, this, [this] { OnBnClickedStart(); });
+  connect(m_tabProcess, &QPushButton::clicked, this, [this] { OnBnClickedProcessTab(); });
+  connect(m_tabCheck, &QPushButton::clicked, this, [this] { OnBnClickedCheckTab(); });
+  const std::pair<int, void (CVelodocDlg::*)()> buttonHandlers[] = {
+      {10, &CVelodocDlg::OnBnClickedScan},
+      {14, &CVelodocDlg::OnBnClickedSystem},
+      {1047, &CVelodocDlg::OnBnClickedConfig},
+      {13, &CVelodocDlg::OnBnClickedPdf},
+      {15, &CVelodocDlg::OnBnClickedRealTimeResult},
+      {11, &CVelodocDlg::OnBnClickedMore},
+      {12, &CVelodocDlg::OnBnClickedHelp}};
+  for (const auto& [id, handler] : buttonHandlers)
+    connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this, handler);
+  const std::pair<int, void (CVelodocDlg::*)()> linkHandlers[] = {
+      {1129, &CVelodocDlg::OnNMClickManualLink},
+      {5130, &CVelodocDlg::OnNMClickSettingLink},
+      {5131, &CVelodocDlg::OnNMClickCheckSetupLink},
+      {5132, &CVelodocDlg::OnNMClickCheckResultLink}};
+  for (const auto& [id, handler] : linkHandlers)
+    connect(static_cast<CLinkCtrl*>(Control(id)), &CLinkCtrl::clicked, this, handler);
+
+  resize(780, 680);
+}
+
+void CVelodocDlg::BuildMenus() {
+  m_menu = new QMenu(this);
+  m_menu->setObjectName("menu130");
+  m_menuMore = m_menu->addMenu(U("更多功能"));
+  m_menuMore->setObjectName("menuMore");
+  m_menuHelp = m_menu->addMenu(U("帮助"));
+  m_menuHelp->setObjectName("menuHelp");
+  for (const MenuCommand& c : MenuCommands()) {
+    QMenu* popup = c.popup == 0 ? m_menuMore : m_menuHelp;
+    QAction* action = popup->addAction(U(c.text));
+    action->setObjectName(QString("ctl%1").arg(c.id));
+    action->setData(c.id);
+    const int id = c.id;
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    m_commands[c.id] = action;
+  }
+}
+
+void CVelodocDlg::OnInitDialog() {
+  m_hIcon = QIcon(MakeBadge(kProcessBlue, 32, BadgeSign::kNone, U("维")));
+  setWindowIcon(m_hIcon);
+
+  // Work folder: found, else created.
+  m_workFolder = FindOrCreateWorkFolder(CurrentConfigLocations());
+
+  setWindowTitle(CaptionText());
+
+  for (int n : kConcurrencyEntries) m_concurrency->addItem(QString::number(n), n);
+  SelectConcurrency(DefaultConcurrency(QueryCpuCoreCount(), std::thread::hardware_concurrency()));
+
+  IncludeSubDirsBox()->setChecked(true);
+  ReprocessAllBox()->setChecked(true);
+  ShowSaveTarget(false);
+
+  for (int id : {1164, 5146, 1091}) Control(id)->setToolTipDuration(20000);
+  Control(1164)->setToolTip(U("勾选：重新处理所有文件，不勾选：在现有的结果基础上继续处理"));
+  Control(5146)->setToolTip(U("勾选：适合边扫描边处理，自动查找新产生的文件"));
+  Control(1091)->setToolTip(U("建议不要大于实际CPU核数"));
+
+  SetupImages();
+  SyncOperationChecks();
+
+  m_nTabBottom = m_tabProcess->y() + m_tabProcess->height();
+  m_nTabHeight = m_tabProcess->height();
+
+  SwitchMainTab(0);
+  SetupLinkFonts();
+  RefreshOrderText();
+  SyncCheckItemChecks();
+
+  SetTextColour(m_progress, QColor(200, 127, 0));
+  SetTextColour(m_status, QColor(200, 127, 0));
+
+  Control(15)->hide();
+  ApplyUiLanguage();
+}
+
+void CVelodocDlg::SetupImages() {
+  for (const MenuCommand& c : MenuCommands())
+    m_commands[c.id]->setIcon(QIcon(MakeBadge(c.colour, 20, BadgeSign::kDot)));
+  const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
+  for (int id : {3, 7}) {
+    auto* b = static_cast<QPushButton*>(Control(id));
+    b->setIcon(folder);
+    b->setIconSize(QSize(20, 20));
+  }
+  m_hbmpStartProcess = MakeBadge(kProcessBlue, 24, BadgeSign::kPlay);
+  m_hbmpBusyProcess = MakeBadge(kBusyOrange, 24, BadgeSign::kStop);
+  m_hbmpStartCheck = MakeBadge(kCheckRed, 24, BadgeSign::kPlay);
+  m_hbmpBusyCheck = MakeBadge(kBusyOrange, 24, BadgeSign::kStop);
+  m_start->setIcon(QIcon(m_hbmpStartProcess));
+  const std::pair<int, const char*> toolGlyphs[] = {{1047, "配"}, {10, "扫"}, {11, "多"},
+                                                    {13, "P"},    {12, "?"},  {14, "设"}};
+  for (const auto& [id, glyph] : toolGlyphs) {
+    auto* b = static_cast<QPushButton*>(Control(id));
+    b->setIcon(QIcon(MakeBadge(id == 13 ? kCheckRed : kProcessBlue, 20, BadgeSign::kNone, U(glyph))));
+    b->setIconSize(QSize(20, 20));
+  }
+  m_tabProcessOn = MakeBadge(kProcessBlue, 20, BadgeSign::kNone, U("处"));
+  m_tabProcessOff = MakeBadge(kIdleGrey, 20, BadgeSign::kNone, U("处"));
+  m_tabCheckOn = MakeBadge(kCheckRed, 20, BadgeSign::kNone, U("检"));
+  m_tabCheckOff = MakeBadge(kIdleGrey, 20, BadgeSign::kNone, U("检"));
+  m_tabProcess->setIconSize(QSize(20, 20));
+  m_tabCheck->setIconSize(QSize(20, 20));
+  m_hbmpOrderProcess = MakeBadge(kProcessBlue, 20, BadgeSign::kArrow);
+  m_hbmpOrderCheck = MakeBadge(kCheckRed, 20, BadgeSign::kArrow);
+  auto* live = static_cast<QPushButton*>(Control(15));
+  live->setIcon(QIcon(MakeBadge(kCheckRed, 20, BadgeSign::kDot)));
+  live->setIconSize(QSize(20, 20));
+  const std::pair<int, QColor> pictures[] = {{1267, kProcessBlue}, {1269, kCheckRed},
+                                             {1274, kCheckRed},    {1268, kBusyOrange},
+                                             {1271, kProcessBlue}, {1272, kProcessBlue}};
+  for (const auto& [id, colour] : pictures)
+    static_cast<QLabel*>(Control(id))->setPixmap(MakeBadge(colour, 20, BadgeSign::kDot));
+}
+
+void CVelodocDlg::SetupLinkFonts() {
+  // "微软雅黑" with a 20-pixel cell, medium weight.
+  m_fontLink = QFont();
+  m_fontLink.setFamilies(kYaHeiFamilies);
+  m_fontLink.setPixelSize(15);
+  m_fontLink.setWeight(QFont::Medium);
+  for (int id : {5130, 1129, 5131, 5132}) Control(id)->setFont(m_fontLink);
+}
+
+// ---------------------------------------------------------------------------
+// Folders and save target
+
+QCheckBox* CVelodocDlg::IncludeSubDirsBox() const {
+  return static_cast<QCheckBox*>(Control(1162));
+}
+QCheckBox* CVelodocDlg::ReprocessAllBox() const {
+  return static_cast<QCheckBox*>(Control(1164));
+}
+
+int CVelodocDlg::SelectedConcurrency() const {
+  const int i = m_concurrency->currentIndex();
+  return i < 0 ? 0 : m_concurrency->itemData(i).toInt();
+}
+
+bool CVelodocDlg::SelectConcurrency(int count) {
+  const int i = m_concurrency->findData(count);
+  if (i < 0) return false;
+  m_concurrency->setCurrentIndex(i);
+  return true;
+}
+
+void CVelodocDlg::SetSourceFolder(const std::filesystem::path& folder) {
+  m_szSrcDir = folder;
+  m_editSrc->setText(PathText(folder));
+}
+
+void CVelodocDlg::SetDestFolder(const std::filesystem::path& folder) {
+  m_szDstDir = folder;
+  m_editDst->setText(PathText(folder));
+}
+
+void CVelodocDlg::ShowSaveTarget(bool toNewFolder) {
+  static_cast<QRadioButton*>(Control(7042))->setChecked(!toNewFolder);
+  static_cast<QRadioButton*>(Control(1145))->setChecked(toNewFolder);
+  for (int id : {1152, 1008, 7}) Control(id)->setVisible(toNewFolder);
+  m_bSaveToNewDir = toNewFolder;
+}
+
+void CVelodocDlg::SetSaveToNewFolder(int flag) {
+  static_cast<QRadioButton*>(Control(7042))->setChecked(flag == 0);
+  static_cast<QRadioButton*>(Control(1145))->setChecked(flag == 1);
+  for (int id : {1152, 1008, 7}) Control(id)->setVisible(flag == 1);
+  m_bSaveToNewDir = flag == 1;
+}
+
+void CVelodocDlg::OnBnClickedSaveToSource() {
+  ShowSaveTarget(false);
+}
+void CVelodocDlg::OnBnClickedSaveToNew() {
+  ShowSaveTarget(true);
+}
+
+void CVelodocDlg::OnBnClickedOpenSource() {
+  std::filesystem::path chosen;
+  if (!ui::ChooseFolder(this, "请选择目录", m_szSrcDir, chosen)) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(chosen, ec)) return;
+  SetSourceFolder(chosen);
+}
+
+void CVelodocDlg::OnBnClickedOpenDest() {
+  std::filesystem::path chosen;
+  if (!ui::ChooseFolder(this, "请选择要保存的目录", m_szDstDir, chosen)) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(chosen, ec)) return;
+  SetDestFolder(chosen);
+}
+
+// ---------------------------------------------------------------------------
+// Run state and the batch
+
+void CVelodocDlg::SetRunState(int state) {
+  m_nRunState = state;
+  m_tabProcess->setEnabled(state == 0);
+  m_tabCheck->setEnabled(state == 0);
+  if (state == 0) {
+    m_start->setText(U(m_bProcessTab ? kTextStartProcess : kTextStartCheck));
+    m_start->setIcon(QIcon(m_bProcessTab ? m_hbmpStartProcess : m_hbmpStartCheck));
+    m_start->setEnabled(true);
+    m_status->clear();
+    Control(15)->hide();
+  } else if (state == 1 || state == 2) {
+    m_start->setText(U(m_bProcessTab ? kTextBusyProcess : kTextBusyCheck));
+    m_start->setIcon(QIcon(m_bProcessTab ? m_hbmpBusyProcess : m_hbmpBusyCheck));
+    m_start->setEnabled(true);
+  }
+}
+
+void CVelodocDlg::ShowStopPending() {
+  m_start->setText(U(kTextStopping));
+  m_start->setEnabled(false);
+}
+
+void CVelodocDlg::SetProgressText(const std::string& text) {
+  m_progress->setText(U(text));
+  m_progress->repaint();
+}
+
+void CVelodocDlg::SetStatusText(const std::string& text) {
+  m_status->setText(U(text));
+}
+
+void CVelodocDlg::ShowLiveResultButton(bool show) {
+  Control(15)->setVisible(show);
+}
+
+void CVelodocDlg::BatchWorkersLeft() {
+  if (m_pCloseWait && !(m_batch && m_batch->WorkersAlive())) m_pCloseWait->quit();
+}
+
+BatchStartRequest CVelodocDlg::MakeStartRequest() const {
+  BatchStartRequest r;
+  r.mode = m_bProcessTab ? 0 : 1;
+  r.sourceDir = PathFromUtf8(m_editSrc->text().toStdString());
+  r.destDir = PathFromUtf8(m_editDst->text().toStdString());
+  r.saveToNewDir = static_cast<QRadioButton*>(Control(1145))->isChecked();
+  r.includeSubDirs = IncludeSubDirsBox()->isChecked();
+  r.reprocessAll = ReprocessAllBox()->isChecked();
+  r.autoDetect = static_cast<QCheckBox*>(Control(5146))->isChecked();
+  r.workerCount = SelectedConcurrency();
+  return r;
+}
+
+void CVelodocDlg::StartOrStop() {
+  if (!m_batch) return;
+  if (m_nRunState == 0)
+    m_batch->Start(MakeStartRequest());
+  else
+    m_batch->RequestStop();
+}
+
+void CVelodocDlg::OnBnClickedStart() {
+  StartOrStop();
+}
+
+void CVelodocDlg::WaitForWorkers() {
+  if (!m_batch || !m_batch->WorkersAlive()) return;
+  QEventLoop loop;
+  // The controller reports the last worker (BatchWorkersLeft); the timer only
+  // guards against a report that never comes.
+  QTimer guard;
+  guard.setInterval(250);
+  connect(&guard, &QTimer::timeout, &loop, [this, &loop] {
+    if (!m_batch->WorkersAlive()) loop.quit();
+  });
+  QEventLoop* outer = m_pCloseWait;
+  m_pCloseWait = &loop;
+  guard.start();
+  loop.exec();
+  m_pCloseWait = outer;
+}
+
+void CVelodocDlg::done(int result) {
+  if (m_bClosing) return;  // a second close while the first one waits
+  if (m_batch && m_batch->WorkersAlive()) {
+    m_bClosing = true;
+    if (m_nRunState != 0) m_batch->RequestStop();
+    WaitForWorkers();
+    m_bClosing = false;
+  }
+  QDialog::done(result);
+}
+
+intptr_t CVelodocDlg::OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case WM_TOGGLE_BATCH: StartOrStop(); return 0;
+    case WM_OPEN_MANUAL_DLG: OpenManualWindow(); return 0;
+    case WM_BATCH_PROGRESS:
+    case WM_IMAGE_DONE:
+    case WM_READ_SOURCE:
+    case WM_WORKERS_DONE:
+    case WM_CHECK_RESULT: return m_batch ? m_batch->OnMessage(msg, wParam, lParam) : 0;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Check boxes and the order text
+
+void CVelodocDlg::OnBnClickedOperation(int id) {
+  ProcessSettings& s = TheProcessSettings();
+  for (const OperationBox& box : OperationBoxes()) {
+    if (box.control != id) continue;
+    const bool ticked = static_cast<QCheckBox*>(Control(id))->isChecked();
+    s.SetEnableFlag(box.bit, ticked ? 1 : 0);
+    if (ticked)
+      for (int32_t bit : box.clears) s.SetEnableFlag(bit, 0);
+    if (id != 5144 && id != 5145) SyncOperationChecks();
+    RefreshOrderText();
+    return;
+  }
+}
+
+void CVelodocDlg::OnBnClickedCheckItem(int id) {
+  SetCheckItemFlag(id, static_cast<QCheckBox*>(Control(id))->isChecked() ? 1 : 0);
+  SyncCheckItemChecks();
+}
+
+void CVelodocDlg::SyncOperationChecks() {
+  const ProcessSettings& s = TheProcessSettings();
+  for (const OperationBox& box : OperationBoxes())
+    if (auto* c = qobject_cast<QCheckBox*>(Control(box.control))) c->setChecked(s.EnableFlag(box.bit) != 0);
+}
+
+void CVelodocDlg::SyncDeskewAndBkColorChecks() {
+  SyncOperationChecks();
+  RefreshOrderText();
+}
+
+void CVelodocDlg::SyncCheckItemChecks() {
+  for (const CheckItemBox& box : CheckItemBoxes())
+    static_cast<QCheckBox*>(Control(box.control))->setChecked(CheckItemFlag(box.control) != 0);
+  RefreshCheckItemText();
+}
+
+void CVelodocDlg::RefreshOrderText() {
+  if (!m_bProcessTab) return;
+  const ProcessSettings& s = TheProcessSettings();
+  std::string text;
+  for (const OperationOrderEntry& e : OperationOrder()) {
+    if (s.EnableFlag(e.bit) == 0) continue;
+    if (!text.empty()) text += kOrderSeparator;
+    text += OrderTextName(e.bit);
+  }
+  m_orderText->setText(U(text.empty() ? std::string(kTextNone) : text));
+}
+
+void CVelodocDlg::RefreshCheckItemText() {
+  if (m_bProcessTab) return;
+  std::string text;
+  for (const CheckItemBox& box : CheckItemBoxes()) {
+    if (CheckItemFlag(box.control) == 0) continue;
+    if (!text.empty()) text += kItemSeparator;
+    text += box.text;
+  }
+  m_orderText->setText(U(text.empty() ? std::string(kTextNone) : text));
+}
+
+void CVelodocDlg::UpdateOrderTextColour() {
+  SetTextColour(m_orderText, m_bProcessTab ? QColor(0, 180, 0) : QColor(201, 27, 96));
+}
+
+// ---------------------------------------------------------------------------
+// Tabs and language
+
+void CVelodocDlg::SwitchMainTab(int tab) {
+  const bool process = tab == 0;
+  const int lowered = static_cast<int>(m_nTabHeight * 0.82);
+  auto place = [this](QPushButton* b, int height) {
+    b->setGeometry(b->x(), m_nTabBottom - height, b->width(), height);
+    b->update();
+  };
+  place(m_tabProcess, process ? m_nTabHeight : lowered);
+  place(m_tabCheck, process ? lowered : m_nTabHeight);
+  m_tabProcess->setIcon(QIcon(process ? m_tabProcessOn : m_tabProcessOff));
+  m_tabCheck->setIcon(QIcon(process ? m_tabCheckOff : m_tabCheckOn));
+
+  SetControlText(5132, U(process ? kTextResultProcess : kTextResultCheck));
+
+  m_start->setText(U(process ? kTextStartProcess : kTextStartCheck));
+  m_start->setIcon(QIcon(process ? m_hbmpStartProcess : m_hbmpStartCheck));
+  SetControlText(1198, U(process ? kTextOrderProcess : kTextOrderCheck));
+  m_orderImage->setPixmap(process ? m_hbmpOrderProcess : m_hbmpOrderCheck);
+
+  Control(5132)->setVisible(!process);
+  Control(1274)->setVisible(!process);
+
+  const ColorRef colour = process ? kProcessColour : kCheckColour;
+  m_groupOptions->m_crFrame = colour;
+  m_groupFolders->m_crFrame = colour;
+  m_groupFolders->m_crText = colour;
+  m_groupOptions->update();
+  m_groupFolders->update();
+
+  m_bProcessTab = process;
+  UpdateOrderTextColour();
+
+  Control(5131)->setVisible(!process);
+  Control(1269)->setVisible(!process);
+  Control(5130)->setVisible(process);
+  Control(1267)->setVisible(process);
+
+  for (const OperationBox& box : OperationBoxes()) Control(box.control)->setVisible(process);
+  for (const CheckItemBox& box : CheckItemBoxes()) Control(box.control)->setVisible(!process);
+
+  RefreshOrderText();
+  RefreshCheckItemText();
+
+  for (int id : {7042, 1145, 1164, 5146, 1008, 7}) Control(id)->setEnabled(process);
+}
+
+void CVelodocDlg::ApplyUiLanguage() {
+  m_nLanguage = m_nUiLanguage == kLanguageEnglish ? kLanguageEnglish : kLanguageChinese;
+  const auto& table = LangTextTable();
+  for (const LangTextRow& row : LangTextControls())
+    for (int id : row.controls) SetControlText(id, U(table[row.row][m_nLanguage]));
+  setWindowTitle((U(table[0][m_nLanguage]) + " " + U(kAppVersion)).left(127));
+}
+
+// ---------------------------------------------------------------------------
+// Commands that open other windows. Each window is shown modally here once it
+// exists; until then the command opens nothing.
+
+bool CVelodocDlg::RefusedWhileRunning() {
+  if (m_nRunState == 0) return false;
+  ui::MessageBox(this, kTextBusyRefusal, ui::kCaptionNotice, ui::MB_OK);
+  return true;
+}
+
+void CVelodocDlg::OnBnClickedProcessTab() {
+  if (m_nRunState == 0) SwitchMainTab(0);
+}
+
+void CVelodocDlg::OnBnClickedCheckTab() {
+  if (m_nRunState == 0) SwitchMainTab(1);
+}
+
+void CVelodocDlg::OnBnClickedScan() {}            // the scanning window
+void CVelodocDlg::OnBnClickedSystem() {}          // the system-settings window
+void CVelodocDlg::OnBnClickedConfig() {}          // the template window
+void CVelodocDlg::OnBnClickedPdf() {}             // the PDF-tool launcher
+void CVelodocDlg::OnBnClickedRealTimeResult() {}  // the live inspection results
+
+void CVelodocDlg::OnBnClickedMore() {
+  auto* b = static_cast<QPushButton*>(Control(11));
+  m_menuMore->popup(b->mapToGlobal(QPoint(0, b->height())));
+}
+
+void CVelodocDlg::OnBnClickedHelp() {
+  auto* b = static_cast<QPushButton*>(Control(12));
+  m_menuHelp->popup(b->mapToGlobal(QPoint(0, b->height())));
+}
+
+void CVelodocDlg::OpenManualWindow() {
+  // The manual-processing window opens in mode 0; the focus then comes back.
+}
+
+void CVelodocDlg::OnNMClickManualLink() {
+  OpenManualWindow();
+}
+
+void CVelodocDlg::OpenSettingsDialog() {
+  RefreshOrderText();
+}
+
+void CVelodocDlg::OnNMClickSettingLink() {
+  OpenSettingsDialog();
+}
+
+void CVelodocDlg::OnNMClickCheckSetupLink() {
+  if (RefusedWhileRunning()) return;
+  // the inspection-settings window
+}
+
+void CVelodocDlg::OnNMClickCheckResultLink() {
+  if (m_bProcessTab) return;
+  // the inspection result browser
+}
+
+void CVelodocDlg::OnCommand(int id) {
+  switch (id) {
+    case 32796:  // "求两个文件夹的差": the folder difference
+      if (RefusedWhileRunning()) return;
+      return;
+    case 32802:  // "加归档印章"
+    case 32805:  // "幅面统计"
+    case 32815:  // "A3剪成A4"
+    case 32822:  // "纸张对半切分"
+    case 32817:  // "批量重命名"
+    case 32819:  // "按文件夹重命名"
+    case 32824:  // "合成多页TIFF"
+    case 32774:  // "版本信息"
+    default: return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+bool CVelodocDlg::GetRelativePath(const std::string& root, const std::string& path, std::string& out) {
+  if (root.empty()) return false;
+  if (path.find(root) == std::string::npos) return false;
+  // The root's characters and the separator behind it; callers pass paths
+  // that begin with the root. A path that ends with the root gives an empty
+  // result.
+  size_t cut = root.size();
+  if (cut < path.size()) {
+    const auto lead = static_cast<unsigned char>(path[cut]);
+    size_t width = lead < 0x80           ? 1
+                   : (lead >> 5) == 0x6  ? 2
+                   : (lead >> 4) == 0xE  ? 3
+                   : (lead >> 3) == 0x1E ? 4
+                                         : 1;
+    cut += width;
+  }
+  out = cut < path.size() ? path.substr(cut) : std::string();
+  return true;
 }
 
 }  // namespace velodoc

@@ -1,19 +1,199 @@
 #pragma once
-// The main window.
+// The main window: folders and save target, batch options, the operation and
+// inspection check boxes with the order text, the two tabs, concurrency,
+// start and stop with the progress and status lines, and the buttons, links
+// and menus that open the other windows. The batch itself is the batch
+// controller's (MainWindowBatch.h); the window shows it.
 #include <QDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/MainWindowBatch.h"
+#include "platform/ui/UiServices.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
 
 namespace velodoc {
+
+class CColorGroupBox;
+class CLinkCtrl;
 
 inline constexpr const char* kAppTitle = "维洛图文工坊";
 inline constexpr const char* kAppVersion = "7.6.05";
 
-class CVelodocDlg : public QDialog {
+// The refusal of commands that wait for the end of a run.
+inline constexpr const char* kTextBusyRefusal = "处理完成后才能使用此功能。";
+
+class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView {
   Q_OBJECT
  public:
-  explicit CVelodocDlg(QWidget* parent = nullptr);
+  // `makeBatch` builds the batch controller; without it the start button
+  // starts nothing.
+  explicit CVelodocDlg(QWidget* parent = nullptr, const BatchControlFactory& makeBatch = {});
+  ~CVelodocDlg() override;
 
   // "维洛图文工坊 7.6.05"
   static QString CaptionText();
+
+  // A control by its number (objectName "ctl<number>"); null when the window
+  // has none. Menu commands are actions of the two pop-ups.
+  QWidget* Control(int id) const;
+  QString ControlText(int id) const;
+  QAction* Command(int id) const;
+  QMenu* MoreMenu() const { return m_menuMore; }
+  QMenu* HelpMenu() const { return m_menuHelp; }
+
+  // --- Folders and options, also read and written by the template window.
+  std::filesystem::path m_szSrcDir;  // source folder, shown in edit 1000
+  std::filesystem::path m_szDstDir;  // destination folder, shown in edit 1008
+  bool m_bSaveToNewDir = false;      // true: results go under the destination folder
+  void SetSourceFolder(const std::filesystem::path& folder);
+  void SetDestFolder(const std::filesystem::path& folder);
+  // 1 selects "保存到新目录" and shows the destination controls, 0 selects
+  // "保存到原目录" and hides them.
+  void SetSaveToNewFolder(int flag);
+  QComboBox* ConcurrencyList() const { return m_concurrency; }
+  QCheckBox* IncludeSubDirsBox() const;
+  QCheckBox* ReprocessAllBox() const;
+  // The number of the selected concurrency entry, 0 when none is selected.
+  int SelectedConcurrency() const;
+  // Selects the entry with that number; false when there is none.
+  bool SelectConcurrency(int count);
+
+  // --- Run state and the batch (CBatchView).
+  int RunState() const override { return m_nRunState; }
+  void SetRunState(int state) override;
+  void StoreRunState(int state) override { m_nRunState = state; }
+  void ShowStopPending() override;
+  bool IsProcessTab() const override { return m_bProcessTab; }
+  void SetProgressText(const std::string& text) override;
+  void SetStatusText(const std::string& text) override;
+  void ShowLiveResultButton(bool show) override;
+  QWidget* BoxOwner() override { return this; }
+  void BatchWorkersLeft() override;
+
+  // Start when idle, stop when running (the start button, WM_TOGGLE_BATCH).
+  void StartOrStop();
+  // The controls as a start request.
+  BatchStartRequest MakeStartRequest() const;
+  CBatchControl* BatchControl() const { return m_batch.get(); }
+
+  // --- Check boxes, order text, tabs and language.
+  void SyncOperationChecks();
+  void SyncDeskewAndBkColorChecks();
+  void SyncCheckItemChecks();
+  void RefreshOrderText();
+  void RefreshCheckItemText();
+  void SwitchMainTab(int tab);  // 0 processing, 1 inspection
+  void ApplyUiLanguage();
+  int Language() const { return m_nLanguage; }
+
+  // The language chosen in the system settings (0 Chinese, 1 English) and
+  // the work folder; the system-settings window takes them over.
+  int m_nUiLanguage = 0;
+  std::filesystem::path m_workFolder;
+
+  int TabBottom() const { return m_nTabBottom; }
+  int TabHeight() const { return m_nTabHeight; }
+
+  // The processing-settings window in batch mode on its first page, then the
+  // order text.
+  void OpenSettingsDialog();
+
+  // `path` without the root and the one character behind it; false (and
+  // `out` unchanged) when the root is empty or not in the path.
+  static bool GetRelativePath(const std::string& root, const std::string& path, std::string& out);
+
+  // The window's messages (CMessageTarget).
+  intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+
+ protected:
+  // Closing while workers are alive stops the batch and waits for them with
+  // the window's messages still handled.
+  void done(int result) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void OnInitDialog();
+  void SetupImages();
+  void SetupLinkFonts();
+  void Register(int id, QWidget* control);
+  void SetControlText(int id, const QString& text);
+  void ShowSaveTarget(bool toNewFolder);
+  void UpdateOrderTextColour();
+  void WaitForWorkers();
+  bool RefusedWhileRunning();
+
+  void OnBnClickedOpenSource();
+  void OnBnClickedOpenDest();
+  void OnBnClickedSaveToSource();
+  void OnBnClickedSaveToNew();
+  void OnBnClickedStart();
+  void OnBnClickedProcessTab();
+  void OnBnClickedCheckTab();
+  void OnBnClickedScan();
+  void OnBnClickedSystem();
+  void OnBnClickedConfig();
+  void OnBnClickedPdf();
+  void OnBnClickedRealTimeResult();
+  void OnBnClickedMore();
+  void OnBnClickedHelp();
+  void OnNMClickManualLink();
+  void OnNMClickSettingLink();
+  void OnNMClickCheckSetupLink();
+  void OnNMClickCheckResultLink();
+  void OnBnClickedOperation(int id);
+  void OnBnClickedCheckItem(int id);
+  void OnCommand(int id);
+  void OpenManualWindow();
+
+  std::map<int, QWidget*> m_controls;
+  std::map<int, QAction*> m_commands;
+
+  int m_nLanguage = 0;
+  int m_nRunState = 0;
+  bool m_bProcessTab = true;
+  int m_nTabBottom = 0;
+  int m_nTabHeight = 0;
+
+  QIcon m_hIcon;
+  QPixmap m_hbmpStartProcess, m_hbmpStartCheck, m_hbmpBusyProcess, m_hbmpBusyCheck;
+  QPixmap m_hbmpOrderProcess, m_hbmpOrderCheck;
+  QPixmap m_tabProcessOn, m_tabProcessOff, m_tabCheckOn, m_tabCheckOff;
+  QFont m_fontLink;
+
+  QMenu* m_menu = nullptr;  // never shown itself: it holds the two pop-ups
+  QMenu* m_menuMore = nullptr;
+  QMenu* m_menuHelp = nullptr;
+
+  QPushButton* m_start = nullptr;            // 1002
+  QPushButton* m_tabProcess = nullptr;       // 8
+  QPushButton* m_tabCheck = nullptr;         // 9
+  QLabel* m_progress = nullptr;              // 1009
+  QLabel* m_status = nullptr;                // 1096
+  QLabel* m_orderText = nullptr;             // 1211
+  QLabel* m_orderImage = nullptr;            // 1270
+  QLineEdit* m_editSrc = nullptr;            // 1000
+  QLineEdit* m_editDst = nullptr;            // 1008
+  QComboBox* m_concurrency = nullptr;        // 1091
+  CColorGroupBox* m_groupOptions = nullptr;  // 1191
+  CColorGroupBox* m_groupFolders = nullptr;  // 1276
+
+  std::unique_ptr<CBatchControl> m_batch;
+  QEventLoop* m_pCloseWait = nullptr;
+  bool m_bClosing = false;
 };
 
 }  // namespace velodoc

@@ -1,11 +1,9 @@
 #include <QApplication>
 
-#include "app/VelodocDlg.h"
-#include "core/ConfigFolder.h"
+#include "app/VelodocApp.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  velodoc::CVelodocDlg dlg;
-  dlg.exec();
+  velodoc::theApp.InitInstance();
   return 0;
 }

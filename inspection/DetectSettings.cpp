@@ -1,0 +1,10 @@
+#include "inspection/DetectSettings.h"
+
+namespace velodoc {
+
+DetectSettings& TheDetectSettings() {
+  static DetectSettings settings;
+  return settings;
+}
+
+}  // namespace velodoc
