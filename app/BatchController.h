@@ -129,7 +129,7 @@ class CBatchController {
   void ProcessJobByIndex(int index, std::unique_ptr<IPageEngine> engine);
   void ProcessJobByPath(const std::string& path, std::unique_ptr<IPageEngine> engine);
   JobEnd RunJob(const JobPlace& place, int index, std::unique_ptr<IPageEngine>& engine);
-  void HandBack(std::unique_ptr<IPageEngine> engine, int index, const JobPlace& place);
+  void HandBack(std::unique_ptr<IPageEngine> engine, int index);
   void FailJobByIndex(const JobPlace& place, bool copySource);
   void FailJobByPath(const std::string& path);
   void PostStatus(const std::string& path);

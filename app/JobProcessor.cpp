@@ -152,11 +152,11 @@ CBatchController::JobEnd CBatchController::RunJob(const JobPlace& place, int ind
   } catch (...) {
     return JobEnd::kUndecodable;  // the engine could not take the file
   }
-  HandBack(std::move(engine), index, place);
+  HandBack(std::move(engine), index);
   return JobEnd::kHandedBack;
 }
 
-void CBatchController::HandBack(std::unique_ptr<IPageEngine> engine, int index, const JobPlace& /*place*/) {
+void CBatchController::HandBack(std::unique_ptr<IPageEngine> engine, int index) {
   const int32_t mode = m_setup->mode;
   BatchMessage message;
   message.lParam = index;
