@@ -1,0 +1,127 @@
+#pragma once
+// What the batch controller needs of the main window and of the inspection
+// results. The window implements IBatchView; every call comes on the UI thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velodoc {
+
+// The window's inputs of a start, read when the start is asked for.
+struct BatchInputs {
+  std::string srcDir;            // edit 1000 (the chosen source folder)
+  std::string dstDir;            // edit 1008 (the chosen destination folder)
+  bool includeSubDirs = true;    // box 1162 "包含子目录"
+  bool reprocessAll = true;      // box 1164 "全部重新处理"
+  bool saveToNewDir = false;     // radio 1145 "保存到新目录"
+  bool autoDetect = false;       // box 5146 "自动检测新文件"
+  int concurrency = 0;           // the number of the selected entry of list 1091; 0 when none is selected
+  bool processTab = true;        // the processing tab is shown
+  std::string continuationFile;  // the inspection window's earlier result file to continue; empty: none
+  std::string scanDir;           // the scanning window's scan folder (blank-page search)
+};
+
+class IBatchView {
+ public:
+  virtual ~IBatchView() = default;
+
+  virtual BatchInputs ReadBatchInputs() = 0;
+  // A message box with an OK button.
+  virtual void ShowMessageBox(const std::string& text, const std::string& caption) = 0;
+  // The progress line (control 1009) and the status line (control 1096).
+  virtual void SetProgressText(const std::string& text) = 0;
+  virtual void SetStatusText(const std::string& text) = 0;
+  // The run state's display: 0 idle (start button by tab, enabled; status line
+  // emptied; live-result button hidden), 1 and 2 busy; the tab buttons are
+  // enabled exactly at 0.
+  virtual void ShowRunState(int state) = 0;
+  // The start button's text and enabled state (the pending stop).
+  virtual void SetStartButton(const std::string& text, bool enabled) = 0;
+  // Button 15 "实时结果", shown while an inspection runs.
+  virtual void ShowLiveResultButton(bool /*shown*/) {}
+  // The scanning window's blank-page search (only when that window is shown).
+  virtual void ShowBlankPageSearchProgress(int /*total*/, int /*done*/) {}
+  virtual void AddBlankPageRow(const std::string& /*path*/, const std::string& /*fileName*/) {}
+  // WM_OPEN_MANUAL_DLG.
+  virtual void OpenManualWindow() {}
+};
+
+// One inspection result of one check: the path relative to the inspected
+// folder, the check's bit and only that check's values.
+struct BatchCheckItem {
+  std::string path;
+  int32_t type = 0;
+  float skewAngle = 0.0f;
+  int32_t whiteEdge = 0;
+  int32_t manual = 0;
+  float borderArea = 0.0f;
+  float stainArea = 0.0f;
+  int32_t blankPage = 0;
+  int32_t textAngle = 0;
+  int32_t sizeType = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t dpi = 0;
+};
+
+// The inspection's result list, its run header, the earlier result file to
+// continue and the result file. The inspection subsystem implements it over
+// its own list; CInspectionRecorder keeps the items in memory.
+class IInspectionResults {
+ public:
+  virtual ~IInspectionResults() = default;
+  virtual std::string InspectedFolder() const = 0;
+  virtual void ClearResults() = 0;
+  virtual void SetRun(const std::string& folder, int foundCount) = 0;
+  // Fills the run header that the inspection settings window keeps.
+  virtual void FillRunHeader() = 0;
+  // Reads an earlier result file into the result browser and the list; an
+  // empty or unreadable name changes nothing.
+  virtual void ReadContinuationFile(const std::string& file) = 0;
+  // The inspected folder of the run header the result browser loaded last.
+  virtual std::string LoadedHeaderFolder() const = 0;
+  // The items' paths (relative to the inspected folder).
+  virtual std::vector<std::string> ItemPaths() const = 0;
+  virtual void AddDetectResult(const BatchCheckItem& item) = 0;
+  // Writes the result file (nothing for an empty list).
+  virtual void SaveDetectResults() = 0;
+};
+
+// Keeps the inspection items in memory in the order they arrive; reads no
+// files and writes none.
+class CInspectionRecorder : public IInspectionResults {
+ public:
+  std::string InspectedFolder() const override { return m_folder; }
+  void ClearResults() override { m_items.clear(); }
+  void SetRun(const std::string& folder, int foundCount) override {
+    m_folder = folder;
+    m_nFound = foundCount;
+  }
+  void FillRunHeader() override { ++m_nHeaderFills; }
+  void ReadContinuationFile(const std::string& /*file*/) override {}
+  std::string LoadedHeaderFolder() const override { return m_loadedFolder; }
+  std::vector<std::string> ItemPaths() const override {
+    std::vector<std::string> paths;
+    for (const BatchCheckItem& item : m_items) paths.push_back(item.path);
+    return paths;
+  }
+  void AddDetectResult(const BatchCheckItem& item) override { m_items.push_back(item); }
+  void SaveDetectResults() override { ++m_nSaves; }
+
+  const std::vector<BatchCheckItem>& Items() const { return m_items; }
+  int FoundCount() const { return m_nFound; }
+  int SaveCount() const { return m_nSaves; }
+  int HeaderFills() const { return m_nHeaderFills; }
+  void SetLoadedHeaderFolder(std::string folder) { m_loadedFolder = std::move(folder); }
+  void SetItems(std::vector<BatchCheckItem> items) { m_items = std::move(items); }
+
+ private:
+  std::string m_folder;
+  std::string m_loadedFolder;
+  int m_nFound = 0;
+  int m_nSaves = 0;
+  int m_nHeaderFills = 0;
+  std::vector<BatchCheckItem> m_items;
+};
+
+}  // namespace velodoc

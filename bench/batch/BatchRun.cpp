@@ -1,0 +1,149 @@
+// batch_run SRC DST [--workers N] [--ops 0x2,0x1000,...] [--subdirs] [--reprocess] [--beside-source]
+//
+// Runs one processing batch of the batch controller over a folder without the
+// window: the operations given by their ids run with their default
+// parameters. Prints the progress and completion texts as the window shows
+// them and, last, "pages/s: X".
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "BatchRunEngine.h"
+#include "app/BatchController.h"
+#include "core/Operations.h"
+#include "core/ProcessSettings.h"
+
+using namespace velodoc;
+
+namespace {
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: batch_run SRC DST [--workers N] [--ops 0x2,0x1000,...] [--subdirs] [--reprocess] "
+               "[--beside-source]\n");
+}
+
+bool ParseNumber(std::string_view text, long& value) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool KnownOperation(long bit) {
+  for (const OperationOrderEntry& entry : OperationTable()) {
+    if (entry.bit == bit) return true;
+  }
+  return false;
+}
+
+// The window's progress line and boxes on the console.
+class ConsoleView : public IBatchView {
+ public:
+  BatchInputs inputs;
+
+  BatchInputs ReadBatchInputs() override { return inputs; }
+  void ShowMessageBox(const std::string& text, const std::string& caption) override {
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  }
+  void SetProgressText(const std::string& text) override {
+    if (text == m_last) return;
+    m_last = text;
+    std::printf("%s\n", text.c_str());
+  }
+  void SetStatusText(const std::string&) override {}
+  void ShowRunState(int) override {}
+  void SetStartButton(const std::string& text, bool) override { std::printf("%s\n", text.c_str()); }
+
+ private:
+  std::string m_last;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> positional;
+  int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<long> ops;
+  bool subdirs = false, reprocess = false, beside = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--workers" && i + 1 < argc) {
+      long n = 0;
+      if (!ParseNumber(argv[++i], n) || n < 1) {
+        Usage();
+        return 2;
+      }
+      workers = static_cast<int>(n);
+    } else if (arg == "--ops" && i + 1 < argc) {
+      std::string_view list = argv[++i];
+      while (!list.empty()) {
+        const size_t comma = list.find(',');
+        long bit = 0;
+        if (!ParseNumber(list.substr(0, comma), bit) || !KnownOperation(bit)) {
+          std::fprintf(stderr, "unknown operation id: %.*s\n", static_cast<int>(list.substr(0, comma).size()),
+                       list.substr(0, comma).data());
+          return 2;
+        }
+        ops.push_back(bit);
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      }
+    } else if (arg == "--subdirs") {
+      subdirs = true;
+    } else if (arg == "--reprocess") {
+      reprocess = true;
+    } else if (arg == "--beside-source") {
+      beside = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      Usage();
+      return 2;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 2) {
+    Usage();
+    return 2;
+  }
+
+  // The default parameters with exactly the operations asked for.
+  ProcessSettings& settings = TheProcessSettings();
+  settings = DefaultProcessSettings();
+  for (const OperationOrderEntry& entry : OperationTable()) settings.SetEnableFlag(entry.bit, 0);
+  settings.edgeop.choice = 0;
+  for (long bit : ops) settings.SetEnableFlag(static_cast<int32_t>(bit), 1);
+  ResetOperationOrder(OperationOrder());
+
+  ConsoleView view;
+  view.inputs.srcDir = positional[0];
+  view.inputs.dstDir = positional[1];
+  view.inputs.saveToNewDir = !beside;
+  view.inputs.includeSubDirs = subdirs;
+  view.inputs.reprocessAll = reprocess;
+  view.inputs.concurrency = workers;
+  view.inputs.processTab = true;
+
+  std::unique_ptr<IPageEngineFactory> factory = MakeBatchRunEngineFactory();
+  BatchControllerOptions options;
+  options.requireOperation = false;  // a run without operations measures reading and writing
+  options.appName = "batch_run";
+  CBatchController controller(view, *factory, nullptr, options);
+
+  const auto start = std::chrono::steady_clock::now();
+  controller.StartOrStop();
+  if (!controller.PoolAlive()) return 1;  // refused: the box says why
+  while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0) {
+    controller.Pump().PumpFor(std::chrono::milliseconds(50));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int pages = controller.Processed();
+  std::printf("pages/s: %.2f\n", seconds > 0 ? pages / seconds : 0.0);
+  return 0;
+}
