@@ -115,7 +115,7 @@ struct DarkBelow {
 
   bool Joins(int x, int y) const { return plane[y * stride + x] < threshold; }
   void CodeRow(int y, uint8_t* codes, int width) const {
-    DarkAtMost{plane, stride, threshold - 1}.CodeRow(y, codes, width);
+    DarkAtMost{plane, stride, threshold <= 0 ? -1 : threshold - 1}.CodeRow(y, codes, width);
   }
 };
 

@@ -32,6 +32,9 @@ void ComponentList<Record>::BeginLabelling(int width, int height, const Rule& ru
   Clear();
   m_width = std::max(0, width);
   m_height = std::max(0, height);
+  // Records with 16-bit points cannot hold a page side of more than 32768.
+  constexpr long long kLargestSide = static_cast<long long>(std::numeric_limits<Coord>::max()) + 1;
+  if (m_width > kLargestSide || m_height > kLargestSide) m_width = m_height = 0;
   if (m_width == 0 || m_height == 0) return;
 
   m_maskStride = static_cast<ptrdiff_t>(m_width) + 2;
@@ -471,9 +474,20 @@ void KeepCharacterPixels(const ComponentList<Record>& list, uint8_t* plane, int 
   for (int y = 0; y < height; ++y) {
     uint8_t* row = plane + static_cast<size_t>(y) * stride;
     const uint64_t* bits = keep.data() + static_cast<size_t>(y) * wordsPerRow;
-    for (int x = 0; x < width; ++x) {
-      if ((bits[x / 64] >> (x % 64)) & 1u) continue;
-      std::memset(row + static_cast<size_t>(x) * bytesPerPixel, 255, bytesPerPixel);
+    for (size_t w = 0; w < wordsPerRow; ++w) {
+      const int x0 = static_cast<int>(w * 64), x1 = std::min(width, x0 + 64);
+      const uint64_t word = bits[w];
+      if (word == 0) {  // no character pixel in these 64
+        std::memset(row + static_cast<size_t>(x0) * bytesPerPixel, 255,
+                    static_cast<size_t>(x1 - x0) * bytesPerPixel);
+        continue;
+      }
+      for (int x = x0; x < x1; ++x) {
+        if ((word >> (x - x0)) & 1u) continue;
+        uint8_t* p = row + static_cast<size_t>(x) * bytesPerPixel;
+        p[0] = 255;
+        if (bytesPerPixel == 3) p[1] = p[2] = 255;
+      }
     }
     std::memset(row + static_cast<size_t>(width) * bytesPerPixel, 255,
                 stride - static_cast<size_t>(width) * bytesPerPixel);

@@ -102,7 +102,6 @@ void CPhotoDetector::Detect(const PhotoDetectorRequest& request) {
   const size_t size = stride * static_cast<size_t>(h);
   m_work.reset();
   m_work = std::make_unique_for_overwrite<uint8_t[]>(size);
-  m_workSize = size;
   std::memcpy(m_work.get(), request.grey, size);
   m_pictures.clear();
 

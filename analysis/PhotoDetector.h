@@ -100,9 +100,8 @@ class CPhotoDetector {
   void AdjustPicturesGray();
   void ApplyInPictures(uint8_t* plane, int bytesPerPixel, const std::array<uint8_t, 256>& table);
 
-  PhotoDetectorRequest m_request;  // copy of the values of the last run
-  std::unique_ptr<uint8_t[]> m_work;
-  size_t m_workSize = 0;
+  PhotoDetectorRequest m_request;        // copy of the values of the last run
+  std::unique_ptr<uint8_t[]> m_work;     // the working copy, grey layout
   ComponentList<PhotoRegion> m_regions;  // holds the visited map of the labelling
   std::vector<PageRect> m_pictures;
 };

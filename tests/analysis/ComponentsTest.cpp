@@ -248,6 +248,18 @@ TEST(LabelComponents, EmptyPageAndRelabelling) {
   EXPECT_FALSE(list.GrowComponent(0, 0));
 }
 
+TEST(LabelComponents, SixteenBitRecordsRefuseWiderPages) {
+  ImageBuffer page = WhitePage(32769, 1);
+  SetGrey(page, 32768, 0, 0);
+  ComponentList<ComponentRecordB> b;
+  LabelComponents(b, page.width, page.height, DarkAtMost{page.Data(), page.Stride(), 128});
+  EXPECT_TRUE(b.empty());
+  ComponentList<ComponentRecordA> a;
+  LabelComponents(a, page.width, page.height, DarkAtMost{page.Data(), page.Stride(), 128});
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].points[0].x, 32768);
+}
+
 TEST(LabelComponents, RegionVetoAndJoinOnlyPixels) {
   ImageBuffer page = WhitePage(12, 3);
   FillRect(page, 0, 1, 12, 1, 0);  // one dark row
@@ -275,6 +287,26 @@ TEST(LabelComponents, RegionVetoAndJoinOnlyPixels) {
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].points[0].x, 4);
   EXPECT_EQ(list[0].points.size(), 12u);
+}
+
+TEST(TextChain, SinglePixelIsASpeckLeftOver) {
+  ImageBuffer page = WhitePage(50, 50);
+  SetGrey(page, 20, 30, 0);
+  ComponentAnalysis<ComponentRecordA> a;
+  const ComponentParams params = TextComponentParams(300, 160);
+  RunTextComponentChain(a, page.Data(), page.Stride(), page.width, page.height, params, true);
+  ASSERT_EQ(a.components.size(), 1u);
+  const auto& r = a.components[0];
+  EXPECT_EQ(r.Width(), 1);
+  EXPECT_EQ(r.Height(), 1);
+  EXPECT_EQ(r.left, 20);
+  EXPECT_EQ(r.top, 30);
+  EXPECT_EQ(r.gapRatioMax, 0.0);
+  EXPECT_EQ(r.kind, 3);
+  RunTextComponentChain(a, page.Data(), page.Stride(), page.width, page.height, params);
+  EXPECT_EQ(a.components[0].kind, 2);
+  EXPECT_FLOAT_EQ(a.dominantSizeMm, 0.0f);
+  EXPECT_TRUE(a.linesHorizontal);
 }
 
 // ---------------------------------------------------------------------------
