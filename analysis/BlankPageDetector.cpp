@@ -61,6 +61,7 @@ bool CBlankPageDetector::CountContentPixels() {
 
 bool CBlankPageDetector::MeasureTextArea() {
   const ComponentParams params = BlankPageDetectorParams(m_nDpi, m_nThreshold);
+  m_analysis.components.KeepPointsUpTo(0);  // the decision reads boxes and gaps only
   RunTextComponentChain(m_analysis, m_pGray, GrayRowStride(m_nWidth), m_nWidth, m_nHeight, params,
                         /*classifyOnly=*/true);
   int64_t area = 0;

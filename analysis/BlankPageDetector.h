@@ -38,6 +38,8 @@ class CBlankPageDetector {
   int64_t ContentPixels() const { return m_nContentPixels; }
   int64_t TextArea() const { return m_nTextArea; }
 
+  // The components of the last text way: boxes, gap ratios, kinds and point
+  // counts (their points are not kept).
   const ComponentList<ComponentRecordA>& Components() const { return m_analysis.components; }
 
  private:

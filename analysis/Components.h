@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -53,8 +54,10 @@ struct ComponentRecord {
   int32_t right = 0;
   int32_t bottom = 0;
   // The component's pixels in the order growing reached them. The storage
-  // belongs to the ComponentList that labelled the record.
+  // belongs to the ComponentList that labelled the record. Empty for a
+  // component larger than the list keeps points of (KeepPointsUpTo).
   std::span<const PointT> points;
+  int64_t pointCount = 0;    // number of pixels, also when the points are not kept
   double gapRatioMax = 0.0;  // larger of the two stroke-gap ratios
   double gapRatioMin = 0.0;  // smaller of the two
 
@@ -64,7 +67,7 @@ struct ComponentRecord {
   int ExtentY() const { return bottom - top; }
   int CentreX() const { return left + (right - left) / 2; }
   int CentreY() const { return top + (bottom - top) / 2; }
-  int64_t PointCount() const { return static_cast<int64_t>(points.size()); }
+  int64_t PointCount() const { return points.empty() ? pointCount : static_cast<int64_t>(points.size()); }
 };
 
 using ComponentRecordA = ComponentRecord<ComponentPointA>;
@@ -199,9 +202,9 @@ struct LabelRegion {
 
 // An ordered list of records in creation order. It also owns the labelling
 // state: the visited mask (with a one-pixel frame so that growing needs no
-// bounds test) and the storage of all points, sized once per labelling from
-// the number of pixels that may join, so a page-sized component never
-// reallocates its point array.
+// bounds test) and the storage of the points, in blocks sized from the number
+// of pixels that may join, so a page-sized component never reallocates its
+// point array.
 template <class Record>
 class ComponentList {
  public:
@@ -229,12 +232,28 @@ class ComponentList {
   void Clear() {
     m_records.clear();
     m_grown.clear();
-    m_pointsUsed = 0;
+    // The last block stays as a spare for the next labelling.
+    if (!m_blocks.empty()) {
+      m_spare = std::move(m_blocks.back());
+      m_spareCapacity = m_blockCapacity;
+    }
+    m_blocks.clear();
+    m_blockCapacity = 0;
+    m_blockUsed = 0;
   }
 
   // Page size of the last labelling.
   int Width() const { return m_width; }
   int Height() const { return m_height; }
+
+  // From the next labelling on, a component whose box has a side larger than
+  // maxSide keeps no points (its record still has its box and point count);
+  // it is grown over a small frontier instead, so a dark page costs no point
+  // storage. For users that never read the points of large components (the
+  // text-only image paints characters only; the blank-page test reads boxes).
+  // The default keeps every point.
+  void KeepPointsUpTo(int maxSide) { m_keepSide = maxSide < 0 ? 0 : maxSide; }
+  static constexpr int kKeepAllPoints = std::numeric_limits<int>::max();
 
   // Starts a labelling: clears the list and marks every pixel as the rule
   // says. Afterwards GrowComponent may be called at any seed.
@@ -266,7 +285,8 @@ class ComponentList {
   bool GrownBox(size_t i, int& left, int& top, int& right, int& bottom) const {
     if (i >= m_grown.size() || i >= m_records.size()) return false;
     const Grown& g = m_grown[i];
-    if (g.data != m_records[i].points.data() || g.count != m_records[i].points.size()) return false;
+    if (!g.valid || g.data != m_records[i].points.data() || g.count != m_records[i].points.size())
+      return false;
     left = g.left;
     top = g.top;
     right = g.right;
@@ -276,16 +296,26 @@ class ComponentList {
 
  private:
   struct Grown {
+    bool valid;
     const Point* data;
     size_t count;
     int32_t left, top, right, bottom;
   };
 
+  // Room for the kept points of the next component.
+  Point* ReservePoints();
+  void GrowFrontier(size_t from, size_t to, int64_t& total, int& minX, int& minY, int& maxX, int& maxY);
+
   std::vector<Record> m_records;
-  std::vector<Grown> m_grown;  // one per record made by GrowComponent, same order
-  std::unique_ptr<Point[]> m_points;
-  size_t m_pointCapacity = 0;
-  size_t m_pointsUsed = 0;
+  std::vector<Grown> m_grown;                      // one per record made by GrowComponent, same order
+  std::vector<std::unique_ptr<Point[]>> m_blocks;  // point storage; the last one is being filled
+  size_t m_blockCapacity = 0;
+  size_t m_blockUsed = 0;
+  std::unique_ptr<Point[]> m_spare;  // a block of an earlier labelling
+  size_t m_spareCapacity = 0;
+  size_t m_membersLeft = 0;  // joining pixels not yet in a component
+  int m_keepSide = kKeepAllPoints;
+  std::vector<Point> m_frontier;  // breadth-first queue of a component whose points are not kept
   std::unique_ptr<uint8_t[]> m_mask;
   size_t m_maskSize = 0;
   ptrdiff_t m_maskStride = 0;

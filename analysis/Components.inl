@@ -56,16 +56,63 @@ void ComponentList<Record>::BeginLabelling(int width, int height, const Rule& ru
     component_detail::CodeRow(rule, y, row + 1, m_width);
     members += component_detail::CountJoiningCodes(row + 1, m_width);
   }
-
-  // One block for all points of this labelling: every joining pixel belongs
-  // to at most one component.
-  const size_t needed = members + component_detail::kPointSlack;
-  if (needed > m_pointCapacity || m_pointCapacity > 2 * needed + (size_t{1} << 16)) {
-    m_points.reset();
-    m_points = std::make_unique_for_overwrite<Point[]>(needed);
-    m_pointCapacity = needed;
-  }
+  m_membersLeft = members;
 }
+
+template <class Record>
+typename ComponentList<Record>::Point* ComponentList<Record>::ReservePoints() {
+  // A component that keeps its points lies in a box of at most keep x keep
+  // pixels, and it cannot take more than the joining pixels left; growing
+  // notices a larger box within 8 points.
+  const size_t side = static_cast<size_t>(m_keepSide);
+  const size_t most = side == 0                          ? 0
+                      : side >= (size_t{1} << 31) / side ? m_membersLeft
+                                                         : std::min(side * side, m_membersLeft);
+  const size_t need = most + component_detail::kPointSlack;
+  if (m_blocks.empty() || m_blockCapacity - m_blockUsed < need) {
+    // Blocks of at least 2^20 points, never more than the page can fill; the
+    // spare of an earlier labelling serves when it is large enough and not
+    // far too large.
+    const size_t capacity =
+        std::max(need, std::min(size_t{1} << 20, m_membersLeft + component_detail::kPointSlack));
+    if (m_spare && m_spareCapacity >= capacity && m_spareCapacity <= 4 * capacity + (size_t{1} << 20)) {
+      m_blocks.push_back(std::move(m_spare));
+      m_blockCapacity = m_spareCapacity;
+    } else {
+      m_spare.reset();
+      m_blocks.push_back(std::make_unique_for_overwrite<Point[]>(capacity));
+      m_blockCapacity = capacity;
+    }
+    m_spareCapacity = 0;
+    m_blockUsed = 0;
+  }
+  return m_blocks.back().get() + m_blockUsed;
+}
+
+// One probe of growing: the neighbour at mask offset off, (dx, dy) from the
+// point (px, py); free bytes have even codes. Appends to out[n].
+#define VELODOC_PROBE(off, dx, dy)                                      \
+  {                                                                     \
+    uint8_t* q = m + (off);                                             \
+    if (!(*q & 1u)) {                                                   \
+      *q = kPixelOutside;                                               \
+      const int nx = px + (dx), ny = py + (dy);                         \
+      out[n++] = Point{static_cast<Coord>(nx), static_cast<Coord>(ny)}; \
+      minX = std::min(minX, nx);                                        \
+      maxX = std::max(maxX, nx);                                        \
+      minY = std::min(minY, ny);                                        \
+      maxY = std::max(maxY, ny);                                        \
+    }                                                                   \
+  }
+#define VELODOC_PROBE_ALL        \
+  VELODOC_PROBE(-ms - 1, -1, -1) \
+  VELODOC_PROBE(-ms, 0, -1)      \
+  VELODOC_PROBE(-ms + 1, 1, -1)  \
+  VELODOC_PROBE(-1, -1, 0)       \
+  VELODOC_PROBE(1, 1, 0)         \
+  VELODOC_PROBE(ms - 1, -1, 1)   \
+  VELODOC_PROBE(ms, 0, 1)        \
+  VELODOC_PROBE(ms + 1, 1, 1)
 
 template <class Record>
 bool ComponentList<Record>::GrowComponent(int x, int y, int32_t kind) {
@@ -76,58 +123,90 @@ bool ComponentList<Record>::GrowComponent(int x, int y, int32_t kind) {
   if (*seed != kPixelSeed) return false;
   *seed = kPixelOutside;
 
-  Point* const out = m_points.get() + m_pointsUsed;
+  // Breadth first: the point list is the queue. The mask's frame stops
+  // growing at the page edge.
+  Point* const out = ReservePoints();
   out[0] = Point{static_cast<Coord>(x), static_cast<Coord>(y)};
   size_t n = 1;
-  // The mask's frame stops growing at the page edge; free bytes have even
-  // codes.
-#define VELODOC_PROBE(off, dx, dy)                                                    \
-  {                                                                                   \
-    uint8_t* q = m + (off);                                                           \
-    if (!(*q & 1u)) {                                                                 \
-      *q = kPixelOutside;                                                             \
-      out[n++] = Point{static_cast<Coord>(px + (dx)), static_cast<Coord>(py + (dy))}; \
-    }                                                                                 \
-  }
   int minX = x, maxX = x, minY = y, maxY = y;
-  for (size_t i = 0; i < n; ++i) {
+  const int keep = m_keepSide;
+  bool kept = true;
+  size_t i = 0;
+  while (i < n) {
     const int px = out[i].x;
     const int py = out[i].y;
-    minX = std::min(minX, px);
-    maxX = std::max(maxX, px);
-    minY = std::min(minY, py);
-    maxY = std::max(maxY, py);
+    ++i;
     uint8_t* m = mask + (static_cast<ptrdiff_t>(py) + 1) * ms + (px + 1);
-    VELODOC_PROBE(-ms - 1, -1, -1)
-    VELODOC_PROBE(-ms, 0, -1)
-    VELODOC_PROBE(-ms + 1, 1, -1)
-    VELODOC_PROBE(-1, -1, 0)
-    VELODOC_PROBE(1, 1, 0)
-    VELODOC_PROBE(ms - 1, -1, 1)
-    VELODOC_PROBE(ms, 0, 1)
-    VELODOC_PROBE(ms + 1, 1, 1)
+    VELODOC_PROBE_ALL
+    if (maxX - minX >= keep || maxY - minY >= keep) {
+      kept = false;
+      break;
+    }
   }
-#undef VELODOC_PROBE
+  int64_t total = static_cast<int64_t>(n);
+  if (!kept) GrowFrontier(i, n, total, minX, minY, maxX, maxY);
 
   Record record{};
   record.kind = kind;
-  record.points = std::span<const Point>(out, n);
-  if (m_grown.size() != m_records.size()) m_grown.resize(m_records.size(), Grown{nullptr, 0, 0, 0, 0, 0});
+  record.pointCount = total;
+  if (kept) {
+    record.points = std::span<const Point>(out, n);
+    m_blockUsed += n;
+  }
+  if (m_grown.size() != m_records.size())
+    m_grown.resize(m_records.size(), Grown{false, nullptr, 0, 0, 0, 0, 0});
   m_records.push_back(record);
-  m_grown.push_back(Grown{out, n, minX, minY, maxX, maxY});
-  m_pointsUsed += n;
+  m_grown.push_back(Grown{true, record.points.data(), record.points.size(), minX, minY, maxX, maxY});
+  m_membersLeft -= std::min(m_membersLeft, static_cast<size_t>(total));
   return true;
 }
+
+// Continues growing a component whose points are not kept: the points from
+// `from` to `to` of the reserved block are still to be processed; they move
+// to the frontier queue, whose processed front is dropped as it grows.
+template <class Record>
+void ComponentList<Record>::GrowFrontier(size_t from, size_t to, int64_t& total, int& minX, int& minY,
+                                         int& maxX, int& maxY) {
+  const Point* pending = m_blocks.back().get() + m_blockUsed;
+  if (m_frontier.size() < (to - from) + 4096) m_frontier.resize((to - from) + 4096);
+  std::copy(pending + from, pending + to, m_frontier.begin());
+  const ptrdiff_t ms = m_maskStride;
+  uint8_t* const mask = m_mask.get();
+  size_t head = 0, n = to - from;  // the queue is m_frontier[head, n)
+  while (head < n) {
+    if (n + 8 > m_frontier.size()) {
+      if (head * 2 >= n) {  // drop the processed front
+        std::copy(m_frontier.begin() + static_cast<ptrdiff_t>(head),
+                  m_frontier.begin() + static_cast<ptrdiff_t>(n), m_frontier.begin());
+        n -= head;
+        head = 0;
+      } else {
+        m_frontier.resize(2 * m_frontier.size());
+      }
+    }
+    Point* const out = m_frontier.data();
+    const int px = out[head].x;
+    const int py = out[head].y;
+    ++head;
+    uint8_t* m = mask + (static_cast<ptrdiff_t>(py) + 1) * ms + (px + 1);
+    const size_t before = n;
+    VELODOC_PROBE_ALL
+    total += static_cast<int64_t>(n - before);
+  }
+  if (m_frontier.size() > (size_t{1} << 20)) m_frontier = std::vector<Point>();
+}
+
+#undef VELODOC_PROBE_ALL
+#undef VELODOC_PROBE
 
 template <class Record>
 void ComponentList<Record>::ReleaseLabellingBuffers() {
   m_mask.reset();
   m_maskSize = 0;
-  if (m_records.empty()) {
-    m_points.reset();
-    m_pointCapacity = 0;
-    m_pointsUsed = 0;
-  }
+  if (m_records.empty()) m_blocks.clear();
+  m_spare.reset();
+  m_spareCapacity = 0;
+  m_frontier = std::vector<Point>();
 }
 
 template <class Record>
@@ -161,8 +240,8 @@ template <class Record>
 void MeasureComponentBoxes(ComponentList<Record>& list) {
   for (size_t i = 0; i < list.size(); ++i) {
     Record& r = list[i];
-    if (r.points.empty()) continue;
     if (list.GrownBox(i, r.left, r.top, r.right, r.bottom)) continue;
+    if (r.points.empty()) continue;
     int minX = r.points[0].x, maxX = minX, minY = r.points[0].y, maxY = minY;
     for (const auto& p : r.points) {
       minX = std::min<int>(minX, p.x);

@@ -26,6 +26,7 @@ PageReport MeasurePageReport(const ImageBuffer& grey) {
   // The type size of the cut-white-borders step's text chain (threshold 160),
   // measured without changing the page.
   ComponentAnalysis<ComponentRecordA> text;
+  text.components.KeepPointsUpTo(0);
   RunTextComponentChain(text, grey.Data(), grey.Stride(), grey.width, grey.height,
                         TextComponentFinderParams(dpi, 160));
 

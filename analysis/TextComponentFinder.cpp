@@ -17,6 +17,8 @@ void CTextComponentFinder::Find(const TextComponentFinderRequest& request) {
   m_strName = request.imageName;
 
   const ComponentParams params = TextComponentFinderParams(m_nDpi, m_nThreshold);
+  // Only characters are painted, and no character is larger than the window.
+  m_analysis.components.KeepPointsUpTo(params.window.max);
   RunTextComponentChain(m_analysis, m_pGray, GrayRowStride(m_nWidth), m_nWidth, m_nHeight, params);
   // A grey page has no colour plane; the engine then searches the borders on
   // the grey copy it passed, so that copy keeps only the characters.

@@ -33,6 +33,8 @@ class CTextComponentFinder {
   CharacterSizeWindow SizeWindow() const { return m_analysis.window; }
   float DominantTypeSizeMm() const { return m_analysis.dominantSizeMm; }
   bool LinesHorizontal() const { return m_analysis.linesHorizontal; }
+  // The components of the last Find; components larger than the size window
+  // keep no points.
   const ComponentList<ComponentRecordA>& Components() const { return m_analysis.components; }
   const std::string& ImageName() const { return m_strName; }
 

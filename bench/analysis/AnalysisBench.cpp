@@ -55,12 +55,14 @@ BENCHMARK(BM_OpenCvConnectedComponents)
     ->Unit(benchmark::kMillisecond);
 
 // Labelling plus classification: LabelComponents, MeasureComponentBoxes,
-// MeasureStrokeGaps, ClassifyTextComponents on the grey plane.
+// MeasureStrokeGaps, ClassifyTextComponents on the grey plane. keepSide as
+// the text-only image sets it: no points for components above the window.
 template <class Record>
-void LabelAndClassify(benchmark::State& state) {
+void LabelAndClassify(benchmark::State& state, int keepSide = ComponentList<Record>::kKeepAllPoints) {
   Page& page = Fixture(static_cast<int>(state.range(0)));
   const ComponentParams params = TextComponentParams(300, kThreshold);
   ComponentList<Record> list;
+  list.KeepPointsUpTo(keepSide);
   for (auto _ : state) {
     LabelComponents(list, page.grey.width, page.grey.height,
                     DarkAtMost{page.grey.Data(), page.grey.Stride(), kThreshold});
@@ -78,7 +80,11 @@ void BM_LabelAndClassifyA(benchmark::State& state) {
 void BM_LabelAndClassifyB(benchmark::State& state) {
   LabelAndClassify<ComponentRecordB>(state);
 }
+void BM_LabelAndClassifyWindowPoints(benchmark::State& state) {
+  LabelAndClassify<ComponentRecordA>(state, CharacterSizeWindowFor(300).max);
+}
 BENCHMARK(BM_LabelAndClassifyA)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelAndClassifyWindowPoints)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LabelAndClassifyB)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Labelling alone.

@@ -210,6 +210,34 @@ TEST(LabelComponents, FollowsTheVisitingOrderOfRegionGrowing) {
   }
 }
 
+TEST(LabelComponents, LargeComponentsWithoutPointsKeepBoxAndCount) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    const ImageBuffer page = test::NoisePage(120, 90, seed % 2 ? 0.55 : 0.7, seed);
+    const auto expected = LiteralLabel(page, 160);
+    for (int keep : {0, 1, 3, 12}) {
+      ComponentList<ComponentRecordB> list;
+      list.KeepPointsUpTo(keep);
+      LabelComponents(list, page.width, page.height, DarkAtMost{page.Data(), page.Stride(), 160});
+      MeasureComponentBoxes(list);
+      ASSERT_EQ(list.size(), expected.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        const auto& r = list[i];
+        ASSERT_EQ(r.PointCount(), static_cast<int64_t>(expected[i].size()));
+        int l = 1 << 30, t = l, rr = -1, b = -1;
+        for (auto [x, y] : expected[i])
+          l = std::min(l, x), rr = std::max(rr, x), t = std::min(t, y), b = std::max(b, y);
+        ASSERT_EQ(r.left, l);
+        ASSERT_EQ(r.top, t);
+        ASSERT_EQ(r.right, rr);
+        ASSERT_EQ(r.bottom, b);
+        const bool small = r.Width() <= keep && r.Height() <= keep;
+        ASSERT_EQ(r.points.size(), small ? expected[i].size() : 0u) << keep;
+        for (size_t k = 0; k < r.points.size(); ++k) ASSERT_EQ(r.points[k].x, expected[i][k].first);
+      }
+    }
+  }
+}
+
 TEST(LabelComponents, GrowsASquareBreadthFirstInNeighbourOrder) {
   ImageBuffer page = WhitePage(5, 5);
   FillRect(page, 1, 1, 3, 3, 0);
