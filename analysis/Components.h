@@ -232,13 +232,9 @@ class ComponentList {
   void Clear() {
     m_records.clear();
     m_grown.clear();
-    // The last block stays as a spare for the next labelling.
-    if (!m_blocks.empty()) {
-      m_spare = std::move(m_blocks.back());
-      m_spareCapacity = m_blockCapacity;
-    }
+    // The blocks stay as spares for the next labelling.
+    for (auto& b : m_blocks) m_spares.push_back(std::move(b));
     m_blocks.clear();
-    m_blockCapacity = 0;
     m_blockUsed = 0;
   }
 
@@ -307,12 +303,14 @@ class ComponentList {
   void GrowFrontier(size_t from, size_t to, int64_t& total, int& minX, int& minY, int& maxX, int& maxY);
 
   std::vector<Record> m_records;
-  std::vector<Grown> m_grown;                      // one per record made by GrowComponent, same order
-  std::vector<std::unique_ptr<Point[]>> m_blocks;  // point storage; the last one is being filled
-  size_t m_blockCapacity = 0;
+  std::vector<Grown> m_grown;  // one per record made by GrowComponent, same order
+  struct Block {
+    std::unique_ptr<Point[]> points;
+    size_t capacity;
+  };
+  std::vector<Block> m_blocks;  // point storage; the last one is being filled
+  std::vector<Block> m_spares;  // blocks of an earlier labelling
   size_t m_blockUsed = 0;
-  std::unique_ptr<Point[]> m_spare;  // a block of an earlier labelling
-  size_t m_spareCapacity = 0;
   size_t m_membersLeft = 0;  // joining pixels not yet in a component
   int m_keepSide = kKeepAllPoints;
   std::vector<Point> m_frontier;  // breadth-first queue of a component whose points are not kept

@@ -69,24 +69,24 @@ typename ComponentList<Record>::Point* ComponentList<Record>::ReservePoints() {
                       : side >= (size_t{1} << 31) / side ? m_membersLeft
                                                          : std::min(side * side, m_membersLeft);
   const size_t need = most + component_detail::kPointSlack;
-  if (m_blocks.empty() || m_blockCapacity - m_blockUsed < need) {
-    // Blocks of at least 2^20 points, never more than the page can fill; the
-    // spare of an earlier labelling serves when it is large enough and not
-    // far too large.
-    const size_t capacity =
-        std::max(need, std::min(size_t{1} << 20, m_membersLeft + component_detail::kPointSlack));
-    if (m_spare && m_spareCapacity >= capacity && m_spareCapacity <= 4 * capacity + (size_t{1} << 20)) {
-      m_blocks.push_back(std::move(m_spare));
-      m_blockCapacity = m_spareCapacity;
+  if (m_blocks.empty() || m_blocks.back().capacity - m_blockUsed < need) {
+    // Each new block is twice the last (at least 2^16 points), never more
+    // than the page can still fill; a spare of an earlier labelling serves
+    // when it is large enough and not far too large.
+    const size_t grown = m_blocks.empty() ? (size_t{1} << 16) : 2 * m_blocks.back().capacity;
+    const size_t capacity = std::max(need, std::min(grown, m_membersLeft + component_detail::kPointSlack));
+    auto spare = std::find_if(m_spares.begin(), m_spares.end(), [capacity](const Block& b) {
+      return b.capacity >= capacity && b.capacity <= 4 * capacity + (size_t{1} << 16);
+    });
+    if (spare != m_spares.end()) {
+      m_blocks.push_back(std::move(*spare));
+      m_spares.erase(spare);
     } else {
-      m_spare.reset();
-      m_blocks.push_back(std::make_unique_for_overwrite<Point[]>(capacity));
-      m_blockCapacity = capacity;
+      m_blocks.push_back(Block{std::make_unique_for_overwrite<Point[]>(capacity), capacity});
     }
-    m_spareCapacity = 0;
     m_blockUsed = 0;
   }
-  return m_blocks.back().get() + m_blockUsed;
+  return m_blocks.back().points.get() + m_blockUsed;
 }
 
 // One probe of growing: the neighbour at mask offset off, (dx, dy) from the
@@ -167,7 +167,7 @@ bool ComponentList<Record>::GrowComponent(int x, int y, int32_t kind) {
 template <class Record>
 void ComponentList<Record>::GrowFrontier(size_t from, size_t to, int64_t& total, int& minX, int& minY,
                                          int& maxX, int& maxY) {
-  const Point* pending = m_blocks.back().get() + m_blockUsed;
+  const Point* pending = m_blocks.back().points.get() + m_blockUsed;
   if (m_frontier.size() < (to - from) + 4096) m_frontier.resize((to - from) + 4096);
   std::copy(pending + from, pending + to, m_frontier.begin());
   const ptrdiff_t ms = m_maskStride;
@@ -204,8 +204,7 @@ void ComponentList<Record>::ReleaseLabellingBuffers() {
   m_mask.reset();
   m_maskSize = 0;
   if (m_records.empty()) m_blocks.clear();
-  m_spare.reset();
-  m_spareCapacity = 0;
+  m_spares.clear();
   m_frontier = std::vector<Point>();
 }
 

@@ -157,6 +157,27 @@ int main() {
       });
     }
   }
+  {
+    // A grey page: its grey plane is all it has.
+    Page page = DarkPage();
+    page.colour = ImageBuffer();
+    const long long planes = static_cast<long long>(page.grey.pixels.size());
+    Measure("dark grey page: text component finder", planes, [&] {
+      CTextComponentFinder finder;
+      TextComponentFinderRequest r;
+      r.grayPlane = page.grey.Data();
+      r.width = page.grey.width;
+      r.height = page.grey.height;
+      r.dpi = 300;
+      finder.Find(r);
+    });
+    page = DarkPage();
+    Measure("dark grey page: blank-page step by text", planes, [&] {
+      CBlankPageDetector detector;
+      ProcessSettings::Rmblankpage s;
+      RunBlankPageStep(detector, page.grey.Data(), nullptr, page.grey.width, page.grey.height, 300, s, "");
+    });
+  }
   std::printf("VmHWM of the whole run: %lld kB\n", StatusKb("VmHWM:"));
   return 0;
 }

@@ -238,6 +238,28 @@ TEST(LabelComponents, LargeComponentsWithoutPointsKeepBoxAndCount) {
   }
 }
 
+TEST(LabelComponents, PointsSpreadOverSeveralBlocksAndRelabelling) {
+  // More kept points than one block holds, labelled twice on the same list.
+  const ImageBuffer page = test::NoisePage(600, 400, 0.35, 9);
+  const auto expected = LiteralLabel(page, 160);
+  ComponentList<ComponentRecordA> list;
+  list.KeepPointsUpTo(40);
+  for (int round = 0; round < 2; ++round) {
+    LabelComponents(list, page.width, page.height, DarkAtMost{page.Data(), page.Stride(), 160});
+    ASSERT_EQ(list.size(), expected.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      ASSERT_EQ(list[i].PointCount(), static_cast<int64_t>(expected[i].size()));
+      for (size_t k = 0; k < list[i].points.size(); ++k) {
+        ASSERT_EQ(list[i].points[k].x, expected[i][k].first);
+        ASSERT_EQ(list[i].points[k].y, expected[i][k].second);
+      }
+      kept += list[i].points.size();
+    }
+    EXPECT_GT(kept, size_t{1} << 16);
+  }
+}
+
 TEST(LabelComponents, GrowsASquareBreadthFirstInNeighbourOrder) {
   ImageBuffer page = WhitePage(5, 5);
   FillRect(page, 1, 1, 3, 3, 0);
