@@ -266,14 +266,16 @@ class ComponentList {
   // The next column from x to lastX (inclusive) of row y where a component
   // may start, or -1.
   int NextSeedInRow(int y, int x, int lastX) const {
-    if (!m_mask || x > lastX) return -1;
+    x = std::max(x, 0);
+    lastX = std::min(lastX, m_width - 1);
+    if (!m_mask || y < 0 || y >= m_height || x > lastX) return -1;
     const uint8_t* row = m_mask.get() + (static_cast<ptrdiff_t>(y) + 1) * m_maskStride + 1;
     const void* p = std::memchr(row + x, kPixelSeed, static_cast<size_t>(lastX - x + 1));
     return p ? static_cast<int>(static_cast<const uint8_t*>(p) - row) : -1;
   }
 
-  // Releases the labelling buffers (mask and unused point storage are kept
-  // otherwise for the next page of the same size).
+  // Releases the visited mask, the spare point blocks and the frontier (they
+  // are otherwise kept for the next labelling); the records stay.
   void ReleaseLabellingBuffers();
 
   // The box that growing saw for record i, when the record still holds the

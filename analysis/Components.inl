@@ -57,6 +57,9 @@ void ComponentList<Record>::BeginLabelling(int width, int height, const Rule& ru
     members += component_detail::CountJoiningCodes(row + 1, m_width);
   }
   m_membersLeft = members;
+  // Spares that this page could never use go.
+  const size_t largestUseful = 4 * (members + component_detail::kPointSlack) + (size_t{1} << 16);
+  std::erase_if(m_spares, [largestUseful](const Block& b) { return b.capacity > largestUseful; });
 }
 
 template <class Record>
