@@ -1,0 +1,82 @@
+#pragma once
+// Blank pages: by threshold (too few dark pixels) or by text (too little area
+// covered by character-like components), or both ways for the inspection.
+#include <cstdint>
+#include <string>
+
+#include "analysis/Components.h"
+#include "core/ProcessSettings.h"
+
+namespace velodoc {
+
+// Built on the stack by the caller; the planes are borrowed and only read.
+struct BlankPageDetectorRequest {
+  const uint8_t* gray = nullptr;   // the grey image that is judged (required)
+  const uint8_t* color = nullptr;  // the colour page or null (not used by the decision)
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 8;         // 8 or 24 (not used by the decision)
+  int32_t threshold = 128;  // content and labelling threshold
+  int32_t dpi = 300;
+  float contentPercent = 1.0f;  // limit of the threshold way
+  float textPercent = 0.1f;     // limit of the text way
+  int32_t type = 2;             // 2 by text, anything else by threshold
+  bool bothWays = false;        // inspection: text way, then threshold way when blank by text
+  std::string name;
+};
+
+class CBlankPageDetector {
+ public:
+  // Sets the result flag. Returns at once, keeping the previous result, on a
+  // null grey image or a size that is not positive.
+  void Detect(const BlankPageDetectorRequest& request);
+
+  bool IsBlank() const { return m_bBlank; }
+
+  // What the last Detect measured, -1 for a way it did not run: the content
+  // pixels (threshold way) and the character area (text way).
+  int64_t ContentPixels() const { return m_nContentPixels; }
+  int64_t TextArea() const { return m_nTextArea; }
+
+  // The components of the last text way: boxes, gap ratios, kinds and point
+  // counts (their points are not kept).
+  const ComponentList<ComponentRecordA>& Components() const { return m_analysis.components; }
+
+ private:
+  bool CountContentPixels();  // threshold way: true when blank
+  bool MeasureTextArea();     // text way: true when blank
+
+  ComponentAnalysis<ComponentRecordA> m_analysis;
+  const uint8_t* m_pColor = nullptr;  // borrowed
+  const uint8_t* m_pGray = nullptr;   // borrowed
+  int m_nThreshold = 128;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBitCount = 8;
+  int m_nDpi = 300;
+  std::string m_strName;
+  float m_fContentPercent = 1.0f;
+  float m_fTextPercent = 0.1f;
+  int32_t m_nType = 2;
+  bool m_bBlank = false;
+  bool m_bBothWays = false;
+  int64_t m_nContentPixels = -1;
+  int64_t m_nTextArea = -1;
+};
+
+// The engine's blank-page step (operation 0x1000) on the current result.
+// colour is the result's colour plane when the page is processed in colour
+// (then a grey copy thresholded at 128 is judged), else null (the grey result
+// is judged itself). Uses rmblankpage.threhold, .contentpercent,
+// .textpercent and .type; returns the detector's result.
+bool RunBlankPageStep(CBlankPageDetector& detector, const uint8_t* grey, const uint8_t* colour, int width,
+                      int height, int dpi, const ProcessSettings::Rmblankpage& settings,
+                      const std::string& name);
+
+// The inspection's blank-page check: otsuMask is the page's Otsu mask with its
+// threshold held to 60..200; both ways, threshold 128, the inspection's own
+// percentages. Returns the detector's result.
+bool RunBlankPageCheck(CBlankPageDetector& detector, const uint8_t* otsuMask, const uint8_t* colour,
+                       int width, int height, int dpi, float contentPercent, float textPercent, int type);
+
+}  // namespace velodoc

@@ -1,0 +1,50 @@
+#include "analysis/PageReport.h"
+
+#include "analysis/BlankPageDetector.h"
+#include "analysis/ComponentUsers.h"
+#include "core/NumberFormat.h"
+#include "core/ProcessSettings.h"
+
+namespace velodoc {
+
+PageReport MeasurePageReport(const ImageBuffer& grey) {
+  PageReport report;
+  if (grey.bitCount != 8 || grey.Empty()) return report;
+  const int dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
+  const ProcessSettings settings = DefaultProcessSettings();
+
+  ProcessSettings::Rmblankpage byThreshold = settings.rmblankpage;
+  byThreshold.type = 1;
+  ProcessSettings::Rmblankpage byText = settings.rmblankpage;
+  byText.type = 2;
+  CBlankPageDetector detector;
+  const bool blankThreshold =
+      RunBlankPageStep(detector, grey.Data(), nullptr, grey.width, grey.height, dpi, byThreshold, "");
+  const bool blankText =
+      RunBlankPageStep(detector, grey.Data(), nullptr, grey.width, grey.height, dpi, byText, "");
+
+  // The type size of the cut-white-borders step's text chain (threshold 160),
+  // measured without changing the page.
+  ComponentAnalysis<ComponentRecordA> text;
+  text.components.KeepPointsUpTo(0);
+  RunTextComponentChain(text, grey.Data(), grey.Stride(), grey.width, grey.height,
+                        TextComponentFinderParams(dpi, 160));
+
+  report.emplace_back("blank_threshold", blankThreshold ? "1" : "0");
+  report.emplace_back("blank_text", blankText ? "1" : "0");
+  report.emplace_back("type_size", FormatFloat2(text.dominantSizeMm));
+  return report;
+}
+
+std::string FormatPageReportLine(const std::string& path, const PageReport& report) {
+  std::string line = path;
+  for (const auto& [name, value] : report) {
+    line += '\t';
+    line += name;
+    line += '=';
+    line += value;
+  }
+  return line;
+}
+
+}  // namespace velodoc

@@ -1,0 +1,109 @@
+#pragma once
+// Photographs and illustrations: large, compact, mostly dark regions that
+// survive the removal of thin strokes. The result is a list of rectangles that
+// the cleanup operations leave alone; on request the brightness and contrast
+// inside them is changed.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/Components.h"
+#include "analysis/PageRect.h"
+
+namespace velodoc {
+
+// Passed by the caller for one run; the planes are borrowed.
+struct PhotoDetectorRequest {
+  uint8_t* grey = nullptr;    // source of the working copy; adjusted in place on 8-bit pages
+  uint8_t* colour = nullptr;  // may be null; adjusted in place on 24-bit pages
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits = 8;  // 8 or 24
+  int32_t dpi = 300;
+  int32_t detectContrast = 255;  // brightness/contrast table on the working copy
+  int32_t detectBrightness = 0;
+  int32_t pictureContrast = 0;  // applied inside the pictures found
+  int32_t pictureBrightness = 0;
+  int32_t openingPasses = 0;    // 3x3 maximum passes, then as many minimum passes
+  int32_t pictureKind = 2;      // 1: only ID-photo sizes count as pictures
+  int32_t darkThreshold = 128;  // a working-copy value below it is dark
+  int32_t boxDarkTest = 1;      // non-zero: at least 0.2 of the box dark on the grey plane
+  uint8_t nonWhite = 0;         // every value below 255 may join; no aspect test
+  int32_t minSidePx = 0;        // the larger side must exceed this; 0: 25 mm at dpi
+  std::string name;
+};
+
+struct IdPhotoSize {
+  float widthCm;
+  float heightCm;
+};
+
+// The ID-photo sizes, tried in this order.
+inline constexpr std::array<IdPhotoSize, 12> IdPhotoSizes = {{{2.1f, 2.6f},
+                                                              {2.2f, 3.2f},
+                                                              {2.5f, 3.5f},
+                                                              {3.3f, 4.8f},
+                                                              {2.6f, 3.2f},
+                                                              {2.7f, 3.8f},
+                                                              {4.0f, 5.5f},
+                                                              {3.5f, 4.5f},
+                                                              {3.5f, 4.9f},
+                                                              {3.5f, 5.3f},
+                                                              {5.0f, 5.0f},
+                                                              {3.0f, 4.0f}}};
+
+// A region of the labelling: its kind holds the state (0 labelled, 6 large
+// enough but rejected, 9 picture), its box is inclusive.
+using PhotoRegion = ComponentRecordA;
+inline constexpr int32_t kPhotoRegionLabelled = 0;
+inline constexpr int32_t kPhotoRegionRejected = 6;
+inline constexpr int32_t kPhotoRegionPicture = 9;
+
+// The brightness/contrast table around a mean value.
+std::array<uint8_t, 256> BrightnessContrastTable(int mean, int brightness, int contrast);
+
+// Mean value of an 8-bit plane (bits 8) or mean grey of a 24-bit plane (bits
+// 24), width x height pixels with padded rows, integer division.
+int MeanPlaneValue(const uint8_t* plane, int width, int height, int bits);
+
+// Replaces every pixel of an 8-bit buffer (rows padded to 4 bytes) by the
+// brightness/contrast table built around the buffer's own mean.
+void AdjustBrightnessContrast(uint8_t* buffer, int width, int height, int brightness, int contrast);
+
+class CPhotoDetector {
+ public:
+  // Returns at once, keeping the previous rectangles, on a null grey plane or a
+  // size that is not positive.
+  void Detect(const PhotoDetectorRequest& request);
+
+  size_t PictureCount() const { return m_pictures.size(); }
+  const PageRect& Picture(size_t i) const { return m_pictures[i]; }
+  const std::vector<PageRect>& Pictures() const { return m_pictures; }
+  // True when (x, y) lies in one of the pictures (the PtInRect rule).
+  bool InAnyPicture(int x, int y) const;
+
+  const ComponentList<PhotoRegion>& Regions() const { return m_regions; }
+  const uint8_t* WorkingCopy() const { return m_work.get(); }
+
+  // The ID-photo test of a box of extents dx, dy at dpi.
+  static bool IsIdPhotoSize(int dx, int dy, int dpi);
+
+ protected:
+  void MaxFilter3x3();
+  void MinFilter3x3();
+  void LabelRegions();
+  bool IsPictureRegion(const PhotoRegion& region) const;
+  bool IsDarkInWork(uint8_t value) const;
+  void AdjustPicturesRgb();
+  void AdjustPicturesGray();
+  void ApplyInPictures(uint8_t* plane, int bytesPerPixel, const std::array<uint8_t, 256>& table);
+
+  PhotoDetectorRequest m_request;        // copy of the values of the last run
+  std::unique_ptr<uint8_t[]> m_work;     // the working copy, grey layout
+  ComponentList<PhotoRegion> m_regions;  // holds the visited map of the labelling
+  std::vector<PageRect> m_pictures;
+};
+
+}  // namespace velodoc

@@ -1,0 +1,53 @@
+#pragma once
+// The text-only image of the cut-white-borders step: keeps only the pixels of
+// character components, so that the border search ignores pictures, rules,
+// stains and specks.
+#include <cstdint>
+#include <string>
+
+#include "analysis/Components.h"
+
+namespace velodoc {
+
+// Filled by the engine's cut-white-borders step; the planes are borrowed.
+struct TextComponentFinderRequest {
+  uint8_t* grayPlane = nullptr;    // the page in grey; required
+  uint8_t* colourPlane = nullptr;  // 24-bit BGR; receives the text-only image
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitDepth = 8;     // 8 or 24 (kept, not used for decisions)
+  int32_t threshold = 160;  // dark test
+  int32_t dpi = 300;
+  std::string imageName;
+};
+
+class CTextComponentFinder {
+ public:
+  // Runs the whole component chain and keeps the character pixels. With a
+  // colour plane the colour plane is rewritten; without one (grey pages) the
+  // grey plane itself keeps only the characters. Returns at once on a null
+  // grey plane or a size that is not positive.
+  void Find(const TextComponentFinderRequest& request);
+
+  const TypeSizeHistogram& TypeSizeCounts() const { return m_analysis.histogram; }
+  CharacterSizeWindow SizeWindow() const { return m_analysis.window; }
+  float DominantTypeSizeMm() const { return m_analysis.dominantSizeMm; }
+  bool LinesHorizontal() const { return m_analysis.linesHorizontal; }
+  // The components of the last Find; components larger than the size window
+  // keep no points.
+  const ComponentList<ComponentRecordA>& Components() const { return m_analysis.components; }
+  const std::string& ImageName() const { return m_strName; }
+
+ private:
+  ComponentAnalysis<ComponentRecordA> m_analysis;
+  uint8_t* m_pColor = nullptr;  // borrowed
+  uint8_t* m_pGray = nullptr;   // borrowed
+  int m_nThreshold = 160;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBitCount = 8;
+  int m_nDpi = 300;
+  std::string m_strName;
+};
+
+}  // namespace velodoc
