@@ -861,26 +861,4 @@ void CVelodocDlg::OnCommand(int id) {
   }
 }
 
-// ---------------------------------------------------------------------------
-
-bool CVelodocDlg::GetRelativePath(const std::string& root, const std::string& path, std::string& out) {
-  if (root.empty()) return false;
-  if (path.find(root) == std::string::npos) return false;
-  // The root's characters and the separator behind it; callers pass paths
-  // that begin with the root. A path that ends with the root gives an empty
-  // result.
-  size_t cut = root.size();
-  if (cut < path.size()) {
-    const auto lead = static_cast<unsigned char>(path[cut]);
-    size_t width = lead < 0x80           ? 1
-                   : (lead >> 5) == 0x6  ? 2
-                   : (lead >> 4) == 0xE  ? 3
-                   : (lead >> 3) == 0x1E ? 4
-                                         : 1;
-    cut += width;
-  }
-  out = cut < path.size() ? path.substr(cut) : std::string();
-  return true;
-}
-
 }  // namespace velodoc

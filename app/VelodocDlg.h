@@ -111,10 +111,6 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView
   // order text.
   void OpenSettingsDialog();
 
-  // `path` without the root and the one character behind it; false (and
-  // `out` unchanged) when the root is empty or not in the path.
-  static bool GetRelativePath(const std::string& root, const std::string& path, std::string& out);
-
   // The window's messages (CMessageTarget).
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
 

@@ -643,21 +643,7 @@ TEST_F(MainWindow, DestroyingTheWindowMidBatchWaitsForTheWorkers) {
 }
 
 // ---------------------------------------------------------------------------
-// Helpers other windows call
-
-TEST(MainWindowHelpers, GetRelativePath) {
-  std::string out = "unchanged";
-  EXPECT_TRUE(CVelodocDlg::GetRelativePath("/data/a", "/data/a/b/c.jpg", out));
-  EXPECT_EQ(out, "b/c.jpg");
-  out = "unchanged";
-  EXPECT_FALSE(CVelodocDlg::GetRelativePath("/data/x", "/data/a/b/c.jpg", out));
-  EXPECT_EQ(out, "unchanged");
-  EXPECT_FALSE(CVelodocDlg::GetRelativePath("", "/data/a/b.jpg", out));
-  EXPECT_TRUE(CVelodocDlg::GetRelativePath("/data/a", "/data/a", out));
-  EXPECT_EQ(out, "") << "a path that is the root itself";
-  EXPECT_TRUE(CVelodocDlg::GetRelativePath("/扫描", "/扫描/第一卷/页.tif", out));
-  EXPECT_EQ(out, "第一卷/页.tif");
-}
+// The application object
 
 TEST_F(MainWindow, ApplicationObjectRunsTheWindowAndForgetsItAfterwards) {
   EXPECT_EQ(MainDlg(), nullptr);
