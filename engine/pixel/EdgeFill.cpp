@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace velodoc {
 
@@ -79,21 +83,32 @@ class SlidingDisc {
       // Moving right: the column m + 1 right of the old centre enters, the
       // column m left of it leaves; the other directions likewise (the disc is
       // symmetric, so m also bounds the columns).
-      m_enter[0].push_back(j * planeStride + m + 1);
-      m_leave[0].push_back(j * planeStride - m);
-      m_enter[1].push_back(j * planeStride - m - 1);
-      m_leave[1].push_back(j * planeStride + m);
-      m_enter[2].push_back((m + 1) * planeStride + j);
-      m_leave[2].push_back(-m * planeStride + j);
-      m_enter[3].push_back(-(m + 1) * planeStride + j);
-      m_leave[3].push_back(m * planeStride + j);
+      const int64_t arcs[4][2] = {{j * planeStride + m + 1, j * planeStride - m},
+                                  {j * planeStride - m - 1, j * planeStride + m},
+                                  {(m + 1) * planeStride + j, -m * planeStride + j},
+                                  {-(m + 1) * planeStride + j, m * planeStride + j}};
+      for (int d = 0; d < 4; ++d) {
+        m_arc[d].push_back(static_cast<int32_t>(arcs[d][0]));
+        m_arc[d].push_back(static_cast<int32_t>(arcs[d][1]));
+      }
       m_area += 2 * m + 1;
     }
     m_stride = planeStride;
+    const int64_t ahead = 4;
+    m_ahead[0] = ahead;
+    m_ahead[1] = -ahead;
+    m_ahead[2] = ahead * planeStride;
+    m_ahead[3] = -ahead * planeStride;
   }
 
   int64_t Area() const { return m_area; }
   int ArcLength() const { return static_cast<int>(m_half.size()); }
+
+  // Whether the offset (i, j) from the centre lies in the disc.
+  bool Contains(int i, int j) const {
+    if (j <= -m_radius || j >= m_radius) return false;
+    return std::abs(i) <= m_half[j + m_radius - 1];
+  }
 
   // Sums of the disc around plane index c, gathered afresh.
   DiscSums Gather(const uint64_t* plane, int64_t c) const {
@@ -114,18 +129,27 @@ class SlidingDisc {
 
   // Moves the window sums one pixel: direction 0 right, 1 left, 2 up, 3 down.
   void Step(const uint64_t* plane, int64_t c, int direction, DiscSums& sums) const {
-    const int64_t* enter = m_enter[direction].data();
-    const int64_t* leave = m_leave[direction].data();
+    const int32_t* arc = m_arc[direction].data();
+    const uint64_t* centre = plane + c;
+    const uint64_t* ahead = centre + m_ahead[direction];
     const int n = static_cast<int>(m_half.size());
     for (int k = 0; k < n;) {
       const int stop = std::min(n, k + kLaneCapacity);
-      uint64_t in = 0, out = 0;
-      for (; k < stop; ++k) {
-        in += plane[c + enter[k]];
-        out += plane[c + leave[k]];
+      uint64_t in0 = 0, out0 = 0, in1 = 0, out1 = 0;
+      for (; k + 1 < stop; k += 2) {
+        __builtin_prefetch(ahead + arc[2 * k]);
+        __builtin_prefetch(ahead + arc[2 * k + 2]);
+        in0 += centre[arc[2 * k]];
+        out0 += centre[arc[2 * k + 1]];
+        in1 += centre[arc[2 * k + 2]];
+        out1 += centre[arc[2 * k + 3]];
       }
-      sums.Add(in);
-      sums.Subtract(out);
+      for (; k < stop; ++k) {
+        in0 += centre[arc[2 * k]];
+        out0 += centre[arc[2 * k + 1]];
+      }
+      sums.Add(in0 + in1);
+      sums.Subtract(out0 + out1);
     }
   }
 
@@ -134,8 +158,76 @@ class SlidingDisc {
   int64_t m_stride = 0;
   int64_t m_area = 0;
   std::vector<int> m_half;
-  std::vector<int64_t> m_enter[4];
-  std::vector<int64_t> m_leave[4];
+  // Per direction, for each row (column) of the disc: the offset of the pixel
+  // that enters and of the one that leaves when the centre moves one pixel.
+  std::vector<int32_t> m_arc[4];
+  int64_t m_ahead[4] = {};
+};
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using PlaneBuffer = std::unique_ptr<uint64_t, FreeDeleter>;
+
+// A window: the disc sums around its centre.
+struct Window {
+  int x, y;
+  int cell;  // the grid cell it is filed in, -1 before filing
+  DiscSums sums;
+};
+
+// Windows filed by the cell of their centre.
+class WindowGrid {
+ public:
+  WindowGrid(int width, int height, int cell)
+      : m_cell(cell),
+        m_columns(width / cell + 1),
+        m_rows(height / cell + 1),
+        m_cells(static_cast<size_t>(m_columns) * m_rows) {}
+
+  // The window nearest (Manhattan) to (x, y) within `limit`, or -1. Any
+  // window gives the same sums; the nearest is the cheapest to move.
+  int Nearest(const std::vector<Window>& windows, int x, int y, int limit) const {
+    int best = -1, bestDistance = limit + 1;
+    ForEachNear(x, y, [&](int k) {
+      const int distance = std::abs(windows[k].x - x) + std::abs(windows[k].y - y);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        best = k;
+      }
+    });
+    return best;
+  }
+
+  // Files window k under the cell of its centre (moving it when it changed).
+  void Refile(std::vector<Window>& windows, int k) {
+    Window& w = windows[k];
+    const int c = CellOf(w.x, w.y);
+    if (c == w.cell) return;
+    if (w.cell >= 0) {
+      std::vector<int>& old = m_cells[static_cast<size_t>(w.cell)];
+      old.erase(std::find(old.begin(), old.end(), k));
+    }
+    m_cells[static_cast<size_t>(c)].push_back(k);
+    w.cell = c;
+  }
+
+  // Every window filed in the 3 x 3 cells around (x, y).
+  template <typename F>
+  void ForEachNear(int x, int y, F f) const {
+    const int cx = x / m_cell, cy = y / m_cell;
+    for (int gy = std::max(0, cy - 1); gy <= std::min(m_rows - 1, cy + 1); ++gy)
+      for (int gx = std::max(0, cx - 1); gx <= std::min(m_columns - 1, cx + 1); ++gx)
+        for (int k : m_cells[static_cast<size_t>(gy) * m_columns + gx]) f(k);
+  }
+
+ private:
+  int CellOf(int x, int y) const { return (y / m_cell) * m_columns + x / m_cell; }
+
+  int m_cell;
+  int m_columns;
+  int m_rows;
+  std::vector<std::vector<int>> m_cells;
 };
 
 void FillAllWhite(uint8_t* bgr, int width, uint8_t* mask, const std::vector<FillPoint>& order) {
@@ -252,46 +344,88 @@ void FillFromBorderColour(uint8_t* bgr, int width, int height, uint8_t* mask, in
   const int64_t x0 = static_cast<int64_t>(minX) - reach, y0 = static_cast<int64_t>(minY) - reach;
   const int64_t planeW = static_cast<int64_t>(maxX - minX + 1) + 2 * reach;
   const int64_t planeH = static_cast<int64_t>(maxY - minY + 1) + 2 * reach;
-  std::vector<uint64_t> plane(static_cast<size_t>(planeW * planeH), 0);
-  const int64_t cy0 = std::max<int64_t>(y0, 0), cy1 = std::min<int64_t>(y0 + planeH, height);
-  const int64_t cx0 = std::max<int64_t>(x0, 0), cx1 = std::min<int64_t>(x0 + planeW, width);
-  for (int64_t y = cy0; y < cy1; ++y) {
-    const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
-    const uint8_t* m = mask + static_cast<size_t>(y) * maskStride;
-    uint64_t* d = plane.data() + (y - y0) * planeW - x0;
-    for (int64_t x = cx0; x < cx1; ++x) {
-      const uint8_t* p = s + x * 3;
-      if (m[x] != 1 && GreyOf(p[0], p[1], p[2]) > kFillGreyThreshold) d[x] = Packed(p[0], p[1], p[2]);
+  // Only the pixels within reach of a fill point count: the plane is left
+  // zero elsewhere (calloc's untouched pages cost nothing) and filled in
+  // blocks of 16 x 16 around the fill points. A window passing between fill
+  // points adds and removes the same zeros there, so its sums at a fill point
+  // are exact.
+  const PlaneBuffer planeOwner(static_cast<uint64_t*>(std::calloc(static_cast<size_t>(planeW * planeH), 8)));
+  if (!planeOwner) throw std::bad_alloc();
+  uint64_t* plane = planeOwner.get();
+  constexpr int kBlock = 16;
+  const int64_t blocksX = planeW / kBlock + 1, blocksY = planeH / kBlock + 1;
+  std::vector<uint8_t> used(static_cast<size_t>(blocksX * blocksY), 0);
+  const int64_t spread = (reach + kBlock - 1) / kBlock;
+  for (const FillPoint& p : order) {
+    const int64_t bx = (p.x - x0) / kBlock, by = (p.y - y0) / kBlock;
+    used[static_cast<size_t>(by * blocksX + bx)] = 1;
+  }
+  std::vector<uint8_t> needed(used.size(), 0);
+  for (int64_t by = 0; by < blocksY; ++by)
+    for (int64_t bx = 0; bx < blocksX; ++bx) {
+      if (!used[static_cast<size_t>(by * blocksX + bx)]) continue;
+      for (int64_t ny = std::max<int64_t>(0, by - spread); ny <= std::min(blocksY - 1, by + spread); ++ny)
+        for (int64_t nx = std::max<int64_t>(0, bx - spread); nx <= std::min(blocksX - 1, bx + spread); ++nx)
+          needed[static_cast<size_t>(ny * blocksX + nx)] = 1;
+    }
+  for (int64_t by = 0; by < blocksY; ++by) {
+    const int64_t ya = std::max<int64_t>(y0 + by * kBlock, 0);
+    const int64_t yb = std::min<int64_t>({y0 + (by + 1) * kBlock, y0 + planeH, height});
+    for (int64_t bx = 0; bx < blocksX; ++bx) {
+      if (!needed[static_cast<size_t>(by * blocksX + bx)]) continue;
+      const int64_t xa = std::max<int64_t>(x0 + bx * kBlock, 0);
+      const int64_t xb = std::min<int64_t>({x0 + (bx + 1) * kBlock, x0 + planeW, width});
+      for (int64_t y = ya; y < yb; ++y) {
+        const uint8_t* src = bgr + static_cast<size_t>(y) * stride;
+        const uint8_t* m = mask + static_cast<size_t>(y) * maskStride;
+        uint64_t* d = plane + (y - y0) * planeW - x0;
+        for (int64_t x = xa; x < xb; ++x) {
+          const uint8_t* px = src + x * 3;
+          if (m[x] != 1 && GreyOf(px[0], px[1], px[2]) > kFillGreyThreshold)
+            d[x] = Packed(px[0], px[1], px[2]);
+        }
+      }
     }
   }
 
   const SlidingDisc disc(radius, planeW);
-  const uint64_t* planeData = plane.data();
+  const uint64_t* planeData = plane;
+  auto at = [&](int x, int y) { return (static_cast<int64_t>(y) - y0) * planeW + (x - x0); };
   // Stepping costs two arcs per pixel of distance; gathering afresh costs the
   // disc's area.
-  const int64_t stepLimit = std::max<int64_t>(1, disc.Area() / (2 * disc.ArcLength()));
-  bool have = false;
-  int cx = 0, cy = 0;
-  DiscSums sums;
+  const int stepLimit = static_cast<int>(std::max<int64_t>(1, disc.Area() / (2 * disc.ArcLength())));
+
+  // The fill order runs along every masked area at once, layer by layer, in
+  // the order of the layer before: it keeps coming back to the same few
+  // hundred places, one pixel further each layer. So windows stay where they
+  // were used, filed in a grid of cells at least as wide as the step limit
+  // and the disc's reach; each point takes the nearest window within the
+  // step limit, else a new window is gathered for it.
+  const int cell = std::max({stepLimit, radius, 16});
+  WindowGrid grid(width, height, cell);
+  std::vector<Window> windows;
   for (const FillPoint& p : order) {
     const int tx = p.x, ty = p.y;
-    if (have && std::abs(tx - cx) + std::abs(ty - cy) <= stepLimit) {
-      while (cx != tx) {
-        const int dir = tx > cx ? 0 : 1;
-        disc.Step(planeData, (cy - y0) * planeW + (cx - x0), dir, sums);
-        cx += dir == 0 ? 1 : -1;
+    int best = grid.Nearest(windows, tx, ty, stepLimit);
+    if (best >= 0) {
+      Window& w = windows[best];
+      while (w.x != tx) {
+        const int dir = tx > w.x ? 0 : 1;
+        disc.Step(planeData, at(w.x, w.y), dir, w.sums);
+        w.x += dir == 0 ? 1 : -1;
       }
-      while (cy != ty) {
-        const int dir = ty > cy ? 2 : 3;
-        disc.Step(planeData, (cy - y0) * planeW + (cx - x0), dir, sums);
-        cy += dir == 2 ? 1 : -1;
+      while (w.y != ty) {
+        const int dir = ty > w.y ? 2 : 3;
+        disc.Step(planeData, at(w.x, w.y), dir, w.sums);
+        w.y += dir == 2 ? 1 : -1;
       }
+      grid.Refile(windows, best);
     } else {
-      cx = tx;
-      cy = ty;
-      sums = disc.Gather(planeData, (cy - y0) * planeW + (cx - x0));
-      have = true;
+      best = static_cast<int>(windows.size());
+      windows.push_back({tx, ty, -1, disc.Gather(planeData, at(tx, ty))});
+      grid.Refile(windows, best);
     }
+    const DiscSums& sums = windows[best].sums;
     const RgbColour c = MeanOf(sums.b, sums.g, sums.r, static_cast<double>(sums.n));
     uint8_t* d = bgr + static_cast<size_t>(ty) * stride + static_cast<size_t>(tx) * 3;
     d[0] = c.b;
@@ -299,9 +433,14 @@ void FillFromBorderColour(uint8_t* bgr, int width, int height, uint8_t* mask, in
     d[2] = c.r;
     mask[static_cast<size_t>(ty) * maskStride + tx] = 0;
     if (GreyOf(c.b, c.g, c.r) > kFillGreyThreshold) {
+      // The new pixel counts from now on: in the plane, and in every window
+      // whose disc holds it.
       const uint64_t v = Packed(c.b, c.g, c.r);
-      plane[static_cast<size_t>((ty - y0) * planeW + (tx - x0))] = v;
-      sums.Add(v);  // the new pixel is the window's centre
+      plane[at(tx, ty)] = v;
+      grid.ForEachNear(tx, ty, [&](int k) {
+        Window& w = windows[k];
+        if (disc.Contains(tx - w.x, ty - w.y)) w.sums.Add(v);
+      });
     }
   }
 }

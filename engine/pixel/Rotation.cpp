@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/pixel/EdgeFill.h"
 #include "engine/pixel/EngineNotice.h"
@@ -258,61 +263,257 @@ constexpr double kGridTie = 1e-8;
 // bit decides the result: such runs take the polar form throughout.
 constexpr double kExactTurn = 1e-12;
 
+// Negative points (beyond the tie band) are skipped by the caller either way.
 inline bool NearGrid(double v) {
-  const double f = v - std::floor(v);
+  if (v < -kGridTie) return false;
+  const double f = v - static_cast<double>(static_cast<int64_t>(v));
   return f < kGridTie || f > 1.0 - kGridTie;
 }
 
-// One run of a destination row; the same decisions as the samplers make for
-// each pixel, with the source point from the run's linear map.
-template <int C, bool Nearest>
-void TurnRunPixels(const Canvas<C>& canvas, const TurnRun& run, double delta, double dstCx, double dy,
-                   uint8_t* dstRow, uint8_t* maskRow, const TurnMaskRule* rule, uint8_t fillValue) {
-  const TurnSource& s = canvas.s;
-  const double c = run.cosTurn, sn = run.sinTurn;
-  const double bx = s.centreX + dy * sn;
-  const double by = s.centreY + dy * c;
-  const int lastX = s.canvasWidth - 1, lastY = s.canvasHeight - 1;
-  const unsigned innerW = static_cast<unsigned>(s.width - 1), innerH = static_cast<unsigned>(s.height - 1);
-  const int stride = canvas.stride;
-  const bool exactTurn = std::fabs(c) < kExactTurn || std::fabs(sn) < kExactTurn;
-  for (int x = run.begin; x < run.end; ++x) {
-    const double dx = x - dstCx;
-    double sx = bx + dx * c;
-    double sy = by - dx * sn;
-    if (exactTurn || NearGrid(sx) || NearGrid(sy)) {
-      double ox, oy;
-      TurnOffset(dx, dy, delta, &ox, &oy);
-      sx = s.centreX + ox;
-      sy = s.centreY + oy;
-    }
-    if (sx < 0.0 || sy < 0.0) continue;  // nothing written: the pixel keeps its fill
-    uint8_t* d = dstRow + static_cast<size_t>(x) * C;
-    const int x0 = sx >= lastX ? lastX : static_cast<int>(sx);
-    const int y0 = sy >= lastY ? lastY : static_cast<int>(sy);
-    if (x0 == lastX || y0 == lastY) {
-      for (int k = 0; k < C; ++k) d[k] = fillValue;
-    } else if constexpr (Nearest) {
-      const uint8_t* p = canvas.Pixel(x0, y0);
-      for (int k = 0; k < C; ++k) d[k] = p[k];
-    } else {
-      const double fx = sx - x0, fy = sy - y0;
-      const int px = x0 - s.originX, py = y0 - s.originY;
-      if (static_cast<unsigned>(px) < innerW && static_cast<unsigned>(py) < innerH) {
-        const uint8_t* p00 = s.pixels + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * C;
-        const uint8_t* p01 = p00 + stride;
-        for (int k = 0; k < C; ++k) d[k] = BilinearValue(p00[k], p00[C + k], p01[k], p01[C + k], fx, fy);
-      } else {
-        const uint8_t* p00 = canvas.Pixel(x0, y0);
-        const uint8_t* p10 = canvas.Pixel(x0 + 1, y0);
-        const uint8_t* p01 = canvas.Pixel(x0, y0 + 1);
-        const uint8_t* p11 = canvas.Pixel(x0 + 1, y0 + 1);
-        for (int k = 0; k < C; ++k) d[k] = BilinearValue(p00[k], p10[k], p01[k], p11[k], fx, fy);
-      }
-    }
-    if (maskRow && sx > rule->xLow && sx < rule->xHigh && sy > rule->yLow && sy < rule->yHigh) maskRow[x] = 0;
+// Everything one run of a destination row needs.
+template <int C>
+struct RunContext {
+  const Canvas<C>& canvas;
+  double c, sn;   // the run's map
+  double bx, by;  // source point of the row's dx = 0
+  double delta, dstCx, dy;
+  int lastX, lastY;  // last canvas column and row: the fill value
+  bool exactTurn;
+  uint8_t* dstRow;
+  uint8_t* maskRow;  // null without a mask rule
+  const TurnMaskRule* rule;
+  uint8_t fillValue;
+
+  RunContext(const Canvas<C>& cv, const TurnRun& run, double turn, double centreX, double rowDy, uint8_t* row,
+             uint8_t* mask, const TurnMaskRule* maskRule, uint8_t fill)
+      : canvas(cv),
+        c(run.cosTurn),
+        sn(run.sinTurn),
+        bx(cv.s.centreX + rowDy * run.sinTurn),
+        by(cv.s.centreY + rowDy * run.cosTurn),
+        delta(turn),
+        dstCx(centreX),
+        dy(rowDy),
+        lastX(cv.s.canvasWidth - 1),
+        lastY(cv.s.canvasHeight - 1),
+        exactTurn(std::fabs(run.cosTurn) < kExactTurn || std::fabs(run.sinTurn) < kExactTurn),
+        dstRow(row),
+        maskRow(mask),
+        rule(maskRule),
+        fillValue(fill) {}
+
+  bool ClearsMask(double sx, double sy) const {
+    return sx > rule->xLow && sx < rule->xHigh && sy > rule->yLow && sy < rule->yHigh;
   }
+};
+
+// One destination pixel: the same decisions as the samplers make, with the
+// source point from the run's linear map (or the polar form at a tie).
+template <int C, bool Nearest>
+inline void TurnPixel(const RunContext<C>& r, int x) {
+  const TurnSource& s = r.canvas.s;
+  const double dx = x - r.dstCx;
+  double sx = r.bx + dx * r.c;
+  double sy = r.by - dx * r.sn;
+  if (r.exactTurn || NearGrid(sx) || NearGrid(sy)) {
+    double ox, oy;
+    TurnOffset(dx, r.dy, r.delta, &ox, &oy);
+    sx = s.centreX + ox;
+    sy = s.centreY + oy;
+  }
+  if (sx < 0.0 || sy < 0.0) return;  // nothing written: the pixel keeps its fill
+  uint8_t* d = r.dstRow + static_cast<size_t>(x) * C;
+  const int x0 = sx >= r.lastX ? r.lastX : static_cast<int>(sx);
+  const int y0 = sy >= r.lastY ? r.lastY : static_cast<int>(sy);
+  if (x0 == r.lastX || y0 == r.lastY) {
+    for (int k = 0; k < C; ++k) d[k] = r.fillValue;
+  } else if constexpr (Nearest) {
+    const uint8_t* p = r.canvas.Pixel(x0, y0);
+    for (int k = 0; k < C; ++k) d[k] = p[k];
+  } else {
+    const double fx = sx - x0, fy = sy - y0;
+    const int px = x0 - s.originX, py = y0 - s.originY;
+    if (static_cast<unsigned>(px) < static_cast<unsigned>(s.width - 1) &&
+        static_cast<unsigned>(py) < static_cast<unsigned>(s.height - 1)) {
+      const int stride = r.canvas.stride;
+      const uint8_t* p00 = s.pixels + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * C;
+      const uint8_t* p01 = p00 + stride;
+      for (int k = 0; k < C; ++k) d[k] = BilinearValue(p00[k], p00[C + k], p01[k], p01[C + k], fx, fy);
+    } else {
+      const uint8_t* p00 = r.canvas.Pixel(x0, y0);
+      const uint8_t* p10 = r.canvas.Pixel(x0 + 1, y0);
+      const uint8_t* p01 = r.canvas.Pixel(x0, y0 + 1);
+      const uint8_t* p11 = r.canvas.Pixel(x0 + 1, y0 + 1);
+      for (int k = 0; k < C; ++k) d[k] = BilinearValue(p00[k], p10[k], p01[k], p11[k], fx, fy);
+    }
+  }
+  if (r.maskRow && r.ClearsMask(sx, sy)) r.maskRow[x] = 0;
 }
+
+template <int C, bool Nearest>
+void TurnRunScalar(const RunContext<C>& r, int begin, int end) {
+  for (int x = begin; x < end; ++x) TurnPixel<C, Nearest>(r, x);
+}
+
+#if defined(__x86_64__)
+// Four bilinear pixels at a time where each cell lies inside the page or
+// wholly on the canvas around it; the lanes do the same double operations in
+// the same order as BilinearValue, so the bytes are the same. Any other group
+// of four (ties, fills, skips, cells across the page's edge) goes through
+// TurnPixel.
+// BilinearValue's sum on four lanes, in its order.
+__attribute__((target("avx2"))) inline __m256d BilinearSum(__m256d v00, __m256d v10, __m256d v01, __m256d v11,
+                                                           __m256d fx, __m256d fy, __m256d gx, __m256d gy) {
+  __m256d sum = _mm256_mul_pd(_mm256_mul_pd(v01, gx), fy);
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(v00, gx), gy));
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(v10, fx), gy));
+  return _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(v11, fx), fy));
+}
+
+// Byte `b` of each 64-bit lane as a double (exact: 2^52 + n minus 2^52).
+template <int b>
+__attribute__((target("avx2"))) inline __m256d ByteAsDouble(__m256i v) {
+  const __m256i pick = _mm256_setr_epi8(b, -1, -1, -1, -1, -1, -1, -1, b + 8, -1, -1, -1, -1, -1, -1, -1, b,
+                                        -1, -1, -1, -1, -1, -1, -1, b + 8, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i biased =
+      _mm256_or_si256(_mm256_shuffle_epi8(v, pick), _mm256_set1_epi64x(0x4330000000000000LL));
+  return _mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(4503599627370496.0));
+}
+
+// Channel k of four colour cells whose rows hold B G R B G R in the low six
+// bytes of each lane.
+template <int k>
+__attribute__((target("avx2"))) inline __m128i ChannelValue(__m256i row0, __m256i row1, __m256d fx,
+                                                            __m256d fy, __m256d gx, __m256d gy) {
+  const __m256d v00 = ByteAsDouble<k>(row0), v10 = ByteAsDouble<k + 3>(row0);
+  const __m256d v01 = ByteAsDouble<k>(row1), v11 = ByteAsDouble<k + 3>(row1);
+  return _mm256_cvttpd_epi32(BilinearSum(v00, v10, v01, v11, fx, fy, gx, gy));
+}
+
+template <int C>
+__attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r, int begin, int end) {
+  if (r.exactTurn) return TurnRunScalar<C, false>(r, begin, end);
+  const TurnSource& s = r.canvas.s;
+  const int stride = r.canvas.stride;
+  const __m256d c = _mm256_set1_pd(r.c), sn = _mm256_set1_pd(r.sn);
+  const __m256d bx = _mm256_set1_pd(r.bx), by = _mm256_set1_pd(r.by);
+  const __m256d tie = _mm256_set1_pd(kGridTie), tieHigh = _mm256_set1_pd(1.0 - kGridTie);
+  const __m256d lastX = _mm256_set1_pd(r.lastX), lastY = _mm256_set1_pd(r.lastY);
+  const __m256d one = _mm256_set1_pd(1.0), lanes = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const __m128i originX = _mm_set1_epi32(s.originX), originY = _mm_set1_epi32(s.originY);
+  // Cells whose four pixels are in the page, and whose 4- or 8-byte reads
+  // end inside the page's buffer.
+  const __m128i maxPx = _mm_set1_epi32(std::min(s.width - 2, (stride - (C == 3 ? 8 : 4)) / C));
+  const __m128i maxPy = _mm_set1_epi32(s.height - 2);
+  const __m128i zero = _mm_setzero_si128(), byteMask = _mm_set1_epi32(0xFF);
+  const __m128i allOnes = _mm_set1_epi32(-1), minusOne = allOnes;
+  const __m128i lastPx = _mm_set1_epi32(s.width - 1), lastPy = _mm_set1_epi32(s.height - 1);
+  const uint32_t around = s.outside * 0x01010101u;
+  const __m128i vstride = _mm_set1_epi32(stride);
+  int x = begin;
+  for (; x + 4 <= end; x += 4) {
+    const __m256d dx = _mm256_add_pd(_mm256_set1_pd(x - r.dstCx), lanes);
+    const __m256d sx = _mm256_add_pd(bx, _mm256_mul_pd(dx, c));
+    const __m256d sy = _mm256_sub_pd(by, _mm256_mul_pd(dx, sn));
+    const __m256d tx = _mm256_round_pd(sx, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d ty = _mm256_round_pd(sy, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d fx = _mm256_sub_pd(sx, tx), fy = _mm256_sub_pd(sy, ty);
+    __m256d ok = _mm256_and_pd(_mm256_cmp_pd(fx, tie, _CMP_GE_OQ), _mm256_cmp_pd(fx, tieHigh, _CMP_LE_OQ));
+    ok = _mm256_and_pd(
+        ok, _mm256_and_pd(_mm256_cmp_pd(fy, tie, _CMP_GE_OQ), _mm256_cmp_pd(fy, tieHigh, _CMP_LE_OQ)));
+    ok = _mm256_and_pd(
+        ok, _mm256_and_pd(_mm256_cmp_pd(sx, lastX, _CMP_LT_OQ), _mm256_cmp_pd(sy, lastY, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) {
+      TurnRunScalar<C, false>(r, x, x + 4);
+      continue;
+    }
+    const __m128i px = _mm_sub_epi32(_mm256_cvttpd_epi32(sx), originX);
+    const __m128i py = _mm_sub_epi32(_mm256_cvttpd_epi32(sy), originY);
+    // A lane either reads a cell inside the page or a cell wholly on the
+    // canvas around it (both columns or both rows off the page), which the
+    // masked reads fill with the canvas byte; anything else goes one by one.
+    const __m128i inPage =
+        _mm_andnot_si128(_mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(px, maxPx), _mm_cmpgt_epi32(zero, px)),
+                                      _mm_or_si128(_mm_cmpgt_epi32(py, maxPy), _mm_cmpgt_epi32(zero, py))),
+                         allOnes);
+    const __m128i offPage =
+        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(minusOne, px), _mm_cmpgt_epi32(px, lastPx)),
+                     _mm_or_si128(_mm_cmpgt_epi32(minusOne, py), _mm_cmpgt_epi32(py, lastPy)));
+    if (_mm_movemask_epi8(_mm_or_si128(inPage, offPage)) != 0xFFFF) {
+      TurnRunScalar<C, false>(r, x, x + 4);
+      continue;
+    }
+    const __m128i idx = _mm_and_si128(
+        _mm_add_epi32(_mm_mullo_epi32(py, vstride), _mm_mullo_epi32(px, _mm_set1_epi32(C))), inPage);
+    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+    __m128i value[C];
+    if constexpr (C == 1) {
+      // One 32-bit read per row holds the cell's two pixels of that row.
+      const __m128i fill = _mm_set1_epi32(static_cast<int>(around));
+      const __m128i r0 =
+          _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels), idx, inPage, 1);
+      const __m128i r1 =
+          _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels + stride), idx, inPage, 1);
+      const __m256d v00 = _mm256_cvtepi32_pd(_mm_and_si128(r0, byteMask));
+      const __m256d v10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(r0, 8), byteMask));
+      const __m256d v01 = _mm256_cvtepi32_pd(_mm_and_si128(r1, byteMask));
+      const __m256d v11 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(r1, 8), byteMask));
+      value[0] = _mm256_cvttpd_epi32(BilinearSum(v00, v10, v01, v11, fx, fy, gx, gy));
+    } else {
+      // Eight bytes per row hold both pixels (B G R B G R) of that row, read
+      // lane by lane. Lanes off the page read offset 0 (inside the buffer:
+      // the page is at least 2 x 2) and take the canvas byte instead.
+      alignas(16) int32_t offset[4], onPage[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(offset), idx);
+      _mm_store_si128(reinterpret_cast<__m128i*>(onPage), inPage);
+      const uint64_t fill = static_cast<uint64_t>(around) * 0x100000001ULL;
+      uint64_t row0[4], row1[4];
+      for (int lane = 0; lane < 4; ++lane) {
+        uint64_t a, b;
+        std::memcpy(&a, s.pixels + offset[lane], 8);
+        std::memcpy(&b, s.pixels + offset[lane] + stride, 8);
+        row0[lane] = onPage[lane] ? a : fill;
+        row1[lane] = onPage[lane] ? b : fill;
+      }
+      const __m256i r0 = _mm256_setr_epi64x(static_cast<long long>(row0[0]), static_cast<long long>(row0[1]),
+                                            static_cast<long long>(row0[2]), static_cast<long long>(row0[3]));
+      const __m256i r1 = _mm256_setr_epi64x(static_cast<long long>(row1[0]), static_cast<long long>(row1[1]),
+                                            static_cast<long long>(row1[2]), static_cast<long long>(row1[3]));
+      value[0] = ChannelValue<0>(r0, r1, fx, fy, gx, gy);
+      value[1] = ChannelValue<1>(r0, r1, fx, fy, gx, gy);
+      value[2] = ChannelValue<2>(r0, r1, fx, fy, gx, gy);
+    }
+    uint8_t* d = r.dstRow + static_cast<size_t>(x) * C;
+    if constexpr (C == 1) {
+      const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(value[0], value[0]), _mm_setzero_si128());
+      const int32_t four = _mm_cvtsi128_si32(bytes);
+      std::memcpy(d, &four, 4);
+    } else {
+      // Bytes of B, G, R side by side, then interleaved into four pixels.
+      const __m128i bg = _mm_packus_epi32(value[0], value[1]);
+      const __m128i rr = _mm_packus_epi32(value[2], value[2]);
+      const __m128i planar = _mm_packus_epi16(bg, rr);  // B0..B3 G0..G3 R0..R3 R0..R3
+      const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+      alignas(16) uint8_t packed[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_shuffle_epi8(planar, order));
+      std::memcpy(d, packed, 12);
+    }
+    if (r.maskRow) {
+      alignas(32) double lx[4], ly[4];
+      _mm256_store_pd(lx, sx);
+      _mm256_store_pd(ly, sy);
+      for (int lane = 0; lane < 4; ++lane)
+        if (r.ClearsMask(lx[lane], ly[lane])) r.maskRow[x + lane] = 0;
+    }
+  }
+  TurnRunScalar<C, false>(r, x, end);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 template <int C, bool Nearest>
 void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, const TurnMaskRule* rule) {
@@ -321,13 +522,27 @@ void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, co
   const uint8_t fillValue = fill ? 255 : 0;
   const int maskStride = GrayRowStride(dst.width);
   std::vector<TurnRun> runs;
+  bool vector = false;
+#if defined(__x86_64__)
+  // The four-lane path takes 32-bit offsets and a page of at least 2 x 2.
+  vector = !Nearest && HasAvx2() && src.width >= 2 && src.height >= 2 &&
+           static_cast<int64_t>(canvas.stride) * src.height < (int64_t{1} << 31);
+#endif
   for (int y = 0; y < dst.height; ++y) {
     mapper.RowRuns(y, runs);
     uint8_t* row = dst.Row(y);
     uint8_t* maskRow = (rule && rule->mask) ? rule->mask + static_cast<size_t>(y) * maskStride : nullptr;
     const double dy = y - mapper.CentreY();
-    for (const TurnRun& run : runs)
-      TurnRunPixels<C, Nearest>(canvas, run, delta, mapper.CentreX(), dy, row, maskRow, rule, fillValue);
+    for (const TurnRun& run : runs) {
+      const RunContext<C> ctx(canvas, run, delta, mapper.CentreX(), dy, row, maskRow, rule, fillValue);
+#if defined(__x86_64__)
+      if (vector) {
+        TurnRunBilinearAvx2<C>(ctx, run.begin, run.end);
+        continue;
+      }
+#endif
+      TurnRunScalar<C, Nearest>(ctx, run.begin, run.end);
+    }
   }
 }
 

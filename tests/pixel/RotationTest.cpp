@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -47,8 +49,9 @@ void ExpectSameTurn(const ImageBuffer& fast, const reference::Turned& ref, const
       }
   EXPECT_EQ(exactMismatch, 0) << what;
   // Either side truncates a flat cell to v - 1 for a few per cent of the
-  // source points (more on small pages), rarely the same ones.
-  EXPECT_LE(flatMismatch, flatValues / 4) << what;
+  // source points (more on small pages), rarely the same ones; a tiny page
+  // has too few to count on.
+  EXPECT_LE(flatMismatch, flatValues / 4 + 3) << what;
 }
 
 }  // namespace
@@ -132,7 +135,7 @@ TEST(Rotation, RowRunsReproduceThePolarForm) {
 // angle class, both samplers, grey and colour, all fill modes.
 TEST(Rotation, RotateByAngleMatchesStepByStepForm) {
   const double angles[] = {0.0, 1.0, -1.0, 3.0, -7.5, 30.0, 45.0, -45.0, 90.0, -90.0, 135.0, 180.0};
-  const std::pair<int, int> sizes[] = {{37, 23}, {40, 30}, {23, 41}};
+  const std::pair<int, int> sizes[] = {{37, 23}, {40, 30}, {23, 41}, {2, 2}, {5, 1}, {1, 4}};
   uint32_t seed = 1;
   for (auto [w, h] : sizes) {
     const ImageBuffer gray = reference::RandomPage(w, h, 8, seed++);
@@ -189,12 +192,11 @@ TEST(Rotation, LongNarrowPageIsClippedToItsCanvas) {
   const RotationPage page = PageOf(gray, &color);
   for (bool retain : {false, true}) {
     ImageBuffer turned;
-    ASSERT_TRUE(RotateByAngle(page, 30.0, 2, 0, 1, retain, turned));
+    ASSERT_TRUE(RotateByAngle(page, 30.0, 1, 0, 1, retain, turned));
     EXPECT_EQ(turned.width, 2949);
     EXPECT_EQ(turned.height, 2107);
     EXPECT_EQ(turned.bitCount, retain ? 24 : 8);
-    // The centre shows the page, a corner the fill (white, or for colour the
-    // border colour, itself grey 90 < 160: white).
+    // The centre shows the page, a corner the white fill.
     const int ch = retain ? 3 : 1;
     EXPECT_NEAR(turned.Row(turned.height / 2)[(turned.width / 2) * ch], 90, 1);
     EXPECT_EQ(turned.Row(0)[0], 255);
@@ -364,4 +366,34 @@ TEST(Rotation, RotateManuallyMatchesStepByStepForm) {
       }
   EXPECT_TRUE(notices.empty());
   SetNoticeSink({});
+}
+
+// The fast sampler reads four or eight bytes at a time; on a page whose rows
+// have no padding those reads must still end inside the page. The page here
+// ends right at an inaccessible memory page, so a read past it would crash.
+TEST(Rotation, ReadsEndInsideThePageBuffer) {
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  for (int depth : {8, 24}) {
+    const int w = 64, h = 48;  // rows of 64 or 192 bytes: no padding
+    const size_t bytes = static_cast<size_t>(RowStride(w, depth)) * h;
+    const size_t span = (bytes + pageSize - 1) / pageSize * pageSize;
+    void* base = mmap(nullptr, span + pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(base, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<uint8_t*>(base) + span, pageSize, PROT_NONE), 0);
+    uint8_t* pixels = static_cast<uint8_t*>(base) + span - bytes;
+    const ImageBuffer random = reference::RandomPage(w, h, depth, 99);
+    std::copy(random.pixels.begin(), random.pixels.end(), pixels);
+    RotationPage page;
+    page.gray = depth == 8 ? pixels : nullptr;
+    page.color = depth == 24 ? pixels : nullptr;
+    page.width = w;
+    page.height = h;
+    page.srcBitCount = depth;
+    for (double angle : {0.5, -0.5, 3.0, -3.0, 20.0}) {
+      ImageBuffer turned;
+      ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
+      ASSERT_TRUE(RotateManually(page, angle, 0, turned));
+    }
+    munmap(base, span + pageSize);
+  }
 }
