@@ -69,6 +69,21 @@ void BM_RotateByAngle(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateByAngle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The manual window's quarter turn: an exact quarter turn puts every source
+// point on whole or half pixels, where the polar form decides each pixel.
+void BM_RotateManuallyQuarterTurn(benchmark::State& state) {
+  RotationPage page;
+  page.gray = GreyPage().Data();
+  page.width = kWidth;
+  page.height = kHeight;
+  ImageBuffer turned;
+  for (auto _ : state) {
+    RotateManually(page, 90.0, 1, turned);
+    benchmark::DoNotOptimize(turned.Data());
+  }
+}
+BENCHMARK(BM_RotateManuallyQuarterTurn)->Unit(benchmark::kMillisecond);
+
 void BM_WarpAffineLinear(benchmark::State& state) {
   cv::setNumThreads(1);
   const bool colour = state.range(0) != 0;

@@ -43,6 +43,9 @@ RgbColour MeanOf(int64_t sumB, int64_t sumG, int64_t sumR, double count) {
 
 constexpr uint64_t kLane = 0xFFFF;
 constexpr int kLaneCapacity = 257;  // 257 x 255 still fits a 16-bit lane
+// Above this radius the plane and its 32-bit arc offsets would outgrow any
+// page (the callers use 20 and 25).
+constexpr int kMaxSlidingRadius = 4096;
 
 uint64_t Packed(uint8_t b, uint8_t g, uint8_t r) {
   return static_cast<uint64_t>(b) | (static_cast<uint64_t>(g) << 16) | (static_cast<uint64_t>(r) << 32) |
@@ -344,6 +347,16 @@ void FillFromBorderColour(uint8_t* bgr, int width, int height, uint8_t* mask, in
   const int64_t x0 = static_cast<int64_t>(minX) - reach, y0 = static_cast<int64_t>(minY) - reach;
   const int64_t planeW = static_cast<int64_t>(maxX - minX + 1) + 2 * reach;
   const int64_t planeH = static_cast<int64_t>(maxY - minY + 1) + 2 * reach;
+  if (radius > kMaxSlidingRadius) {  // a disc far beyond any page: gather every mean afresh
+    for (const FillPoint& p : order) {
+      const RgbColour c = MeanColourInDisc(bgr, width, height, kFillGreyThreshold, radius, p.x, p.y, mask);
+      uint8_t* d = bgr + static_cast<size_t>(p.y) * stride + static_cast<size_t>(p.x) * 3;
+      d[0] = c.b;
+      d[1] = c.g;
+      d[2] = c.r;
+    }
+    return;
+  }
   // Only the pixels within reach of a fill point count: the plane is left
   // zero elsewhere (calloc's untouched pages cost nothing) and filled in
   // blocks of 16 x 16 around the fill points. A window passing between fill

@@ -100,7 +100,8 @@ class TurnMapper {
   void RowRuns(int y, std::vector<TurnRun>& runs) const;
 
  private:
-  int Part(double dx, double dy) const;  // quadrant before x part after the turn
+  // Side of the y axis (0 right, 4 left) plus the fold of the turned bearing.
+  int Part(double dx, double dy) const;
   void AddSegment(int begin, int end, double dy, std::vector<TurnRun>& runs) const;
 
   double m_delta;
