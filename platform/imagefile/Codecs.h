@@ -26,6 +26,29 @@ bool EncodeBmp(const BmpView& page, std::vector<uint8_t>& out, std::string& erro
 bool EncodeJpeg(const BmpView& page, int quality, std::vector<uint8_t>& out, std::string& error);
 bool EncodePng(const BmpView& page, std::vector<uint8_t>& out, std::string& error);
 
+// JPEG data of a TIFF page's strips, decoded and encoded by libjpeg straight
+// from and into BMP rows (libtiff's own JPEG path works in RGB order and
+// needs a second pass over the page).
+struct JpegStripReader {
+  // Fills `bytes` with strip `index` as stored; false when it cannot be read.
+  bool (*read)(void* context, uint32_t index, std::vector<uint8_t>& bytes);
+  void* context;
+};
+// `out` is allocated (8-bit grey ramp or 24-bit); `tables` may be empty;
+// `rgbData`: the strips hold RGB rather than YCbCr.
+bool DecodeJpegStrips(std::span<const uint8_t> tables, uint32_t rowsPerStrip, bool rgbData,
+                      const JpegStripReader& reader, BmpImage& out, std::string& error);
+
+struct JpegStripWriter {
+  bool (*tables)(void* context, const uint8_t* data, size_t size);
+  bool (*strip)(void* context, uint32_t index, const uint8_t* data, size_t size);
+  void* context;
+};
+// Writes the tables, then every strip of `rowsPerStrip` rows (a multiple of
+// 16), as YCbCr 4:2:0 for a colour page or grey for an 8-bit grey-ramp page.
+bool EncodeJpegStrips(const BmpView& page, uint32_t rowsPerStrip, int quality, const JpegStripWriter& writer,
+                      std::string& error);
+
 // A checked page view: 1, 8, 24 or 32 bits, sides in 1..kMaxImageSide, rows
 // present, a palette no longer than the depth allows.
 bool CheckView(const BmpView& page, std::string& error);

@@ -55,6 +55,9 @@ inline constexpr int kMaxResolutionDpi = 65535;
 // JPEG quality of an encoding that does not set one.
 inline constexpr int kDefaultJpegQuality = 75;
 
+// The file header is packed as the file stores it (its fields other than
+// `type` are unaligned: copy them out rather than binding references); the
+// info header and palette entries need no packing.
 #pragma pack(push, 1)
 struct BmpFileHeader {
   uint16_t type = 0x4D42;  // "BM"
@@ -63,6 +66,7 @@ struct BmpFileHeader {
   uint16_t reserved2 = 0;
   uint32_t pixelOffset = 0;  // bytes before the pixel rows
 };
+#pragma pack(pop)
 
 struct BmpInfoHeader {
   uint32_t headerSize = 40;
@@ -85,7 +89,6 @@ struct BmpPaletteEntry {
   uint8_t reserved = 0;
   bool operator==(const BmpPaletteEntry&) const = default;
 };
-#pragma pack(pop)
 static_assert(sizeof(BmpFileHeader) == 14 && sizeof(BmpInfoHeader) == 40 && sizeof(BmpPaletteEntry) == 4);
 
 inline constexpr uint32_t kBmpHeadersSize = 14 + 40;

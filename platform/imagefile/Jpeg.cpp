@@ -357,4 +357,156 @@ bool EncodeJpeg(const BmpView& page, int quality, std::vector<uint8_t>& out, std
   return RunEncoder(e, page, quality, plan, out, error);
 }
 
+namespace {
+
+bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsPerStrip, bool rgbData,
+                     const JpegStripReader& reader, std::vector<uint8_t>& strip, BmpImage& out,
+                     std::string& error) {
+  InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
+  if (setjmp(d.err.jump)) {
+    jpeg_destroy_decompress(&d.cinfo);
+    error = d.err.message[0] ? d.err.message : "the JPEG strip data is corrupt";
+    return false;
+  }
+  jpeg_create_decompress(&d.cinfo);
+  d.cinfo.mem->max_memory_to_use = 2 * kMaxDecodedImageBytes;
+  d.src.pub.init_source = InitSource;
+  d.src.pub.fill_input_buffer = FillInputBuffer;
+  d.src.pub.skip_input_data = SkipInputData;
+  d.src.pub.resync_to_restart = jpeg_resync_to_restart;
+  d.src.pub.term_source = TermSource;
+  d.cinfo.src = &d.src.pub;
+  d.progress.progress_monitor = OnProgress;
+  d.cinfo.progress = &d.progress;
+  if (!tables.empty()) {
+    d.src.pub.next_input_byte = tables.data();
+    d.src.pub.bytes_in_buffer = tables.size();
+    if (jpeg_read_header(&d.cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY) {
+      jpeg_destroy_decompress(&d.cinfo);
+      error = "bad JPEG tables";
+      return false;
+    }
+  }
+  const int width = out.Width(), height = out.Height();
+  const bool grey = out.BitCount() == 8;
+  for (uint32_t top = 0, index = 0; top < static_cast<uint32_t>(height); top += rowsPerStrip, ++index) {
+    const uint32_t rows = std::min<uint32_t>(rowsPerStrip, static_cast<uint32_t>(height) - top);
+    if (!reader.read(reader.context, index, strip) || strip.empty()) {
+      jpeg_destroy_decompress(&d.cinfo);
+      error = "a JPEG strip cannot be read";
+      return false;
+    }
+    d.src.pub.next_input_byte = strip.data();
+    d.src.pub.bytes_in_buffer = strip.size();
+    d.src.truncated = false;
+    d.err.warnings = 0;
+    jpeg_read_header(&d.cinfo, TRUE);
+    if (d.cinfo.num_components != (grey ? 1 : 3) || static_cast<int>(d.cinfo.image_width) != width ||
+        d.cinfo.image_height < rows) {
+      jpeg_destroy_decompress(&d.cinfo);
+      error = "a JPEG strip does not fit its page";
+      return false;
+    }
+    if (!grey) d.cinfo.jpeg_color_space = rgbData ? JCS_RGB : JCS_YCbCr;
+    d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_start_decompress(&d.cinfo);
+    while (d.cinfo.output_scanline < rows) {
+      JSAMPROW ptrs[16];
+      const uint32_t done = d.cinfo.output_scanline;
+      const uint32_t n = std::min<uint32_t>(16, rows - done);
+      for (uint32_t i = 0; i < n; ++i) ptrs[i] = out.Row(height - 1 - static_cast<int>(top + done + i));
+      jpeg_read_scanlines(&d.cinfo, ptrs, n);
+    }
+    if (DataWasMissing(d)) {
+      jpeg_destroy_decompress(&d.cinfo);
+      error = "a JPEG strip is truncated";
+      return false;
+    }
+    if (d.cinfo.output_scanline < d.cinfo.output_height)
+      jpeg_abort_decompress(&d.cinfo);  // keeps the tables
+    else
+      jpeg_finish_decompress(&d.cinfo);
+  }
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+bool RunStripEncoder(Encoder& e, const BmpView& page, uint32_t rowsPerStrip, int quality,
+                     const JpegStripWriter& writer, std::vector<uint8_t>& out, std::string& error) {
+  InstallErrorManager(reinterpret_cast<j_common_ptr>(&e.cinfo), e.err);
+  if (setjmp(e.err.jump)) {
+    jpeg_destroy_compress(&e.cinfo);
+    error = e.err.message[0] ? e.err.message : "JPEG strip encoding failed";
+    return false;
+  }
+  jpeg_create_compress(&e.cinfo);
+  e.dest.out = &out;
+  e.dest.pub.init_destination = InitDestination;
+  e.dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  e.dest.pub.term_destination = TermDestination;
+  e.cinfo.dest = &e.dest.pub;
+  e.cinfo.image_width = static_cast<JDIMENSION>(page.width);
+  e.cinfo.image_height = rowsPerStrip;
+  const bool grey = page.bitCount == 8;
+  e.cinfo.input_components = grey ? 1 : (page.bitCount == 32 ? 4 : 3);
+  e.cinfo.in_color_space = grey ? JCS_GRAYSCALE : (page.bitCount == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR);
+  jpeg_set_defaults(&e.cinfo);
+  jpeg_set_quality(&e.cinfo, std::clamp(quality, 1, 100), TRUE);
+  e.cinfo.write_JFIF_header = FALSE;
+  e.cinfo.write_Adobe_marker = FALSE;
+  if (!grey) {  // YCbCr 4:2:0, as the page's YCbCrSubsampling says
+    e.cinfo.comp_info[0].h_samp_factor = e.cinfo.comp_info[0].v_samp_factor = 2;
+    for (int c = 1; c < 3; ++c) e.cinfo.comp_info[c].h_samp_factor = e.cinfo.comp_info[c].v_samp_factor = 1;
+  }
+  out.clear();
+  jpeg_write_tables(&e.cinfo);  // the strips that follow leave them out
+  if (!writer.tables(writer.context, out.data(), out.size())) {
+    jpeg_destroy_compress(&e.cinfo);
+    error = "the JPEG tables cannot be stored";
+    return false;
+  }
+  const int height = page.height;
+  for (uint32_t top = 0, index = 0; top < static_cast<uint32_t>(height); top += rowsPerStrip, ++index) {
+    const uint32_t rows = std::min<uint32_t>(rowsPerStrip, static_cast<uint32_t>(height) - top);
+    e.cinfo.image_height = rows;
+    out.clear();
+    jpeg_start_compress(&e.cinfo, FALSE);
+    while (e.cinfo.next_scanline < rows) {
+      JSAMPROW ptrs[16];
+      const uint32_t done = e.cinfo.next_scanline;
+      const uint32_t n = std::min<uint32_t>(16, rows - done);
+      for (uint32_t i = 0; i < n; ++i)
+        ptrs[i] = const_cast<JSAMPROW>(page.Row(height - 1 - static_cast<int>(top + done + i)));
+      jpeg_write_scanlines(&e.cinfo, ptrs, n);
+    }
+    jpeg_finish_compress(&e.cinfo);
+    if (!writer.strip(writer.context, index, out.data(), out.size())) {
+      jpeg_destroy_compress(&e.cinfo);
+      error = "a JPEG strip cannot be written";
+      return false;
+    }
+  }
+  jpeg_destroy_compress(&e.cinfo);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpegStrips(std::span<const uint8_t> tables, uint32_t rowsPerStrip, bool rgbData,
+                      const JpegStripReader& reader, BmpImage& out, std::string& error) {
+  std::vector<uint8_t> strip;  // built before setjmp: see the file comment
+  Decoder d;
+  std::memset(&d, 0, sizeof d);
+  return RunStripDecoder(d, tables, std::max<uint32_t>(rowsPerStrip, 1), rgbData, reader, strip, out, error);
+}
+
+bool EncodeJpegStrips(const BmpView& page, uint32_t rowsPerStrip, int quality, const JpegStripWriter& writer,
+                      std::string& error) {
+  std::vector<uint8_t> out;
+  out.reserve(1 << 20);
+  Encoder e;
+  std::memset(&e, 0, sizeof e);
+  return RunStripEncoder(e, page, rowsPerStrip, quality, writer, out, error);
+}
+
 }  // namespace velodoc::codecs

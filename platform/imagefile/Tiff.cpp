@@ -2,6 +2,9 @@
 // Each TIFF handle gets its own error and warning handlers (libtiff's
 // defaults print to stderr): errors are recorded, warnings dropped.
 #include <tiffio.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdarg>
@@ -134,6 +137,38 @@ TIFF* OpenMemoryTiff(MemoryFile& file, const char* mode, TIFFOpenOptions* opts) 
                            MemUnmap, opts);
 }
 
+// One row of 3-byte pixels with the first and third byte exchanged (RGB to
+// BGR and back); `src` and `dst` do not overlap.
+void SwapRedBlueScalar(const uint8_t* src, uint8_t* dst, size_t count) {
+  for (size_t x = 0; x < count; ++x, src += 3, dst += 3) dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle; each 16-byte store stays inside
+// the row because two more pixels follow it.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8_t* dst, size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  size_t x = 0;
+  for (; x + 6 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(v, order));
+  }
+  SwapRedBlueScalar(src + 3 * x, dst + 3 * x, count - x);
+}
+
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3)
+    SwapRedBlueSsse3(src, dst, count);
+  else
+    SwapRedBlueScalar(src, dst, count);
+}
+#else
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
+  SwapRedBlueScalar(src, dst, count);
+}
+#endif
+
 uint16_t Colour16(uint16_t v, bool eightBit) {
   return eightBit ? v : static_cast<uint16_t>(v >> 8);
 }
@@ -248,6 +283,30 @@ bool ReadThroughRgba(TIFF* tif, uint32_t width, uint32_t height, bool grey, cons
   return true;
 }
 
+bool ReadRawStrip(void* context, uint32_t index, std::vector<uint8_t>& bytes) {
+  TIFF* tif = static_cast<TIFF*>(context);
+  if (index >= TIFFNumberOfStrips(tif)) return false;
+  const uint64_t size = TIFFGetStrileByteCount(tif, index);
+  if (size == 0 || size > static_cast<uint64_t>(kMaxDecodedImageBytes)) return false;
+  try {
+    bytes.resize(static_cast<size_t>(size));
+  } catch (...) {
+    return false;
+  }
+  return TIFFReadRawStrip(tif, index, bytes.data(), static_cast<tmsize_t>(size)) ==
+         static_cast<tmsize_t>(size);
+}
+
+bool SetJpegTables(void* context, const uint8_t* data, size_t size) {
+  return TIFFSetField(static_cast<TIFF*>(context), TIFFTAG_JPEGTABLES, static_cast<uint32_t>(size), data) ==
+         1;
+}
+
+bool WriteRawStrip(void* context, uint32_t index, const uint8_t* data, size_t size) {
+  return TIFFWriteRawStrip(static_cast<TIFF*>(context), index, const_cast<uint8_t*>(data),
+                           static_cast<tmsize_t>(size)) == static_cast<tmsize_t>(size);
+}
+
 bool DecodeCurrentFrame(TIFF* tif, BmpImage& out, codecs::FrameInfo& info, std::string& error) {
   uint32_t width = 0, height = 0;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)) {
@@ -309,13 +368,30 @@ bool DecodeCurrentFrame(TIFF* tif, BmpImage& out, codecs::FrameInfo& info, std::
   if (!out.Allocate(static_cast<int>(width), static_cast<int>(height), bits, std::move(palette), info.xDpi,
                     info.yDpi, &error))
     return false;
+  // JPEG strips of colour and grey pages go through libjpeg straight into the
+  // rows; anything it does not take goes through libtiff below.
+  const bool jpegStrips = compression == COMPRESSION_JPEG && !TIFFIsTiled(tif) && bps == 8 &&
+                          planar == PLANARCONFIG_CONTIG &&
+                          ((bits == 24 && spp == 3) || (bits == 8 && photometric == PHOTOMETRIC_MINISBLACK));
+  if (jpegStrips) {
+    uint32_t count = 0;
+    void* tables = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_JPEGTABLES, &count, &tables)) tables = nullptr, count = 0;
+    uint32_t rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    const codecs::JpegStripReader reader{ReadRawStrip, tif};
+    std::string why;
+    if (codecs::DecodeJpegStrips(std::span(static_cast<const uint8_t*>(tables), tables ? count : 0),
+                                 std::clamp<uint32_t>(rowsPerStrip, 1, height),
+                                 photometric == PHOTOMETRIC_RGB, reader, out, why))
+      return true;
+  }
   const int h = static_cast<int>(height);
   const size_t packedBytes = (static_cast<size_t>(width) * bits + 7) / 8;
   auto emit = [&](uint32_t top, const uint8_t* src) {
     uint8_t* dst = out.Row(h - 1 - static_cast<int>(top));
     if (bits == 24) {
-      for (uint32_t x = 0; x < width; ++x, src += 3, dst += 3)
-        dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+      SwapRedBlue(src, dst, width);
     } else if (bits == 32) {
       for (uint32_t x = 0; x < width; ++x, src += 4, dst += 4)
         dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = src[3];
@@ -482,10 +558,15 @@ bool TiffPageWriter::AppendPage(const BmpView& page, const EncodeOptions& option
             TIFFSetField(tif, TIFFTAG_XRESOLUTION, static_cast<float>(page.xDpi)) &&
             TIFFSetField(tif, TIFFTAG_YRESOLUTION, static_cast<float>(page.yDpi)) &&
             TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  if (ok && compression == kTiffJpeg) {
-    ok = TIFFSetField(tif, TIFFTAG_JPEGQUALITY, std::clamp(options.jpegQuality, 1, 100)) &&
-         (layout != Layout::kRgb || (TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2) &&
-                                     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)));
+  // JPEG strips of colour and grey-ramp pages are made by libjpeg from the
+  // rows as they are; other grey maps go through libtiff's JPEG codec.
+  const bool ownJpeg = compression == kTiffJpeg && (layout == Layout::kRgb || layout == Layout::kRaw);
+  if (ok && ownJpeg && layout == Layout::kRgb) {
+    float referenceBlackWhite[6] = {0, 255, 128, 255, 128, 255};
+    ok = TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2) &&
+         TIFFSetField(tif, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
+  } else if (ok && compression == kTiffJpeg) {
+    ok = TIFFSetField(tif, TIFFTAG_JPEGQUALITY, std::clamp(options.jpegQuality, 1, 100));
   }
   std::vector<uint16_t> map;
   if (ok && layout == Layout::kPalette) {
@@ -500,10 +581,23 @@ bool TiffPageWriter::AppendPage(const BmpView& page, const EncodeOptions& option
   }
   if (!ok) return s.Fail("the TIFF page cannot be described");
 
-  const uint32_t rowsPerStrip = std::clamp<uint32_t>(TIFFDefaultStripSize(tif, 0), 1, height);
-  if (!TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip)) return s.Fail("the TIFF strips cannot be set");
   const size_t rowBytes =
       layout == Layout::kRgb ? static_cast<size_t>(width) * 3 : (static_cast<size_t>(width) * bits + 7) / 8;
+  if (ownJpeg) {
+    // Strips of about 512 KiB of pixels, a whole number of 16-row blocks.
+    const uint32_t blocks = std::max<uint32_t>(1, static_cast<uint32_t>((512 * 1024) / (rowBytes * 16)));
+    const uint32_t rowsPerStrip = std::min<uint32_t>(16 * blocks, height);
+    if (!TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip))
+      return s.Fail("the TIFF strips cannot be set");
+    const codecs::JpegStripWriter writer{SetJpegTables, WriteRawStrip, tif};
+    std::string why;
+    if (!codecs::EncodeJpegStrips(page, rowsPerStrip, options.jpegQuality, writer, why)) return s.Fail(why);
+    if (!TIFFWriteDirectory(tif) || s.sink.failed) return s.Fail("the TIFF page cannot be written");
+    ++s.pages;
+    return true;
+  }
+  const uint32_t rowsPerStrip = std::clamp<uint32_t>(TIFFDefaultStripSize(tif, 0), 1, height);
+  if (!TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip)) return s.Fail("the TIFF strips cannot be set");
   std::vector<uint8_t> strip(rowBytes * rowsPerStrip);
   const int srcStep = bits == 32 ? 4 : 3;
   for (uint32_t top = 0; top < height; top += rowsPerStrip) {
@@ -518,8 +612,12 @@ bool TiffPageWriter::AppendPage(const BmpView& page, const EncodeOptions& option
           for (uint32_t x = 0; x < width; ++x) dst[x] = palette[src[x]].blue;
           break;
         case Layout::kRgb:
-          for (uint32_t x = 0; x < width; ++x, src += srcStep, dst += 3)
-            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+          if (srcStep == 3) {
+            SwapRedBlue(src, dst, width);
+          } else {
+            for (uint32_t x = 0; x < width; ++x, src += srcStep, dst += 3)
+              dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+          }
           break;
       }
     }

@@ -143,8 +143,8 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   EXPECT_EQ(dirs[0].bitsPerSample, 1);
   const uint8_t expect[] = {0, 0, 255, 255};  // 128 black, 129 white
   for (int x = 0; x < 4; ++x) EXPECT_EQ(TIFFGetR(dirs[0].rgba[x]), expect[x]) << x;
-  EXPECT_EQ(job.e->m_bmfh.pixelOffset, 62u);
-  EXPECT_EQ(job.e->m_bmfh.fileSize, 62u + 4u);
+  EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 62u);
+  EXPECT_EQ(uint32_t{job.e->m_bmfh.fileSize}, 62u + 4u);
   EXPECT_EQ(job.e->m_bmi.header.bitCount, 1);
   EXPECT_EQ(job.e->m_bmi.header.width, 4);
   EXPECT_EQ(job.e->m_bmi.header.imageSize, 4u);
@@ -153,7 +153,7 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   ImageBuffer grey(5, 3, 8, 9);
   job.e->SetResult(grey.Data(), 5, 3);
   ASSERT_TRUE(job.e->SaveImageFile(job.dir / "out", "g.bmp"));
-  EXPECT_EQ(job.e->m_bmfh.pixelOffset, 1078u);
+  EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 1078u);
   EXPECT_EQ(job.e->m_bmi.header.bitCount, 8);
   EXPECT_EQ(job.e->m_bmi.header.imageSize, 8u * 3);
   EXPECT_EQ(job.e->m_bmi.header.compression, 0u);
@@ -165,7 +165,7 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   job.e->SetResult(colour.Data(), 5, 3);
   ASSERT_TRUE(job.e->SaveColourImage(job.dir / "out", "c.bmp"));
   EXPECT_EQ(job.e->m_nBmpHeaderSize, 62);
-  EXPECT_EQ(job.e->m_bmfh.pixelOffset, 62u);
+  EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 62u);
   EXPECT_EQ(job.e->m_bmi.header.bitCount, 24);
   EXPECT_EQ(job.e->m_bmi.header.imageSize, 16u * 3);
 }

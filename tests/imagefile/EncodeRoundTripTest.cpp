@@ -269,9 +269,9 @@ TEST_P(BmpRoundTrip, HeadersAndRowsAreStandard) {
   std::memcpy(&fh, bytes.data(), 14);
   std::memcpy(&ih, bytes.data() + 14, 40);
   const size_t paletteSize = bits == 1 ? 2 : (bits == 8 ? 256 : 0);
-  EXPECT_EQ(fh.type, 0x4D42);
-  EXPECT_EQ(fh.pixelOffset, 54 + 4 * paletteSize);
-  EXPECT_EQ(fh.fileSize, bytes.size());
+  EXPECT_EQ(uint32_t{fh.type}, 0x4D42);
+  EXPECT_EQ(uint32_t{fh.pixelOffset}, 54 + 4 * paletteSize);
+  EXPECT_EQ(uint32_t{fh.fileSize}, bytes.size());
   EXPECT_EQ(ih.bitCount, bits);
   EXPECT_EQ(ih.width, kW);
   EXPECT_EQ(ih.height, kH);
