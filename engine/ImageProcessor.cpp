@@ -125,6 +125,17 @@ bool CImageProcessor::ReadWholeFile(const fs::path& path) {
 }
 
 bool CImageProcessor::LoadImageFile(const fs::path& path, bool firstLoad) {
+  try {
+    return DecodeIntoPlanes(path, firstLoad);
+  } catch (const std::exception& ex) {  // out of memory: the page is not taken
+    LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), ex.what());
+    Free(m_gray);
+    Free(m_color);
+    return false;
+  }
+}
+
+bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
   std::error_code ec;
   if (path.empty() || !fs::exists(fs::status(path, ec)) || m_fileData.empty()) return false;
   if (firstLoad) {
@@ -246,7 +257,16 @@ bool CImageProcessor::LoadNextFrame(const fs::path& path) {
 }
 
 bool CImageProcessor::PromoteResult() {
-  if (!HasResult()) return true;
+  try {
+    CopyResultToPlanes();
+  } catch (const std::exception& ex) {  // out of memory: the planes stay as they were
+    LogDebug("PromoteResult: %s\r\n", ex.what());
+  }
+  return true;
+}
+
+void CImageProcessor::CopyResultToPlanes() {
+  if (!HasResult()) return;
   const int width = m_nResultWidth, height = m_nResultHeight;
   if (m_nOutputBits == 24) {
     ImageBuffer colour(width, height, 24);
@@ -266,7 +286,6 @@ bool CImageProcessor::PromoteResult() {
   m_gray.yDpi = m_color.yDpi = m_nYDpi;
   m_nWidth = width;
   m_nHeight = height;
-  return true;
 }
 
 }  // namespace velodoc

@@ -124,6 +124,17 @@ class CImageProcessor {
   // operator-ordered run). Always true.
   bool PromoteResult();
 
+  // A multi-page TIFF runs frame by frame in one engine:
+  //   LoadImageFile(path, true);
+  //   for (;;) {
+  //     run the operations on the page (they leave the result);
+  //     if (m_nFrameCount > 1 && !SaveFrameToTemp()) { RemoveTempFrames(); fail; }
+  //     if (!HasMoreFrames()) break;
+  //     if (!LoadNextFrame(path)) fail;  // the frames written so far are gone
+  //   }
+  //   hand the engine over; WriteResults rebuilds the file.
+  // A failed frame fails the whole file, as an undecodable one.
+
   // True when the source has a frame after m_nFrameIndex.
   bool HasMoreFrames() const { return m_nFrameIndex + 1 < m_nFrameCount; }
 
@@ -283,7 +294,10 @@ class CImageProcessor {
   // Where a save goes and what it is for.
   enum class SaveTarget { kOutput, kComparison, kTempFrame };
 
+  bool DecodeIntoPlanes(const fs::path& path, bool firstLoad);
+  void CopyResultToPlanes();
   bool SaveResult(int bits, const fs::path& path, SaveTarget target);
+  bool EncodeResult(int bits, const fs::path& path, SaveTarget target);
   fs::path ResolveSavePath(const fs::path& folder, const std::string& name) const;
   fs::path ComparisonPath() const;
   bool SaveComparison(int bits, const ComparisonCopy& copy);

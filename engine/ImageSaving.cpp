@@ -84,6 +84,15 @@ bool CImageProcessor::SaveColourImage(const fs::path& folder, const std::string&
 }
 
 bool CImageProcessor::SaveResult(int bits, const fs::path& requested, SaveTarget target) {
+  try {
+    return EncodeResult(bits, requested, target);
+  } catch (const std::exception& ex) {  // out of memory: not written
+    LogDebug("%s: %s\r\n", PathToUtf8(requested).c_str(), ex.what());
+    return false;
+  }
+}
+
+bool CImageProcessor::EncodeResult(int bits, const fs::path& requested, SaveTarget target) {
   if (!HasResult()) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
     return false;

@@ -129,8 +129,8 @@ bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, Bmp
         case ImageFormat::kUnknown: ok = codecs::DecodeJpeg(data, out, info, m_strError); break;
       }
     }
-  } catch (const std::bad_alloc&) {
-    m_strError = "out of memory";
+  } catch (const std::exception& e) {  // out of memory above all
+    m_strError = e.what();
     ok = false;
   }
   if (!ok) {
@@ -218,8 +218,8 @@ bool EncodeImage(const BmpView& page, ImageFormat format, const EncodeOptions& o
         case ImageFormat::kUnknown: why = "no output format"; break;
       }
     }
-  } catch (const std::bad_alloc&) {
-    why = "out of memory";
+  } catch (const std::exception& e) {
+    why = e.what();
     ok = false;
   }
   if (!ok) {
