@@ -2,9 +2,10 @@
 // format and the TIFF frame; the rest is the file. A decoded page is also
 // encoded again in its own format, so the writers see every decoded shape.
 //
-// Build by hand (clang only):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address -I. tests/imagefile/fuzz_decode.cpp \
+// Built as imagefile_fuzz_decode when the compiler is clang, or by hand:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/imagefile/fuzz_decode.cpp \
 //     platform/imagefile/*.cpp core/Files.cpp -ltiff -ljpeg -lpng -lz -o fuzz_decode
+//   ./fuzz_decode corpus/ -max_len=65536 -rss_limit_mb=3000
 #include <cstddef>
 #include <cstdint>
 #include <span>
