@@ -177,6 +177,16 @@ bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
     return false;
   }
 
+  const int64_t stride = RowStride(width, bits);
+  const int64_t rowBytes = (width * bits + 7) / 8;
+  // The last row's padding may be missing; the rows themselves may not. (A
+  // short file is refused before its page is allocated.)
+  const int64_t available = static_cast<int64_t>(size - pixelStart);
+  if (compression != kBmpRle8 && available < stride * (height - 1) + rowBytes) {
+    error = "the BMP pixel data is truncated";
+    return false;
+  }
+
   info.xDpi = DpiFromPixelsPerMetre(xPpm);
   info.yDpi = DpiFromPixelsPerMetre(yPpm);
   if (!out.Allocate(static_cast<int>(width), static_cast<int>(height), bits, std::move(palette), info.xDpi,
@@ -184,15 +194,6 @@ bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
     return false;
 
   if (compression == kBmpRle8) return DecodeRle8(data, pixelStart, out, error);
-
-  const int64_t stride = RowStride(width, bits);
-  const int64_t rowBytes = (width * bits + 7) / 8;
-  // The last row's padding may be missing; the rows themselves may not.
-  const int64_t available = static_cast<int64_t>(size - pixelStart);
-  if (available < stride * (height - 1) + rowBytes) {
-    error = "the BMP pixel data is truncated";
-    return false;
-  }
   const bool plain32 =
       bits == 32 && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF;
   const ChannelMask red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
