@@ -80,13 +80,20 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 }
 void TermSource(j_decompress_ptr) {}
 
+// Called while libjpeg reads and decodes. Stops a file that only serves to
+// make decoding slow: too many scans, or picture data already found missing
+// (a few bytes claiming a large page would otherwise be decoded to the end
+// before failing).
 void OnProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxJpegScans) {
-    cinfo->err->msg_code = JERR_NOT_COMPILED;  // any code: the message is replaced below
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    std::snprintf(err->message, sizeof err->message, "more than %d scans", kMaxJpegScans);
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  const auto* src = reinterpret_cast<const MemorySource*>(d->src);
+  const char* why = nullptr;
+  if (d->input_scan_number > kMaxJpegScans) why = "too many scans";
+  if (src && src->truncated && err->warnings > 0) why = "the JPEG data is truncated";
+  if (why) {
+    std::snprintf(err->message, sizeof err->message, "%s", why);
     std::longjmp(err->jump, 1);
   }
 }
