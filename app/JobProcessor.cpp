@@ -144,7 +144,8 @@ CBatchController::JobEnd CBatchController::RunJob(const JobPlace& place, int ind
           engine->InspectImage(place.outDir, place.outName, index);
         } else {
           if (setup.settings.correct.method == 2) engine->MakeLevelledCopy(1.0f, 1.0f);
-          engine->RunOperations(src, place.outDir, place.outName, index);
+          // A frame that cannot be finished fails the image like an undecodable one.
+          decoded = engine->RunOperations(src, place.outDir, place.outName, index);
         }
       }
     }

@@ -8,7 +8,7 @@
 //   It is used by that worker only, until the worker hands it to the UI thread
 //   (in a message), which deletes it. Engines of one pool run concurrently.
 // - The engine reads the source, decodes and runs on the worker. A run that
-//   succeeds (RunOrderedOperations returning true, or RunOperations /
+//   succeeds (RunOrderedOperations or RunOperations returning true, or
 //   InspectImage after a LoadImageFile that returned true) has finished the
 //   image: the batch itself then writes the result on the worker (WriteResults,
 //   or DeleteBlankPageOutput for a blank page) and hands the engine to the UI
@@ -67,8 +67,10 @@ class IPageEngine {
   // when the file cannot be decoded (nothing ran).
   virtual bool RunOrderedOperations(const std::string& path, const std::string& outDir,
                                     const std::string& outName, int job, bool firstLoad) = 0;
-  // One pass of the built-in sequence on the decoded page (every frame).
-  virtual void RunOperations(const std::string& path, const std::string& outDir, const std::string& outName,
+  // One pass of the built-in sequence on the decoded page (every frame);
+  // false when a frame cannot be decoded or finished: the image has failed and
+  // nothing of it is left on disk.
+  virtual bool RunOperations(const std::string& path, const std::string& outDir, const std::string& outName,
                              int job) = 0;
   // The inspection sequence on the decoded page.
   virtual void InspectImage(const std::string& outDir, const std::string& outName, int job) = 0;

@@ -149,7 +149,11 @@ class GatedEngines : public IPageEngineFactory {
 class MainWindowBatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    TheProcessSettings() = ProcessSettings();  // "倾斜校正" is enabled
+    // One operation that keeps the page size: "用颜色填充边" instead of the
+    // start's "倾斜校正", whose turn makes the canvas larger.
+    TheProcessSettings() = ProcessSettings();
+    TheProcessSettings().correct.on = 0;
+    TheProcessSettings().fillborder.on = 1;
     ResetOperationOrder(OperationOrder());
     temp = fs::temp_directory_path() / ("velodoc_winbatch_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -266,6 +266,25 @@ TEST(BatchRun, ProcessesIntoTheMirroredTreeAndListsFailures) {
   EXPECT_EQ(h.factory.world.beginBatchCalls, 1);
 }
 
+TEST(BatchRun, ARunThatFailsFailsTheImageAndIsNotWritten) {
+  TempDir dir("runfails");
+  const fs::path in = dir.path() / "box";
+  WriteFile(in / "a.jpg", GoodPage("jpg", "a"));
+  WriteFile(in / "failsrun.tif", GoodPage("tif", "f"));
+  const fs::path out = dir.path() / "out";
+  Harness h;
+  h.Folders(PathToUtf8(in), PathToUtf8(out));
+  h.controller.StartOrStop();
+  ASSERT_TRUE(h.RunUntilIdle());
+  EXPECT_EQ(h.controller.Processed(), 2);
+  EXPECT_EQ(h.controller.Failed(), 1);
+  EXPECT_EQ(FailedListLines(out), std::vector<std::string>{PathToUtf8(in / "failsrun.tif")});
+  // As for an undecodable file: the source beside the results, unchanged.
+  EXPECT_EQ(ReadFile(out / "box/failsrun.tif"), GoodPage("tif", "f"));
+  EXPECT_EQ(h.factory.world.WriteCount(PathToUtf8(out / "box/failsrun.tif")), 0);
+  EXPECT_EQ(h.factory.world.alive.load(), 0);
+}
+
 TEST(BatchRun, BesideTheSourcesAnUndecodableFileIsCopiedOnlyIntoAnExistingOutputFolder) {
   TempDir dir("beside");
   const fs::path in = dir.path() / "box";

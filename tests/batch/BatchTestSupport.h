@@ -173,10 +173,12 @@ class FakePageEngine : public IPageEngine {
     Run(outDir, outName, job);
     return true;
   }
-  void RunOperations(const std::string& /*path*/, const std::string& outDir, const std::string& outName,
+  bool RunOperations(const std::string& /*path*/, const std::string& outDir, const std::string& outName,
                      int job) override {
     m_calls.push_back("RunOperations");
     Run(outDir, outName, job);
+    // A page whose name says so fails in its run (a later frame, say).
+    return GetFileNameFromPath(m_source).find("failsrun") == std::string::npos;
   }
   void InspectImage(const std::string& outDir, const std::string& outName, int job) override {
     m_calls.push_back("InspectImage");

@@ -1,9 +1,13 @@
 #pragma once
 // Test support for the engine: source files written with the kit or by hand,
 // and the frame loop the pipeline runs, reduced to saving each decoded page.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +89,61 @@ inline size_t FileCount(const fs::path& dir) {
   size_t n = 0;
   for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) ++n;
   return n;
+}
+
+// A three-page TIFF in src/ with its engine writing to out/.
+struct TiffDocument {
+  TempFolder dir;
+  fs::path source;
+  std::vector<BmpImage> pages;
+
+  // Page 0 bilevel G4 at 300 DPI, page 1 colour JPEG at 200, page 2 grey LZW
+  // at 150: a mixed document.
+  explicit TiffDocument(const std::string& name = "doc.tif") {
+    fs::create_directory(dir / "src");
+    source = dir / "src" / name;
+    pages.push_back(MakePage(60, 40, 1, 300));
+    pages.push_back(MakePage(61, 41, 24, 200, true));
+    pages.push_back(MakePage(62, 42, 8, 150));
+    const int compressions[] = {kTiffCcittG4, kTiffJpeg, kTiffLzw};
+    TiffPageWriter w;
+    if (!w.Open(source)) throw std::runtime_error("open");
+    for (int i = 0; i < 3; ++i) {
+      EncodeOptions o;
+      o.tiffCompression = compressions[i];
+      o.jpegQuality = 90;
+      if (!w.AppendPage(pages[i].View(), o)) throw std::runtime_error("append");
+    }
+    if (!w.Close()) throw std::runtime_error("close");
+  }
+
+  std::unique_ptr<CImageProcessor> Engine() const {
+    auto e = std::make_unique<CImageProcessor>();
+    e->m_strSrcPath = source;
+    e->m_strOutDir = dir / "out";
+    e->m_strOutName = PathToUtf8(source.filename());
+    return e;
+  }
+  fs::path Out(const std::string& name) const { return dir / "out" / name; }
+  fs::path TempFolderPath() const { return dir / "out" / (PathToUtf8(source.stem()) + "_tmpformultiframe"); }
+};
+
+// A document whose second frame cannot be decoded: its (JPEG) strips are
+// overwritten with zeros.
+inline void BreakSecondFrame(const fs::path& path) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  ASSERT_TRUE(TIFFSetDirectory(tif, 1));
+  uint64_t* offsets = nullptr;
+  uint64_t* counts = nullptr;
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
+  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
+  std::vector<std::pair<uint64_t, uint64_t>> strips;
+  for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) strips.emplace_back(offsets[s], counts[s]);
+  TIFFClose(tif);
+  auto bytes = ReadBytes(path);
+  for (auto [at, n] : strips) std::fill_n(bytes.begin() + static_cast<long>(at), n, 0);
+  WriteBytes(path, bytes);
 }
 
 }  // namespace velodoc::testing

@@ -12,41 +12,7 @@ namespace {
 
 using namespace velodoc::testing;
 
-struct Document {
-  TempFolder dir;
-  fs::path source;
-  std::vector<BmpImage> pages;
-
-  // Page 0 bilevel G4 at 300 DPI, page 1 colour JPEG at 200, page 2 grey LZW
-  // at 150: a mixed document.
-  explicit Document(const std::string& name = "doc.tif") {
-    fs::create_directory(dir / "src");
-    source = dir / "src" / name;
-    pages.push_back(MakePage(60, 40, 1, 300));
-    pages.push_back(MakePage(61, 41, 24, 200, true));
-    pages.push_back(MakePage(62, 42, 8, 150));
-    const int compressions[] = {kTiffCcittG4, kTiffJpeg, kTiffLzw};
-    TiffPageWriter w;
-    if (!w.Open(source)) throw std::runtime_error("open");
-    for (int i = 0; i < 3; ++i) {
-      EncodeOptions o;
-      o.tiffCompression = compressions[i];
-      o.jpegQuality = 90;
-      if (!w.AppendPage(pages[i].View(), o)) throw std::runtime_error("append");
-    }
-    if (!w.Close()) throw std::runtime_error("close");
-  }
-
-  std::unique_ptr<CImageProcessor> Engine() const {
-    auto e = std::make_unique<CImageProcessor>();
-    e->m_strSrcPath = source;
-    e->m_strOutDir = dir / "out";
-    e->m_strOutName = PathToUtf8(source.filename());
-    return e;
-  }
-  fs::path Out(const std::string& name) const { return dir / "out" / name; }
-  fs::path TempFolderPath() const { return dir / "out" / (PathToUtf8(source.stem()) + "_tmpformultiframe"); }
-};
+using Document = TiffDocument;
 
 TEST(MultiPageTiff, ThreePagesRebuildIntoOneFileAndNoTemporaryFolderIsLeft) {
   Document doc;
@@ -118,24 +84,6 @@ TEST(MultiPageTiff, GreyPagesOfAColourDocumentWhenColourIsNotKept) {
   ASSERT_EQ(dirs.size(), 3u);
   EXPECT_EQ(dirs[1].samplesPerPixel, 1);
   EXPECT_EQ(dirs[1].compression, kTiffJpeg);
-}
-
-// A document whose second frame cannot be decoded: its (JPEG) strips are
-// overwritten with zeros.
-void BreakSecondFrame(const fs::path& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
-  ASSERT_NE(tif, nullptr);
-  ASSERT_TRUE(TIFFSetDirectory(tif, 1));
-  uint64_t* offsets = nullptr;
-  uint64_t* counts = nullptr;
-  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets));
-  ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts));
-  std::vector<std::pair<uint64_t, uint64_t>> strips;
-  for (uint32_t s = 0; s < TIFFNumberOfStrips(tif); ++s) strips.emplace_back(offsets[s], counts[s]);
-  TIFFClose(tif);
-  auto bytes = ReadBytes(path);
-  for (auto [at, n] : strips) std::fill_n(bytes.begin() + static_cast<long>(at), n, 0);
-  WriteBytes(path, bytes);
 }
 
 TEST(MultiPageTiff, ALaterFrameThatFailsFailsTheFileAndLeavesNothing) {

@@ -1,0 +1,87 @@
+#include "app/ImageEngine.h"
+
+#include "core/Files.h"
+#include "core/ScanStepFlags.h"
+#include "engine/ImageProcessor.h"
+
+namespace velodoc {
+
+namespace {
+
+class CImageEngine : public IPageEngine {
+ public:
+  CImageEngine(const BatchRunSetup& setup, const ScanStepFlags& scanSteps)
+      : m_engine(setup.settings, setup.order, scanSteps) {}
+
+  void SetMode(int32_t mode) override { m_engine.m_nMode = mode; }
+  int32_t Mode() const override { return m_engine.m_nMode; }
+  void SetSourcePath(const std::string& path) override {
+    m_source = path;
+    m_engine.m_strSrcPath = PathFromUtf8(path);
+  }
+  const std::string& SourcePath() const override { return m_source; }
+  void SetUserOrder(bool on) override { m_engine.m_nUserOrder = on ? 1 : 0; }
+
+  bool ReadWholeFile(const std::string& path) override { return m_engine.ReadWholeFile(PathFromUtf8(path)); }
+  bool LoadImageFile(const std::string& path, bool firstLoad) override {
+    return m_engine.LoadImageFile(PathFromUtf8(path), firstLoad);
+  }
+  bool RunOrderedOperations(const std::string& path, const std::string& outDir, const std::string& outName,
+                            int job, bool firstLoad) override {
+    return m_engine.RunOrderedOperations(PathFromUtf8(path), PathFromUtf8(outDir), outName, job, firstLoad);
+  }
+  bool RunOperations(const std::string& path, const std::string& outDir, const std::string& outName,
+                     int job) override {
+    // The page is decoded: run it and every later frame.
+    return m_engine.RunDecodedPage(PathFromUtf8(path), PathFromUtf8(outDir), outName, job);
+  }
+  void InspectImage(const std::string& outDir, const std::string& outName, int job) override {
+    m_engine.InspectImage(PathFromUtf8(outDir), outName, job);
+  }
+  void MakeLevelledCopy(float lowPercent, float highPercent) override {
+    m_engine.MakeLevelledCopy(lowPercent, highPercent);
+  }
+
+  void WriteResults() override { m_engine.WriteResults(); }
+  void DeleteBlankPageOutput() override { m_engine.DeleteBlankPageOutput(); }
+
+  bool FoundBlankPage() const override { return m_engine.DocumentIsBlank(); }
+  InspectionMeasurements Measurements() const override {
+    InspectionMeasurements m;
+    m.checkBits = m_engine.m_nCheckBits;
+    m.skewAngle = m_engine.m_fCheckSkew;
+    m.borderArea = m_engine.m_fBorderArea;
+    m.stainArea = m_engine.m_fStainArea;
+    m.blankPage = m_engine.m_bBlankPage;
+    m.textAngle = m_engine.m_nTextAngle;
+    m.sizeClass = m_engine.m_nSizeClass;
+    m.width = m_engine.m_nWidth;
+    m.height = m_engine.m_nHeight;
+    m.dpi = m_engine.m_nXDpi;
+    return m;
+  }
+
+ private:
+  CImageProcessor m_engine;
+  std::string m_source;
+};
+
+class CImageEngineFactory : public IPageEngineFactory {
+ public:
+  // On the UI thread, before any worker of the batch runs.
+  void BeginBatch(const BatchRunSetup& /*setup*/) override { m_scanSteps = TheScanStepFlags(); }
+  std::unique_ptr<IPageEngine> CreateEngine(const BatchRunSetup& setup) override {
+    return std::make_unique<CImageEngine>(setup, m_scanSteps);
+  }
+
+ private:
+  ScanStepFlags m_scanSteps;
+};
+
+}  // namespace
+
+std::unique_ptr<IPageEngineFactory> MakeImageEngineFactory() {
+  return std::make_unique<CImageEngineFactory>();
+}
+
+}  // namespace velodoc

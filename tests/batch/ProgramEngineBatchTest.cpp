@@ -1,0 +1,214 @@
+// Whole batches with the program's page engine (CImageProcessor through its
+// adapter) over a generated folder: real decoding, the pipeline, blank pages
+// and multi-page TIFF files, failed files, and the blank-page search.
+#include <map>
+
+#include "app/PageEngine.h"
+#include "core/ScanStepFlags.h"
+#include "platform/imagefile/ImageFile.h"
+#include "tests/batch/BatchTestSupport.h"
+
+namespace velodoc::batchtest {
+namespace {
+
+// A page: white with a dark block over its lower half when `content`.
+BmpImage Page(int width, int height, int bits, bool content) {
+  BmpImage page;
+  page.Allocate(width, height, bits, bits == 8 ? GreyPalette() : std::vector<BmpPaletteEntry>{}, 300, 300);
+  std::fill(page.pixels.begin(), page.pixels.end(), 255);
+  if (content)
+    for (int y = 0; y < height / 2; ++y) std::fill_n(page.Row(y), RowStride(width, bits), 40);
+  return page;
+}
+
+void Save(const fs::path& path, const BmpImage& page, ImageFormat format) {
+  fs::create_directories(path.parent_path());
+  ASSERT_TRUE(SaveImage(page.View(), format, {}, path));
+}
+
+void SaveTiff(const fs::path& path, const std::vector<BmpImage>& pages) {
+  fs::create_directories(path.parent_path());
+  TiffPageWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  for (const BmpImage& page : pages) ASSERT_TRUE(writer.AppendPage(page.View(), {}));
+  ASSERT_TRUE(writer.Close());
+}
+
+// Every file of a tree with its bytes, and every folder.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string name = PathToUtf8(fs::relative(entry.path(), root));
+    files[name] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
+  }
+  return files;
+}
+
+struct Decoded {
+  bool ok = false;
+  int frames = 0;
+  std::vector<BmpImage> pages;
+};
+
+Decoded Decode(const fs::path& path, ImageFormat format) {
+  Decoded d;
+  const std::string s = ReadFile(path);
+  const std::vector<uint8_t> bytes(s.begin(), s.end());
+  ImageDecoder decoder;
+  BmpImage page;
+  if (!decoder.Decode(bytes, format, page)) return d;
+  d.frames = format == ImageFormat::kTiff ? decoder.FrameCount() : 1;
+  d.pages.push_back(std::move(page));
+  for (int i = 1; i < d.frames; ++i) {
+    decoder.SelectFrame(i);
+    BmpImage next;
+    if (!decoder.Decode(bytes, format, next)) return d;
+    d.pages.push_back(std::move(next));
+  }
+  d.ok = true;
+  return d;
+}
+
+// The controller over the program's engines and a recording view.
+struct ProgramHarness {
+  SettingsGuard guard;
+  RecordingView view;
+  std::unique_ptr<IPageEngineFactory> engines = MakeProgramEngineFactory();
+  CBatchController controller{view, *engines, nullptr, Options()};
+
+  static BatchControllerOptions Options() {
+    BatchControllerOptions o;
+    o.processorCount = 8;
+    o.appName = "velodoc";
+    return o;
+  }
+  bool RunUntilIdle() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      controller.Pump().PumpFor(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+};
+
+// Fill edges (the first 10 % of the columns white) and blank pages by their
+// dark pixels, no deskew.
+void DeskewFreeSettings() {
+  ProcessSettings& s = TheProcessSettings();
+  s = DefaultProcessSettings();
+  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
+  s.fillborder.on = 1;
+  s.fillborder.unit = 0;
+  s.fillborder.left = 10.0f;
+  s.fillborder.right = s.fillborder.top = s.fillborder.bottom = 0.0f;
+  s.rmblankpage.on = 1;
+  s.rmblankpage.type = 0;
+}
+
+// Column 0 is white and column width/2 keeps the page's dark block.
+void ExpectFilled(const BmpImage& page, const std::string& what) {
+  const int bpp = page.BitCount() / 8;
+  EXPECT_GE(page.Row(1)[0], 240) << what;  // white (JPEG pages a little less)
+  EXPECT_LT(page.Row(1)[bpp * (page.Width() / 2)], 100) << what;
+}
+
+class ProgramBatch : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ProgramBatch, GeneratedFolderEndToEnd) {
+  const bool operatorsOrder = GetParam();
+  TempDir dir("program");
+  const fs::path in = dir.path() / "pages";
+  Save(in / "a.jpg", Page(120, 80, 24, true), ImageFormat::kJpeg);
+  Save(in / "sub/b.png", Page(101, 70, 8, true), ImageFormat::kPng);
+  Save(in / "sub/c.bmp", Page(90, 60, 24, true), ImageFormat::kBmp);
+  Save(in / "white.png", Page(100, 100, 8, false), ImageFormat::kPng);
+  SaveTiff(in / "doc.tif", {Page(80, 60, 8, true), Page(81, 60, 8, false), Page(82, 60, 24, true)});
+  SaveTiff(in / "sub/empty.tif", {Page(50, 50, 8, false), Page(50, 50, 8, false)});
+  WriteFile(in / "sub/broken.jpg", ReadFile(in / "a.jpg").substr(0, 300));
+  const auto sources = Tree(in);
+  const fs::path out = dir.path() / "out";
+  // An earlier result of the document that turns out blank.
+  WriteFile(out / "pages/sub/empty.tif", "earlier");
+
+  ProgramHarness h;
+  DeskewFreeSettings();
+  if (operatorsOrder) std::swap(OperationOrder()[0], OperationOrder()[2]);
+  h.view.inputs.srcDir = PathToUtf8(in);
+  h.view.inputs.dstDir = PathToUtf8(out);
+  h.view.inputs.saveToNewDir = true;
+  h.view.inputs.includeSubDirs = true;
+  h.view.inputs.reprocessAll = true;
+  h.view.inputs.concurrency = 3;
+  h.controller.StartOrStop();
+  ASSERT_TRUE(h.RunUntilIdle());
+  EXPECT_TRUE(h.view.boxes.empty());
+
+  EXPECT_EQ(h.controller.Processed(), 7);
+  EXPECT_EQ(h.controller.Failed(), 1);
+  EXPECT_EQ(h.view.LastProgress().rfind("**********处理完成,总共处理了 7 张, 其中失败1张.用了 ", 0), 0u);
+  const fs::path res = out / "pages";
+  for (auto [name, format] :
+       {std::pair{"a.jpg", ImageFormat::kJpeg}, std::pair{"sub/b.png", ImageFormat::kPng},
+        std::pair{"sub/c.bmp", ImageFormat::kBmp}}) {
+    const Decoded d = Decode(res / name, format);
+    ASSERT_TRUE(d.ok) << name;
+    const Decoded s = Decode(in / name, format);
+    EXPECT_EQ(d.pages[0].Width(), s.pages[0].Width()) << name;
+    EXPECT_EQ(d.pages[0].BitCount(), s.pages[0].BitCount()) << name;
+    ExpectFilled(d.pages[0], name);
+  }
+  // Blank pages leave no output; the document keeps its pages with content.
+  EXPECT_FALSE(fs::exists(res / "white.png"));
+  EXPECT_FALSE(fs::exists(res / "sub/empty.tif"));
+  const Decoded doc = Decode(res / "doc.tif", ImageFormat::kTiff);
+  ASSERT_TRUE(doc.ok);
+  ASSERT_EQ(doc.frames, 2);
+  EXPECT_EQ(doc.pages[0].Width(), 80);
+  EXPECT_EQ(doc.pages[1].Width(), 82);
+  EXPECT_EQ(doc.pages[1].BitCount(), 24);
+  for (const BmpImage& page : doc.pages) ExpectFilled(page, "doc.tif");
+  // The broken file: its unchanged copy and the failed list.
+  EXPECT_EQ(ReadFile(res / "sub/broken.jpg"), sources.at("sub/broken.jpg"));
+  EXPECT_EQ(FailedListLines(out), std::vector<std::string>{PathToUtf8(in / "sub/broken.jpg")});
+  // No temporary frames anywhere; the sources as they were.
+  for (const auto& [path, bytes] : Tree(out))
+    EXPECT_EQ(path.find("_tmpformultiframe"), std::string::npos) << path;
+  EXPECT_EQ(Tree(in), sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ProgramBatch, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OperatorsOrder" : "BuiltInSequence"; });
+
+TEST(ProgramBatch, BlankPageSearchListsBlankPagesAndWritesNothing) {
+  TempDir dir("programsearch");
+  const fs::path scan = dir.path() / "scan";
+  Save(scan / "p1.png", Page(60, 40, 8, true), ImageFormat::kPng);
+  Save(scan / "p2.jpg", Page(60, 40, 24, false), ImageFormat::kJpeg);
+  SaveTiff(scan / "p3.tif", {Page(60, 40, 8, false), Page(60, 40, 8, false)});
+  SaveTiff(scan / "p4.tif", {Page(60, 40, 8, false), Page(60, 40, 8, true)});
+  fs::create_directories(dir.path() / "chosen");
+  const auto before = Tree(scan);
+
+  ProgramHarness h;
+  DeskewFreeSettings();
+  TheProcessSettings().rmblankpage.on = 0;  // the search reads the step flags instead
+  ScanStepFlags& flags = TheScanStepFlags();
+  const ScanStepFlags saved = flags;
+  flags = ScanStepFlags{};
+  flags.ScanStepRmBlankPage = 1;
+  h.view.inputs.srcDir = PathToUtf8(dir.path() / "chosen");
+  h.view.inputs.scanDir = PathToUtf8(scan);
+  h.view.inputs.concurrency = 2;
+  h.controller.StartBatch(kModeBlankSearch);
+  flags = saved;  // the engines took their copy when the search started
+  ASSERT_TRUE(h.RunUntilIdle());
+  std::vector<std::string> rows = h.view.blankRows;
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{PathToUtf8(scan / "p2.jpg") + "|p2.jpg",
+                                            PathToUtf8(scan / "p3.tif") + "|p3.tif"}));
+  EXPECT_EQ(Tree(scan), before);
+}
+
+}  // namespace
+}  // namespace velodoc::batchtest
