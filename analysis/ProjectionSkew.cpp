@@ -1,0 +1,414 @@
+#include "analysis/ProjectionSkew.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "core/Image.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velodoc {
+
+namespace {
+
+int AllowanceFor(int method, int side) {
+  return method == 1 ? 10 : std::max(20, static_cast<int>(side * 0.01));
+}
+
+int ColumnCount(int columns) {
+  return columns == 2 ? 2 : 1;
+}
+
+uint64_t TangentKey(double t) {
+  return std::bit_cast<uint64_t>(t);
+}
+
+// The first s in [lo, hi] for which pred(s) holds, pred being false up to
+// some point and true after it; hi + 1 when it never holds. guess is where the
+// change is expected; it is checked and, when wrong, the search narrows to the
+// right side of it.
+template <class Pred>
+int FirstTrue(int lo, int hi, double guess, Pred pred) {
+  if (lo > hi) return hi + 1;
+  long long g = hi + 1;
+  if (std::isfinite(guess)) g = static_cast<long long>(std::ceil(guess));
+  g = std::clamp<long long>(g, lo, static_cast<long long>(hi) + 1);
+  int a = lo, b = hi + 1;  // the answer lies in [a, b]
+  // A few exact steps around the guess settle nearly every case.
+  for (int step = 0; step < 3; ++step) {
+    const int s = static_cast<int>(g);
+    const bool here = s > hi ? true : pred(s);
+    if (here) {
+      b = s;
+      if (s == a || !pred(s - 1)) return s;
+      b = s - 1;
+      g = s - 1;
+    } else {
+      a = s + 1;
+      if (a > hi) return hi + 1;
+      g = s + 1;
+    }
+    if (a >= b) return b;
+  }
+  // Bisection over what is left.
+  while (a < b) {
+    const int m = a + (b - a) / 2;
+    if (m > hi || pred(m)) {
+      b = m;
+    } else {
+      a = m + 1;
+    }
+  }
+  return a;
+}
+
+int CountBits(const uint64_t* lane, int from, int to) {
+  if (to < from) return 0;
+  const int w0 = from >> 6, w1 = to >> 6;
+  const uint64_t headMask = ~uint64_t{0} << (from & 63);
+  const uint64_t tailMask = (to & 63) == 63 ? ~uint64_t{0} : ((uint64_t{1} << ((to & 63) + 1)) - 1);
+  if (w0 == w1) return std::popcount(lane[w0] & headMask & tailMask);
+  int n = std::popcount(lane[w0] & headMask);
+  for (int w = w0 + 1; w < w1; ++w) n += std::popcount(lane[w]);
+  return n + std::popcount(lane[w1] & tailMask);
+}
+
+// Dark samples on one line: positions s0..s1, lane(s) monotone (rising when
+// rising is true, else falling), lanes outside [laneLo, laneHi] not counted.
+// Stops once the count reaches stopAt. lanePos(x) estimates the position at
+// which the line's value before the + 0.5 and the truncation equals x.
+template <class Lane, class LanePos>
+int CountDarkOnLine(const uint64_t* bits, size_t words, const uint8_t* dark, const int32_t* next,
+                    const int32_t* prev, int s0, int s1, int laneLo, int laneHi, bool rising, Lane lane,
+                    LanePos lanePos, int stopAt) {
+  int count = 0;
+  int s = s0;
+  if (rising) {
+    // First s with lane(s) >= target.
+    const auto firstAtLeast = [&](int target, int from) {
+      return FirstTrue(from, s1, lanePos(target - 0.5), [&](int v) { return lane(v) >= target; });
+    };
+    while (s <= s1) {
+      const int l = lane(s);
+      if (l < laneLo) {
+        s = firstAtLeast(laneLo, s + 1);
+        continue;
+      }
+      if (l > laneHi) break;
+      if (!dark[l]) {
+        const int ln = next[l];
+        if (ln > laneHi) break;
+        s = firstAtLeast(ln, s + 1);
+        continue;
+      }
+      const int e = firstAtLeast(l + 1, s + 1) - 1;
+      count += CountBits(bits + static_cast<size_t>(l) * words, s, e);
+      if (count >= stopAt) return count;
+      s = e + 1;
+    }
+  } else {
+    const auto firstAtMost = [&](int target, int from) {
+      return FirstTrue(from, s1, lanePos(target + 0.5), [&](int v) { return lane(v) <= target; });
+    };
+    while (s <= s1) {
+      const int l = lane(s);
+      if (l > laneHi) {
+        s = firstAtMost(laneHi, s + 1);
+        continue;
+      }
+      if (l < laneLo) break;
+      if (!dark[l]) {
+        const int lp = prev[l];
+        if (lp < laneLo) break;
+        s = firstAtMost(lp, s + 1);
+        continue;
+      }
+      const int e = firstAtMost(l - 1, s + 1) - 1;
+      count += CountBits(bits + static_cast<size_t>(l) * words, s, e);
+      if (count >= stopAt) return count;
+      s = e + 1;
+    }
+  }
+  return count;
+}
+
+// Bit x of word x / 64 set where the byte is not 255.
+void PackDarkRow(const uint8_t* row, int width, uint64_t* out) {
+  const int words = (width + 63) / 64;
+  int x = 0;
+  for (int w = 0; w < words; ++w) {
+    uint64_t word = 0;
+    const int end = std::min(width, x + 64);
+#if defined(__SSE2__)
+    if (end - x == 64) {
+      const __m128i light = _mm_set1_epi8(static_cast<char>(0xFF));
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 16 * k));
+        const uint32_t isLight = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, light)));
+        word |= static_cast<uint64_t>(~isLight & 0xFFFFu) << (16 * k);
+      }
+      out[w] = word;
+      x = end;
+      continue;
+    }
+#endif
+    for (int i = x; i < end; ++i) word |= static_cast<uint64_t>(row[i] != 255) << (i - x);
+    out[w] = word;
+    x = end;
+  }
+}
+
+}  // namespace
+
+BlankRowGeometry BlankRowGeometryFor(int width, int height, int method, int columns) {
+  BlankRowGeometry g;
+  g.marginX = width / 20;
+  g.marginY = height / 20;
+  g.bandWidth = (width - 2 * g.marginX) / ColumnCount(columns);
+  g.inset = (g.bandWidth % 100) / 2;
+  g.allowance = AllowanceFor(method, width);
+  return g;
+}
+
+BlankColumnGeometry BlankColumnGeometryFor(int width, int height, int method, int columns) {
+  BlankColumnGeometry g;
+  g.inset = (((width - 2 * (width / 20)) / ColumnCount(columns)) % 100) / 2;
+  g.firstRow = height / 20;
+  g.lastRow = height - height / 20 - 1;
+  g.allowance = AllowanceFor(method, height);
+  return g;
+}
+
+int CountBlankRowsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns) {
+  if (!mask || width <= 0 || height <= 0) return 0;
+  const BlankRowGeometry g = BlankRowGeometryFor(width, height, method, columns);
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  const int n = g.allowance;
+  int blank = 0;
+  for (int band = 0; band < ColumnCount(columns); ++band) {
+    const int c0 = g.FirstColumn(band), c1 = g.LastColumn(band);
+    const double pt = g.Pivot(band) * t;
+    for (int j = g.marginY; j <= height - g.marginY - 1; ++j) {
+      int count = 0;
+      for (int v = c0; v <= c1; ++v) {
+        const int r = SampledRow(v, j, t, pt);
+        if (r >= g.marginY && r < height - g.marginY &&
+            mask[static_cast<size_t>(height - 1 - r) * stride + static_cast<size_t>(v)] != 255) {
+          if (++count > n) break;
+        }
+      }
+      if (count < n) ++blank;
+    }
+  }
+  return blank;
+}
+
+int CountBlankColumnsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns) {
+  if (!mask || width <= 0 || height <= 0) return 0;
+  const BlankColumnGeometry g = BlankColumnGeometryFor(width, height, method, columns);
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  const int n = g.allowance;
+  int blank = 0;
+  for (int i = g.inset; i <= width - g.inset - 1; ++i) {
+    const double k = height * 0.5 - i * t;
+    int count = 0;
+    for (int j = g.firstRow; j <= g.lastRow; ++j) {
+      const int c = SampledColumn(j, k, t);
+      if (c >= g.inset && c <= width - g.inset - 1 &&
+          mask[static_cast<size_t>(height - 1 - j) * stride + static_cast<size_t>(c)] != 255) {
+        if (++count > n) break;
+      }
+    }
+    if (count < n) ++blank;
+  }
+  return blank;
+}
+
+// ---------------------------------------------------------------------------
+// CSkewProjection
+
+void CSkewProjection::Clear() {
+  m_nWidth = m_nHeight = 0;
+  m_rows = LanePlane{};
+  m_columns = LanePlane{};
+  m_rowIndexes.clear();
+  m_columnIndexes.clear();
+  for (auto& a : m_rowCounts)
+    for (auto& m : a) m.clear();
+  for (auto& a : m_columnCounts)
+    for (auto& m : a) m.clear();
+}
+
+void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
+  Clear();
+  if (!mask || width <= 0 || height <= 0) return;
+  m_nWidth = width;
+  m_nHeight = height;
+  m_rows.lanes = height;
+  m_rows.positions = width;
+  m_rows.words = static_cast<size_t>((width + 63) / 64);
+  m_rows.bits.assign(m_rows.words * static_cast<size_t>(height), 0);
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  for (int r = 0; r < height; ++r) {
+    PackDarkRow(mask + static_cast<size_t>(height - 1 - r) * stride, width,
+                m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
+  }
+}
+
+void CSkewProjection::BuildColumnPlane() {
+  if (!m_columns.bits.empty() || Empty()) return;
+  m_columns.lanes = m_nWidth;
+  m_columns.positions = m_nHeight;
+  m_columns.words = static_cast<size_t>((m_nHeight + 63) / 64);
+  m_columns.bits.assign(m_columns.words * static_cast<size_t>(m_nWidth), 0);
+  for (int r = 0; r < m_nHeight; ++r) {
+    const uint64_t* row = m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words;
+    const size_t word = static_cast<size_t>(r >> 6);
+    const uint64_t bit = uint64_t{1} << (r & 63);
+    for (size_t w = 0; w < m_rows.words; ++w) {
+      uint64_t v = row[w];
+      while (v) {
+        const int x = static_cast<int>(w * 64) + std::countr_zero(v);
+        v &= v - 1;
+        m_columns.bits[static_cast<size_t>(x) * m_columns.words + word] |= bit;
+      }
+    }
+  }
+}
+
+void CSkewProjection::BuildIndex(const LanePlane& plane, LaneIndex& index, int first, int last) {
+  index.first = first;
+  index.last = last;
+  const int lanes = plane.lanes;
+  index.dark.assign(static_cast<size_t>(lanes), 0);
+  index.next.assign(static_cast<size_t>(lanes), lanes);
+  index.prev.assign(static_cast<size_t>(lanes), -1);
+  const int from = std::max(0, first), to = std::min(plane.positions - 1, last);
+  for (int l = 0; l < lanes; ++l) {
+    index.dark[l] = CountBits(plane.bits.data() + static_cast<size_t>(l) * plane.words, from, to) > 0;
+  }
+  int next = lanes;
+  for (int l = lanes - 1; l >= 0; --l) {
+    if (index.dark[l]) next = l;
+    index.next[l] = next;
+  }
+  int prev = -1;
+  for (int l = 0; l < lanes; ++l) {
+    if (index.dark[l]) prev = l;
+    index.prev[l] = prev;
+  }
+}
+
+const CSkewProjection::LaneIndex& CSkewProjection::RowIndex(int firstColumn, int lastColumn) {
+  for (const LaneIndex& i : m_rowIndexes)
+    if (i.first == firstColumn && i.last == lastColumn) return i;
+  m_rowIndexes.emplace_back();
+  BuildIndex(m_rows, m_rowIndexes.back(), firstColumn, lastColumn);
+  return m_rowIndexes.back();
+}
+
+const CSkewProjection::LaneIndex& CSkewProjection::ColumnIndex(int firstRow, int lastRow) {
+  for (const LaneIndex& i : m_columnIndexes)
+    if (i.first == firstRow && i.last == lastRow) return i;
+  m_columnIndexes.emplace_back();
+  BuildIndex(m_columns, m_columnIndexes.back(), firstRow, lastRow);
+  return m_columnIndexes.back();
+}
+
+int CSkewProjection::CountBlankRows(double t, int method, int columns) {
+  if (Empty()) return 0;
+  const int bands = ColumnCount(columns);
+  auto& memo = m_rowCounts[bands - 1][method == 1 ? 1 : 0];
+  if (auto it = memo.find(TangentKey(t)); it != memo.end()) return it->second;
+
+  const BlankRowGeometry g = BlankRowGeometryFor(m_nWidth, m_nHeight, method, columns);
+  const int laneLo = g.marginY, laneHi = m_nHeight - g.marginY - 1;
+  int blank = 0;
+  for (int band = 0; band < bands; ++band) {
+    const int c0 = g.FirstColumn(band), c1 = g.LastColumn(band);
+    if (c1 < c0) {
+      blank += std::max(0, laneHi - laneLo + 1);  // no samples: every line is blank
+      continue;
+    }
+    const LaneIndex& index = RowIndex(c0, c1);
+    const double pt = g.Pivot(band) * t;
+    for (int j = g.marginY; j <= m_nHeight - g.marginY - 1; ++j) {
+      const double c = j - pt;  // the line's value at v = 0, before + 0.5
+      const int count = CountDarkOnLine(
+          m_rows.bits.data(), m_rows.words, index.dark.data(), index.next.data(), index.prev.data(), c0, c1,
+          laneLo, laneHi, t >= 0.0, [&](int v) { return SampledRow(v, j, t, pt); },
+          [&](double x) { return (x - c) / t; }, g.allowance);
+      if (count < g.allowance) ++blank;
+    }
+  }
+  memo.emplace(TangentKey(t), blank);
+  return blank;
+}
+
+int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
+  if (Empty()) return 0;
+  auto& memo = m_columnCounts[ColumnCount(columns) - 1][method == 1 ? 1 : 0];
+  if (auto it = memo.find(TangentKey(t)); it != memo.end()) return it->second;
+
+  BuildColumnPlane();
+  const BlankColumnGeometry g = BlankColumnGeometryFor(m_nWidth, m_nHeight, method, columns);
+  const int laneLo = g.inset, laneHi = m_nWidth - g.inset - 1;
+  int blank = 0;
+  if (g.firstRow <= g.lastRow) {
+    const LaneIndex& index = ColumnIndex(g.firstRow, g.lastRow);
+    for (int i = g.inset; i <= m_nWidth - g.inset - 1; ++i) {
+      const double k = m_nHeight * 0.5 - i * t;
+      const int count = CountDarkOnLine(
+          m_columns.bits.data(), m_columns.words, index.dark.data(), index.next.data(), index.prev.data(),
+          g.firstRow, g.lastRow, laneLo, laneHi, t > 0.0, [&](int j) { return SampledColumn(j, k, t); },
+          [&](double x) { return x * t + k; }, g.allowance);
+      if (count < g.allowance) ++blank;
+    }
+  } else {
+    blank = std::max(0, laneHi - laneLo + 1);
+  }
+  memo.emplace(TangentKey(t), blank);
+  return blank;
+}
+
+// ---------------------------------------------------------------------------
+
+ProjectionSkewResult ProjectionSkewSearch(CSkewProjection& projection, int maxAngle, int method,
+                                          bool twoColumns, bool horizontalFirst) {
+  ProjectionSkewResult r;
+  const int columns = twoColumns ? 2 : 1;
+  const auto horizontal = [&] {
+    r.horizontalRan = true;
+    r.horizontal =
+        SearchHorizontalSkewWith([&](double t) { return projection.CountBlankRows(t, method, columns); },
+                                 maxAngle, columns * projection.Height());
+    return r.horizontal.success;
+  };
+  const auto vertical = [&] {
+    r.verticalRan = true;
+    r.vertical =
+        SearchVerticalSkewWith([&](double t) { return projection.CountBlankColumns(t, method, columns); },
+                               maxAngle, columns * projection.Width());
+    return r.vertical.success;
+  };
+  const auto take = [&r](const SkewSearchResult& s, bool success) {
+    r.success = success;
+    r.angle = s.angle;
+    r.score = s.score;
+    return r;
+  };
+  if (horizontalFirst) {
+    if (horizontal()) return take(r.horizontal, true);
+    if (vertical()) return take(r.vertical, true);
+  } else {
+    if (vertical()) return take(r.vertical, true);
+    if (horizontal()) return take(r.horizontal, true);
+  }
+  return take(r.horizontal.score >= r.vertical.score ? r.horizontal : r.vertical, false);
+}
+
+}  // namespace velodoc
