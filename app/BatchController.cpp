@@ -66,6 +66,12 @@ CBatchController::CBatchController(IBatchView& view, IPageEngineFactory& factory
   m_pump.SetHandler([this](BatchMessage& message) { OnMessage(message); });
 }
 
+CBatchController::CBatchController(IBatchView& view, std::unique_ptr<IPageEngineFactory> factory,
+                                   IInspectionResults* inspection, BatchControllerOptions options)
+    : CBatchController(view, *factory, inspection, std::move(options)) {
+  m_ownedFactory = std::move(factory);
+}
+
 CBatchController::~CBatchController() {
   m_nBatchRunState.store(kBatchStopped);
   m_jobTable.Abort();
@@ -110,6 +116,15 @@ void CBatchController::OnMessage(BatchMessage& message) {
       break;
     default: break;
   }
+}
+
+intptr_t CBatchController::OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) {
+  BatchMessage message;
+  message.msg = msg;
+  message.wParam = wParam;
+  message.lParam = lParam;
+  OnMessage(message);
+  return 0;
 }
 
 void CBatchController::SetRunState(int state) {
@@ -477,6 +492,10 @@ void CBatchController::OnCheckResult(BatchMessage& message) {
 }
 
 void CBatchController::OnWorkersDone(int32_t mode) {
+  // Only the report of a pool whose workers have all left counts: joining on
+  // any other (a stray message to the window) would wait on the UI thread for
+  // workers that wait for the UI thread.
+  if (!m_bPoolAlive || m_jobTable.FinishedCount() < m_jobTable.WorkerCount()) return;
   JoinWorkers();
   m_bPoolAlive = false;
   if (mode == kModeInspect && m_inspection) m_inspection->SaveDetectResults();

@@ -44,24 +44,31 @@ struct BatchControllerOptions {
   std::string appName;  // caption of the notices that carry the program's name; empty: the executable's name
 };
 
-class CBatchController {
+class CBatchController : public IBatchControl {
  public:
   CBatchController(IBatchView& view, IPageEngineFactory& factory, IInspectionResults* inspection = nullptr,
                    BatchControllerOptions options = {});
+  // The same over engines that the controller owns (not null).
+  CBatchController(IBatchView& view, std::unique_ptr<IPageEngineFactory> factory,
+                   IInspectionResults* inspection = nullptr, BatchControllerOptions options = {});
   // Stops a pool that is still alive and joins it without waiting for the UI
   // (queued messages and their engines are dropped). Hosts close through
   // RequestClose so that the workers' last images are still counted.
-  ~CBatchController();
+  ~CBatchController() override;
   CBatchController(const CBatchController&) = delete;
   CBatchController& operator=(const CBatchController&) = delete;
 
   CBatchMessagePump& Pump() { return m_pump; }
+  CBatchMessagePump* MessagePump() override { return &m_pump; }
   // The one switch of the batch's messages (the pump calls it).
   void OnMessage(BatchMessage& message);
+  // A message that reached the window goes through the same switch. It
+  // carries no engine: engines travel only inside the pump's messages.
+  intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
 
   // The start button and WM_TOGGLE_BATCH: starts when idle, asks a running
   // batch to stop.
-  void StartOrStop();
+  void StartOrStop() override;
   // Mode 0 processing, 1 inspection, 2 blank-page search (the scanning window
   // calls it with 2 while the run state is 0).
   void StartBatch(int mode);
@@ -73,13 +80,13 @@ class CBatchController {
   // Closing the window: true when no worker is alive and it may close now.
   // Otherwise the batch is stopped, `closed` runs once the last worker has
   // left (while the UI thread keeps dispatching), and the result is false.
-  bool RequestClose(std::function<void()> closed);
+  bool RequestClose(std::function<void()> closed) override;
 
   // A pool whose WM_WORKERS_DONE has not yet been handled.
-  bool PoolAlive() const { return m_bPoolAlive; }
+  bool PoolAlive() const override { return m_bPoolAlive; }
 
   // What the window and the scanning window read.
-  int RunState() const { return m_nRunState; }
+  int RunState() const override { return m_nRunState; }
   int32_t BatchRunStateValue() const { return m_nBatchRunState.load(); }
   int Total() const { return m_nTotal; }
   int Processed() const;
@@ -136,6 +143,7 @@ class CBatchController {
   void WriteFailedListLocked();
   bool OutputIsSafe(const JobPlace& place) const;
 
+  std::unique_ptr<IPageEngineFactory> m_ownedFactory;  // the engines, when the controller owns them
   IBatchView& m_view;
   IPageEngineFactory& m_factory;
   IInspectionResults* m_inspection;

@@ -1,11 +1,19 @@
 #pragma once
-// What the batch controller needs of the main window and of the inspection
-// results. The window implements IBatchView; every call comes on the UI thread.
+// What the main window and the batch controller need of each other, and what
+// the controller needs of the inspection results. The window implements
+// IBatchView and shows what the controller reports; the controller implements
+// IBatchControl and owns the batch: its checks and their messages, the file
+// list, the jobs, the worker pool, the counters, the run state, the progress
+// texts and the failed-file list. Every call comes on the UI thread.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace velodoc {
+
+class CBatchMessagePump;
 
 // The window's inputs of a start, read when the start is asked for.
 struct BatchInputs {
@@ -45,6 +53,36 @@ class IBatchView {
   // WM_OPEN_MANUAL_DLG.
   virtual void OpenManualWindow() {}
 };
+
+// The batch controller as the window sees it.
+class IBatchControl {
+ public:
+  virtual ~IBatchControl() = default;
+
+  // The start button and WM_TOGGLE_BATCH: starts a batch when idle (reading
+  // IBatchView::ReadBatchInputs), asks a running one to stop.
+  virtual void StartOrStop() = 0;
+  // The button run state: 0 idle (also while a stop is pending), 1 running,
+  // 2 watching for new files or searching blank pages for the scanning window.
+  virtual int RunState() const = 0;
+  // A pool whose end (WM_WORKERS_DONE) has not yet been handled.
+  virtual bool PoolAlive() const = 0;
+  // Closing the window: true when no worker is alive and it may close now.
+  // Otherwise the batch is stopped, `closed` runs on the UI thread once the
+  // last worker has left (the window keeps handling its events meanwhile),
+  // and the result is false.
+  virtual bool RequestClose(std::function<void()> closed) = 0;
+  // A batch message that was sent or posted to the window (WM_BATCH_PROGRESS,
+  // WM_IMAGE_DONE, WM_READ_SOURCE, WM_WORKERS_DONE, WM_CHECK_RESULT); the
+  // result goes back to a sender.
+  virtual intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) = 0;
+  // The queue the workers post to, which the window drains on its thread;
+  // null for a controller that posts its messages to the window itself.
+  virtual CBatchMessagePump* MessagePump() { return nullptr; }
+};
+
+// Builds the window's controller; the window passes itself.
+using BatchControlFactory = std::function<std::unique_ptr<IBatchControl>(IBatchView& view)>;
 
 // One inspection result of one check: the path relative to the inspected
 // folder, the check's bit and only that check's values.

@@ -74,8 +74,14 @@ std::string GetFileNameFromPath(const std::string& path) {
 
 bool GetRelativePath(const std::string& root, const std::string& path, std::string& out) {
   if (root.empty() || path.find(root) == std::string::npos) return false;
-  const size_t cut = root.size() + 1;
-  out = path.size() > cut ? path.substr(cut) : std::string();
+  // The root's bytes and the one character behind it (the separator, as
+  // callers pass paths that begin with the root), never half a character.
+  size_t cut = root.size();
+  if (cut < path.size()) {
+    const auto lead = static_cast<unsigned char>(path[cut]);
+    cut += lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+  }
+  out = cut < path.size() ? path.substr(cut) : std::string();
   return true;
 }
 

@@ -40,8 +40,9 @@ bool CreateFolderChain(const std::string& path);
 // path when it has none.
 std::string GetFileNameFromPath(const std::string& path);
 
-// `path` without the first length(root) + 1 characters when `root` is not empty
-// and occurs in `path`; false (and `out` unchanged) otherwise.
+// `path` without the root's characters and the one character behind them when
+// `root` is not empty and occurs in `path` (a path that is the root itself
+// gives ""); false (and `out` unchanged) otherwise.
 bool GetRelativePath(const std::string& root, const std::string& path, std::string& out);
 
 // A folder text as the batch uses it: absolute, without "." and ".." steps and

@@ -92,4 +92,8 @@ class IPageEngineFactory {
   virtual std::unique_ptr<IPageEngine> CreateEngine(const BatchRunSetup& setup) = 0;
 };
 
+// The engines of the program and of batch_run (ProgramEngine.cpp, the one place
+// where the program's engine is chosen).
+std::unique_ptr<IPageEngineFactory> MakeProgramEngineFactory();
+
 }  // namespace velodoc

@@ -1,11 +1,24 @@
 #include "app/VelodocApp.h"
 
+#include "app/BatchController.h"
 #include "app/VelodocDlg.h"
 #include "platform/ui/NoticeBoxes.h"
+#include "platform/ui/UiServices.h"
 
 namespace velodoc {
 
 CVelodocApp theApp;
+
+std::unique_ptr<IBatchControl> MakeMainWindowBatch(IBatchView& view,
+                                                   std::unique_ptr<IPageEngineFactory> engines) {
+  BatchControllerOptions options;
+  options.appName = ui::ApplicationName();  // the caption of the boxes that carry the program's name
+  return std::make_unique<CBatchController>(view, std::move(engines), nullptr, std::move(options));
+}
+
+std::unique_ptr<IBatchControl> MakeProgramBatch(IBatchView& view) {
+  return MakeMainWindowBatch(view, MakeProgramEngineFactory());
+}
 
 bool CVelodocApp::InitInstance() {
   ui::ScopedNoticeBoxes notices;

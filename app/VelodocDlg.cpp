@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <system_error>
 #include <thread>
 
+#include "app/BatchPumpQt.h"
 #include "app/CpuCores.h"
 #include "app/MainWindowArt.h"
 #include "app/MainWindowTexts.h"
@@ -48,7 +48,6 @@ constexpr const char* kTextStartProcess = "开始处理";
 constexpr const char* kTextStartCheck = "开始质检";
 constexpr const char* kTextBusyProcess = "处理中,点击停止";
 constexpr const char* kTextBusyCheck = "质检中,点击停止";
-constexpr const char* kTextStopping = "正结束，请等待";
 constexpr const char* kTextOrderProcess = "执行顺序：";
 constexpr const char* kTextOrderCheck = "质检项：";
 constexpr const char* kTextResultProcess = "<a>处理结果...</a>";
@@ -110,16 +109,16 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   BuildControls();
   BuildMenus();
   if (makeBatch) m_batch = makeBatch(*this);
+  if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
+    m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
   OnInitDialog();
 }
 
 CVelodocDlg::~CVelodocDlg() {
   // The workers use the controller and post to this window: they leave
   // before either goes.
-  if (m_batch && m_batch->WorkersAlive()) {
-    if (m_nRunState != 0) m_batch->RequestStop();
-    WaitForWorkers();
-  }
+  StopAndWaitForWorkers();
+  m_pumpDriver.reset();
   m_batch.reset();
 }
 
@@ -556,8 +555,7 @@ void CVelodocDlg::OnBnClickedOpenDest() {
 // ---------------------------------------------------------------------------
 // Run state and the batch
 
-void CVelodocDlg::SetRunState(int state) {
-  m_nRunState = state;
+void CVelodocDlg::ShowRunState(int state) {
   m_tabProcess->setEnabled(state == 0);
   m_tabCheck->setEnabled(state == 0);
   if (state == 0) {
@@ -573,9 +571,13 @@ void CVelodocDlg::SetRunState(int state) {
   }
 }
 
-void CVelodocDlg::ShowStopPending() {
-  m_start->setText(U(kTextStopping));
-  m_start->setEnabled(false);
+void CVelodocDlg::SetStartButton(const std::string& text, bool enabled) {
+  m_start->setText(U(text));
+  m_start->setEnabled(enabled);
+}
+
+void CVelodocDlg::ShowMessageBox(const std::string& text, const std::string& caption) {
+  ui::MessageBox(this, text, caption, ui::MB_OK);
 }
 
 void CVelodocDlg::SetProgressText(const std::string& text) {
@@ -591,60 +593,49 @@ void CVelodocDlg::ShowLiveResultButton(bool show) {
   Control(15)->setVisible(show);
 }
 
-void CVelodocDlg::BatchWorkersLeft() {
-  if (m_pCloseWait && !(m_batch && m_batch->WorkersAlive())) m_pCloseWait->quit();
-}
-
-BatchStartRequest CVelodocDlg::MakeStartRequest() const {
-  BatchStartRequest r;
-  r.mode = m_bProcessTab ? 0 : 1;
-  r.sourceDir = PathFromUtf8(m_editSrc->text().toStdString());
-  r.destDir = PathFromUtf8(m_editDst->text().toStdString());
-  r.saveToNewDir = static_cast<QRadioButton*>(Control(1145))->isChecked();
-  r.includeSubDirs = IncludeSubDirsBox()->isChecked();
-  r.reprocessAll = ReprocessAllBox()->isChecked();
-  r.autoDetect = static_cast<QCheckBox*>(Control(5146))->isChecked();
-  r.workerCount = SelectedConcurrency();
-  return r;
+BatchInputs CVelodocDlg::ReadBatchInputs() {
+  // The boxes and the radio are read whatever their enabled state: the
+  // inspection tab disables them, and the state they kept applies to it.
+  BatchInputs in;
+  in.srcDir = m_editSrc->text().toStdString();
+  in.dstDir = m_editDst->text().toStdString();
+  in.includeSubDirs = IncludeSubDirsBox()->isChecked();
+  in.reprocessAll = ReprocessAllBox()->isChecked();
+  in.saveToNewDir = static_cast<QRadioButton*>(Control(1145))->isChecked();
+  in.autoDetect = static_cast<QCheckBox*>(Control(5146))->isChecked();
+  in.concurrency = SelectedConcurrency();
+  in.processTab = m_bProcessTab;
+  return in;
 }
 
 void CVelodocDlg::StartOrStop() {
-  if (!m_batch) return;
-  if (m_nRunState == 0)
-    m_batch->Start(MakeStartRequest());
-  else
-    m_batch->RequestStop();
+  if (m_batch) m_batch->StartOrStop();
 }
 
 void CVelodocDlg::OnBnClickedStart() {
   StartOrStop();
 }
 
-void CVelodocDlg::WaitForWorkers() {
-  if (!m_batch || !m_batch->WorkersAlive()) return;
+void CVelodocDlg::StopAndWaitForWorkers() {
+  if (!m_batch) return;
+  // A nested loop keeps the window and the batch's messages handled until the
+  // controller reports that the last worker has left. It is left only then:
+  // the report refers to this frame.
   QEventLoop loop;
-  // The controller reports the last worker (BatchWorkersLeft); the timer only
-  // guards against a report that never comes.
-  QTimer guard;
-  guard.setInterval(250);
-  connect(&guard, &QTimer::timeout, &loop, [this, &loop] {
-    if (!m_batch->WorkersAlive()) loop.quit();
-  });
-  QEventLoop* outer = m_pCloseWait;
-  m_pCloseWait = &loop;
-  guard.start();
-  loop.exec();
-  m_pCloseWait = outer;
+  bool left = false;
+  if (m_batch->RequestClose([&] {
+        left = true;
+        loop.quit();
+      }))
+    return;
+  while (!left) loop.exec();
 }
 
 void CVelodocDlg::done(int result) {
   if (m_bClosing) return;  // a second close while the first one waits
-  if (m_batch && m_batch->WorkersAlive()) {
-    m_bClosing = true;
-    if (m_nRunState != 0) m_batch->RequestStop();
-    WaitForWorkers();
-    m_bClosing = false;
-  }
+  m_bClosing = true;
+  StopAndWaitForWorkers();
+  m_bClosing = false;
   QDialog::done(result);
 }
 
@@ -789,17 +780,17 @@ void CVelodocDlg::ApplyUiLanguage() {
 // exists; until then the command opens nothing.
 
 bool CVelodocDlg::RefusedWhileRunning() {
-  if (m_nRunState == 0) return false;
+  if (RunState() == 0) return false;
   ui::MessageBox(this, kTextBusyRefusal, ui::kCaptionNotice, ui::MB_OK);
   return true;
 }
 
 void CVelodocDlg::OnBnClickedProcessTab() {
-  if (m_nRunState == 0) SwitchMainTab(0);
+  if (RunState() == 0) SwitchMainTab(0);
 }
 
 void CVelodocDlg::OnBnClickedCheckTab() {
-  if (m_nRunState == 0) SwitchMainTab(1);
+  if (RunState() == 0) SwitchMainTab(1);
 }
 
 void CVelodocDlg::OnBnClickedScan() {}            // the scanning window
@@ -859,28 +850,6 @@ void CVelodocDlg::OnCommand(int id) {
     case 32774:  // "版本信息"
     default: return;
   }
-}
-
-// ---------------------------------------------------------------------------
-
-bool CVelodocDlg::GetRelativePath(const std::string& root, const std::string& path, std::string& out) {
-  if (root.empty()) return false;
-  if (path.find(root) == std::string::npos) return false;
-  // The root's characters and the separator behind it; callers pass paths
-  // that begin with the root. A path that ends with the root gives an empty
-  // result.
-  size_t cut = root.size();
-  if (cut < path.size()) {
-    const auto lead = static_cast<unsigned char>(path[cut]);
-    size_t width = lead < 0x80           ? 1
-                   : (lead >> 5) == 0x6  ? 2
-                   : (lead >> 4) == 0xE  ? 3
-                   : (lead >> 3) == 0x1E ? 4
-                                         : 1;
-    cut += width;
-  }
-  out = cut < path.size() ? path.substr(cut) : std::string();
-  return true;
 }
 
 }  // namespace velodoc

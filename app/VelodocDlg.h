@@ -3,7 +3,7 @@
 // inspection check boxes with the order text, the two tabs, concurrency,
 // start and stop with the progress and status lines, and the buttons, links
 // and menus that open the other windows. The batch itself is the batch
-// controller's (MainWindowBatch.h); the window shows it.
+// controller's (BatchView.h); the window shows it.
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
@@ -12,13 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "app/MainWindowBatch.h"
+#include "app/BatchView.h"
 #include "platform/ui/UiServices.h"
 
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -26,6 +25,7 @@ class QPushButton;
 
 namespace velodoc {
 
+class CBatchPumpDriver;
 class CColorGroupBox;
 class CLinkCtrl;
 
@@ -35,11 +35,11 @@ inline constexpr const char* kAppVersion = "7.6.05";
 // The refusal of commands that wait for the end of a run.
 inline constexpr const char* kTextBusyRefusal = "处理完成后才能使用此功能。";
 
-class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView {
+class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView {
   Q_OBJECT
  public:
-  // `makeBatch` builds the batch controller; without it the start button
-  // starts nothing.
+  // `makeBatch` builds the batch controller (the program passes
+  // theApp.m_makeBatch); without it the start button starts nothing.
   explicit CVelodocDlg(QWidget* parent = nullptr, const BatchControlFactory& makeBatch = {});
   ~CVelodocDlg() override;
 
@@ -71,23 +71,24 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView
   // Selects the entry with that number; false when there is none.
   bool SelectConcurrency(int count);
 
-  // --- Run state and the batch (CBatchView).
-  int RunState() const override { return m_nRunState; }
-  void SetRunState(int state) override;
-  void StoreRunState(int state) override { m_nRunState = state; }
-  void ShowStopPending() override;
-  bool IsProcessTab() const override { return m_bProcessTab; }
-  void SetProgressText(const std::string& text) override;
-  void SetStatusText(const std::string& text) override;
-  void ShowLiveResultButton(bool show) override;
-  QWidget* BoxOwner() override { return this; }
-  void BatchWorkersLeft() override;
-
+  // --- Run state and the batch. The run state is the controller's: 0 idle
+  // (also while a stop is pending), 1 running, 2 watching for new files or
+  // searching blank pages for the scanning window.
+  int RunState() const { return m_batch ? m_batch->RunState() : 0; }
+  bool IsProcessTab() const { return m_bProcessTab; }
   // Start when idle, stop when running (the start button, WM_TOGGLE_BATCH).
   void StartOrStop();
-  // The controls as a start request.
-  BatchStartRequest MakeStartRequest() const;
-  CBatchControl* BatchControl() const { return m_batch.get(); }
+  IBatchControl* BatchControl() const { return m_batch.get(); }
+
+  // What the controller reads and shows (IBatchView).
+  BatchInputs ReadBatchInputs() override;
+  void ShowMessageBox(const std::string& text, const std::string& caption) override;
+  void SetProgressText(const std::string& text) override;
+  void SetStatusText(const std::string& text) override;
+  void ShowRunState(int state) override;
+  void SetStartButton(const std::string& text, bool enabled) override;
+  void ShowLiveResultButton(bool show) override;
+  void OpenManualWindow() override;
 
   // --- Check boxes, order text, tabs and language.
   void SyncOperationChecks();
@@ -111,10 +112,6 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView
   // order text.
   void OpenSettingsDialog();
 
-  // `path` without the root and the one character behind it; false (and
-  // `out` unchanged) when the root is empty or not in the path.
-  static bool GetRelativePath(const std::string& root, const std::string& path, std::string& out);
-
   // The window's messages (CMessageTarget).
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
 
@@ -133,7 +130,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView
   void SetControlText(int id, const QString& text);
   void ShowSaveTarget(bool toNewFolder);
   void UpdateOrderTextColour();
-  void WaitForWorkers();
+  void StopAndWaitForWorkers();
   bool RefusedWhileRunning();
 
   void OnBnClickedOpenSource();
@@ -157,13 +154,11 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView
   void OnBnClickedOperation(int id);
   void OnBnClickedCheckItem(int id);
   void OnCommand(int id);
-  void OpenManualWindow();
 
   std::map<int, QWidget*> m_controls;
   std::map<int, QAction*> m_commands;
 
   int m_nLanguage = 0;
-  int m_nRunState = 0;
   bool m_bProcessTab = true;
   int m_nTabBottom = 0;
   int m_nTabHeight = 0;
@@ -191,8 +186,8 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public CBatchView
   CColorGroupBox* m_groupOptions = nullptr;  // 1191
   CColorGroupBox* m_groupFolders = nullptr;  // 1276
 
-  std::unique_ptr<CBatchControl> m_batch;
-  QEventLoop* m_pCloseWait = nullptr;
+  std::unique_ptr<IBatchControl> m_batch;
+  std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;
 };
 

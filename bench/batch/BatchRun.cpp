@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "BatchRunEngine.h"
 #include "app/BatchController.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
@@ -130,7 +129,7 @@ int main(int argc, char** argv) {
   view.inputs.concurrency = workers;
   view.inputs.processTab = true;
 
-  std::unique_ptr<IPageEngineFactory> factory = MakeBatchRunEngineFactory();
+  std::unique_ptr<IPageEngineFactory> factory = MakeProgramEngineFactory();
   BatchControllerOptions options;
   options.requireOperation = false;  // a run without operations measures reading and writing
   options.appName = "batch_run";

@@ -18,6 +18,7 @@
 #include "app/MainWindowTexts.h"
 #include "app/VelodocApp.h"
 #include "app/VelodocDlg.h"
+#include "core/Files.h"
 #include "core/Messages.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
@@ -72,7 +73,7 @@ class MainWindow : public ::testing::Test {
 
   // A window with the fake controller.
   std::unique_ptr<CVelodocDlg> MakeWindow() {
-    return std::make_unique<CVelodocDlg>(nullptr, [this](CBatchView& view) {
+    return std::make_unique<CVelodocDlg>(nullptr, [this](IBatchView& view) {
       auto f = std::make_unique<FakeBatchControl>(view);
       fake = f.get();
       return f;
@@ -493,15 +494,15 @@ TEST_F(MainWindow, StartHandsTheControlsToTheControllerAndShowsProgress) {
 
   Ctl<QPushButton>(*dlg, 1002)->click();
   ASSERT_EQ(fake->starts.size(), 1u);
-  const BatchStartRequest& r = fake->starts[0];
-  EXPECT_EQ(r.mode, 0);
-  EXPECT_EQ(r.sourceDir, src);
-  EXPECT_EQ(r.destDir, dst);
+  const BatchInputs& r = fake->starts[0];
+  EXPECT_TRUE(r.processTab);
+  EXPECT_EQ(r.srcDir, PathToUtf8(src));
+  EXPECT_EQ(r.dstDir, PathToUtf8(dst));
   EXPECT_TRUE(r.saveToNewDir);
   EXPECT_TRUE(r.includeSubDirs);
   EXPECT_FALSE(r.reprocessAll);
   EXPECT_FALSE(r.autoDetect);
-  EXPECT_EQ(r.workerCount, 4);
+  EXPECT_EQ(r.concurrency, 4);
 
   EXPECT_EQ(dlg->RunState(), 1);
   EXPECT_EQ(Text(*dlg, 1002), "处理中,点击停止");
@@ -563,7 +564,7 @@ TEST_F(MainWindow, InspectionRunOnTheInspectionTab) {
   Ctl<QPushButton>(*dlg, 9)->click();
   Ctl<QPushButton>(*dlg, 1002)->click();
   ASSERT_EQ(fake->starts.size(), 1u);
-  EXPECT_EQ(fake->starts[0].mode, 1);
+  EXPECT_FALSE(fake->starts[0].processTab);
   EXPECT_EQ(Text(*dlg, 1002), "质检中,点击停止");
   EXPECT_FALSE(Ctl<QWidget>(*dlg, 15)->isHidden()) << "the live-result button shows while inspecting";
   fake->Release(3);
@@ -643,21 +644,7 @@ TEST_F(MainWindow, DestroyingTheWindowMidBatchWaitsForTheWorkers) {
 }
 
 // ---------------------------------------------------------------------------
-// Helpers other windows call
-
-TEST(MainWindowHelpers, GetRelativePath) {
-  std::string out = "unchanged";
-  EXPECT_TRUE(CVelodocDlg::GetRelativePath("/data/a", "/data/a/b/c.jpg", out));
-  EXPECT_EQ(out, "b/c.jpg");
-  out = "unchanged";
-  EXPECT_FALSE(CVelodocDlg::GetRelativePath("/data/x", "/data/a/b/c.jpg", out));
-  EXPECT_EQ(out, "unchanged");
-  EXPECT_FALSE(CVelodocDlg::GetRelativePath("", "/data/a/b.jpg", out));
-  EXPECT_TRUE(CVelodocDlg::GetRelativePath("/data/a", "/data/a", out));
-  EXPECT_EQ(out, "") << "a path that is the root itself";
-  EXPECT_TRUE(CVelodocDlg::GetRelativePath("/扫描", "/扫描/第一卷/页.tif", out));
-  EXPECT_EQ(out, "第一卷/页.tif");
-}
+// The application object
 
 TEST_F(MainWindow, ApplicationObjectRunsTheWindowAndForgetsItAfterwards) {
   EXPECT_EQ(MainDlg(), nullptr);

@@ -440,6 +440,35 @@ TEST(BatchMessagesHandling, NullEnginesAndToggle) {
   EXPECT_EQ(h.controller.Processed(), 1);
 }
 
+TEST(BatchMessagesHandling, WindowMessagesCarryNoEngineAndAStrayPoolEndIsIgnored) {
+  TempDir dir("stray");
+  for (int i = 0; i < 4; ++i)
+    WriteFile(dir.path() / ("p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+  Harness h;
+  Gate gate;
+  h.factory.world.onRun = [&](const std::string&) { gate.Wait(); };
+  h.Folders(dir.str(), "");
+  h.view.inputs.concurrency = 2;
+  h.controller.StartOrStop();
+  ASSERT_TRUE(gate.WaitForWaiting(2));
+  // Joining here would wait for workers that wait for this thread.
+  IBatchControl& control = h.controller;
+  control.OnMessage(WM_WORKERS_DONE, kModeProcess, 0);
+  control.OnMessage(WM_IMAGE_DONE, 0, 0);
+  EXPECT_TRUE(control.PoolAlive()) << "a pool end before the workers left changes nothing";
+  EXPECT_EQ(control.RunState(), 1);
+  EXPECT_EQ(h.controller.Processed(), 0);
+  control.OnMessage(WM_BATCH_PROGRESS, 0, 0);
+  EXPECT_EQ(h.view.LastProgress(), "**********处理中请等待,处理进度 0 / 4 张, 失败0张************");
+  gate.Open();
+  ASSERT_TRUE(h.RunUntilIdle());
+  EXPECT_EQ(h.controller.Processed(), 4);
+  EXPECT_EQ(h.view.runStates.back(), 0);
+  const size_t states = h.view.runStates.size();
+  control.OnMessage(WM_WORKERS_DONE, kModeProcess, 0);  // a second report after the end
+  EXPECT_EQ(h.view.runStates.size(), states);
+}
+
 // --------------------------------------------------------------- stopping
 
 TEST(BatchStop, ImagesInHandFinishAndTheButtonWaits) {

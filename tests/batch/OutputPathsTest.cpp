@@ -44,6 +44,12 @@ TEST(OutputPaths, SmallPathHelpers) {
   EXPECT_FALSE(GetRelativePath("/x", "/a/b/c.jpg", out));
   EXPECT_FALSE(GetRelativePath("", "/a/b/c.jpg", out));
   EXPECT_EQ(out, "unchanged");
+  EXPECT_TRUE(GetRelativePath("/a", "/a", out));
+  EXPECT_EQ(out, "") << "a path that is the root itself";
+  EXPECT_TRUE(GetRelativePath("/扫描", "/扫描/第一卷/页.tif", out));
+  EXPECT_EQ(out, "第一卷/页.tif");
+  EXPECT_TRUE(GetRelativePath("/a/扫", "/a/扫描/页.tif", out));
+  EXPECT_EQ(out, "/页.tif") << "the character behind the root goes whole";
 
   EXPECT_EQ(ConvertedOutputName("a.tif", 1), "a.tiff");
   EXPECT_EQ(ConvertedOutputName("b.jpeg", 2), "b.jpg");

@@ -1,13 +1,11 @@
-// A stand-in for the page engine: it "decodes" a page by its signature and
-// "saves" it by writing the source bytes to the output path. It lets batch_run
-// exercise the whole batch road (enumeration, pool, job bodies, bookkeeping)
-// until the real engine is plugged in here.
+#include "app/StandInEngine.h"
+
 #include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "BatchRunEngine.h"
+#include "app/FileFinder.h"
 #include "app/OutputPaths.h"
 #include "core/Files.h"
 
@@ -16,9 +14,7 @@ namespace velodoc {
 namespace {
 
 bool LooksLikeAPage(const std::string& name, const std::vector<uint8_t>& b) {
-  std::string ext = GetFileNameFromPath(name);
-  const size_t dot = ext.rfind('.');
-  ext = dot == std::string::npos ? ext : ext.substr(dot + 1);
+  std::string ext = FileExtensionOf(GetFileNameFromPath(name));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto starts = [&b](std::initializer_list<uint8_t> sig) {
     if (b.size() <= sig.size()) return false;
@@ -84,7 +80,7 @@ class CopyEngineFactory : public IPageEngineFactory {
 
 }  // namespace
 
-std::unique_ptr<IPageEngineFactory> MakeBatchRunEngineFactory() {
+std::unique_ptr<IPageEngineFactory> MakeStandInEngineFactory() {
   return std::make_unique<CopyEngineFactory>();
 }
 

@@ -1,0 +1,346 @@
+#include "engine/pixel/PixelOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace velodoc {
+
+namespace {
+
+bool ValidSize(int width, int height) {
+  return width > 0 && height > 0;
+}
+
+size_t GrayBytes(int width, int height) {
+  return static_cast<size_t>(GrayRowStride(width)) * height;
+}
+
+// New 8-bit buffer: 255 where the grey of the BGR pixel is at or above t.
+// The result is built aside and then replaces `out`, so the input may be the
+// buffer that is replaced.
+void BinarizeBgrAt(const uint8_t* bgr, int width, int height, uint8_t t, ImageBuffer& out) {
+  ImageBuffer result(width, height, 8, 0);
+  const int srcStride = RgbRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * srcStride;
+    uint8_t* d = result.Row(y);
+    for (int x = 0; x < width; ++x, s += 3) d[x] = GreyOf(s[0], s[1], s[2]) >= t ? 255 : 0;
+  }
+  out = std::move(result);
+}
+
+// New 8-bit buffer: 255 where the value is at or above t.
+void BinarizeGrayAt(const uint8_t* gray, int width, int height, uint8_t t, ImageBuffer& out) {
+  ImageBuffer result(width, height, 8, 0);
+  const int stride = GrayRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = gray + static_cast<size_t>(y) * stride;
+    uint8_t* d = result.Row(y);
+    for (int x = 0; x < width; ++x) d[x] = s[x] >= t ? 255 : 0;
+  }
+  out = std::move(result);
+}
+
+bool OnlyBlackAndWhite(const Histogram& hist, int64_t pixelCount) {
+  return static_cast<int64_t>(hist[0]) + hist[255] == pixelCount;
+}
+
+// Otsu binarisation of an 8-bit page; a page of only 0 and 255 is copied.
+void OtsuBinarizeGrayClamped(const uint8_t* gray, int width, int height, bool clamp, ImageBuffer& out) {
+  if (!gray || !ValidSize(width, height)) return;
+  const Histogram hist = GrayHistogram(gray, width, height);
+  const int64_t n = static_cast<int64_t>(width) * height;
+  if (OnlyBlackAndWhite(hist, n)) {
+    ImageBuffer copy(width, height, 8, 0);
+    std::copy(gray, gray + GrayBytes(width, height), copy.Data());
+    out = std::move(copy);
+    return;
+  }
+  uint8_t t = OtsuThresholdOfHistogram(hist, n);
+  if (clamp) t = std::clamp<uint8_t>(t, 60, 200);
+  BinarizeGrayAt(gray, width, height, t, out);
+}
+
+}  // namespace
+
+// --- grey planes and channels ------------------------------------------------
+
+void GreyPlaneFromBgr(const uint8_t* bgr, uint8_t* gray, int width, int height) {
+  if (!bgr || !gray || !ValidSize(width, height)) return;
+  const int srcStride = RgbRowStride(width), dstStride = GrayRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * srcStride;
+    uint8_t* d = gray + static_cast<size_t>(y) * dstStride;
+    for (int x = 0; x < width; ++x, s += 3) d[x] = GreyOf(s[0], s[1], s[2]);
+  }
+}
+
+void ExtractChannel(const uint8_t* bgr, uint8_t* gray, int width, int height, int channel) {
+  if (!bgr || !gray || !ValidSize(width, height) || channel < 0 || channel > 2) return;
+  const int srcStride = RgbRowStride(width), dstStride = GrayRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * srcStride + channel;
+    uint8_t* d = gray + static_cast<size_t>(y) * dstStride;
+    for (int x = 0; x < width; ++x) d[x] = s[3 * x];
+  }
+}
+
+Histogram GrayHistogram(const uint8_t* gray, int width, int height) {
+  Histogram hist{};
+  if (!gray || !ValidSize(width, height)) return hist;
+  const int stride = GrayRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = gray + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) ++hist[s[x]];
+  }
+  return hist;
+}
+
+Histogram GreyHistogramOfBgr(const uint8_t* bgr, int width, int height) {
+  Histogram hist{};
+  if (!bgr || !ValidSize(width, height)) return hist;
+  const int stride = RgbRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, s += 3) ++hist[GreyOf(s[0], s[1], s[2])];
+  }
+  return hist;
+}
+
+Histogram ChannelHistogram(const uint8_t* bgr, int width, int height, int channel) {
+  Histogram hist{};
+  if (!bgr || !ValidSize(width, height) || channel < 0 || channel > 2) return hist;
+  const int stride = RgbRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * stride + channel;
+    for (int x = 0; x < width; ++x) ++hist[s[3 * x]];
+  }
+  return hist;
+}
+
+// --- thresholds and binarisation ---------------------------------------------
+
+uint8_t OtsuThresholdOfHistogram(const Histogram& hist, int64_t pixelCount) {
+  const float n = static_cast<float>(static_cast<int32_t>(pixelCount));
+  float p[256];
+  for (int k = 0; k < 256; ++k) p[k] = static_cast<float>(static_cast<int32_t>(hist[k])) / n;
+  float best = 0.0f;
+  int threshold = 0;
+  for (int t = 0; t < 256; ++t) {
+    // The four sums are gathered afresh for every candidate, in ascending
+    // order of level, so that each candidate rounds the same way.
+    float w0 = 0.0f, m0 = 0.0f, w1 = 0.0f, m1 = 0.0f;
+    for (int k = 0; k <= t; ++k) {
+      w0 += p[k];
+      m0 += static_cast<float>(k) * p[k];
+    }
+    for (int k = t + 1; k < 256; ++k) {
+      w1 += p[k];
+      m1 += static_cast<float>(k) * p[k];
+    }
+    const float mu0 = m0 / w0;
+    const float mu1 = m1 / w1;
+    const float w01 = w0 * w1;
+    const float diff = mu0 - mu1;
+    const float s = static_cast<float>(static_cast<double>(w01) *
+                                       (static_cast<double>(diff) * static_cast<double>(diff)));
+    if (s > best) {  // an empty class gives NaN, which never wins
+      best = s;
+      threshold = t;
+    }
+  }
+  return static_cast<uint8_t>(threshold);
+}
+
+uint8_t OtsuThreshold(const uint8_t* bgr, int width, int height) {
+  if (!bgr || !ValidSize(width, height)) return 128;
+  const Histogram hist = GreyHistogramOfBgr(bgr, width, height);
+  const int64_t n = static_cast<int64_t>(width) * height;
+  if (OnlyBlackAndWhite(hist, n)) return 128;
+  return OtsuThresholdOfHistogram(hist, n);
+}
+
+uint8_t OtsuThresholdGray(const uint8_t* gray, int width, int height) {
+  if (!gray || !ValidSize(width, height)) return 128;
+  const Histogram hist = GrayHistogram(gray, width, height);
+  const int64_t n = static_cast<int64_t>(width) * height;
+  if (OnlyBlackAndWhite(hist, n)) return 128;
+  return OtsuThresholdOfHistogram(hist, n);
+}
+
+void OtsuBinarizeRgb(const uint8_t* bgr, int width, int height, ImageBuffer& out) {
+  if (!bgr || !ValidSize(width, height)) return;
+  const Histogram hist = GreyHistogramOfBgr(bgr, width, height);
+  const uint8_t t = OtsuThresholdOfHistogram(hist, static_cast<int64_t>(width) * height);
+  BinarizeBgrAt(bgr, width, height, t, out);
+}
+
+void OtsuBinarizeGray(const uint8_t* gray, int width, int height, ImageBuffer& out) {
+  OtsuBinarizeGrayClamped(gray, width, height, false, out);
+}
+
+void BinarizeRgbFixed(const uint8_t* bgr, int width, int height, ImageBuffer& out, uint8_t threshold) {
+  if (!bgr || !ValidSize(width, height)) return;
+  BinarizeBgrAt(bgr, width, height, threshold, out);
+}
+
+void BinarizeByMean(uint8_t* bgr, int width, int height, int offset) {
+  if (!bgr || !ValidSize(width, height)) return;
+  const int stride = RgbRowStride(width);
+  int64_t sum = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, s += 3) sum += GreyOf(s[0], s[1], s[2]);
+  }
+  const int64_t mean = sum / (static_cast<int64_t>(width) * height);
+  LevelTable table;
+  for (int v = 0; v < 256; ++v) table[v] = std::clamp(v + offset, 0, 255) >= mean ? 255 : 0;
+  ApplyTableBgr(bgr, width, height, table);
+}
+
+// --- the engine mask ------------------------------------------------------------
+
+void MakeBinaryMask(const uint8_t* gray, int width, int height, int bitCount, ImageBuffer& mask) {
+  if (!gray || !ValidSize(width, height) || bitCount != 8) return;
+  BinarizeGrayAt(gray, width, height, 128, mask);
+}
+
+void MakeBinaryMaskRgb(const uint8_t* bgr, int width, int height, ImageBuffer& mask) {
+  if (!bgr || !ValidSize(width, height)) return;
+  BinarizeBgrAt(bgr, width, height, 128, mask);
+}
+
+void MakeOtsuMask(const uint8_t* gray, int width, int height, ImageBuffer& mask) {
+  OtsuBinarizeGrayClamped(gray, width, height, false, mask);
+}
+
+void MakeOtsuMaskClamped(const uint8_t* gray, int width, int height, ImageBuffer& mask) {
+  OtsuBinarizeGrayClamped(gray, width, height, true, mask);
+}
+
+// --- auto levels ----------------------------------------------------------------
+
+LevelRange ClipLevels(const Histogram& hist, float lowPercent, float highPercent) {
+  int64_t n = 0;
+  for (uint32_t c : hist) n += c;
+  const float fn = static_cast<float>(n);
+  const int64_t lowCut = static_cast<int64_t>(fn * lowPercent * 0.01f);
+  const int64_t highCut = static_cast<int64_t>(fn * highPercent * 0.01f);
+  LevelRange range;
+  int64_t running = 0;
+  for (int i = 0; i < 256; ++i) {
+    running += hist[i];
+    if (running > lowCut) {
+      range.low = i;
+      break;
+    }
+  }
+  running = 0;
+  for (int j = 255; j >= 0; --j) {
+    running += hist[j];
+    if (running > highCut) {
+      range.high = j;
+      break;
+    }
+  }
+  return range;
+}
+
+LevelTable LevelsTable(LevelRange range) {
+  LevelTable table;
+  const float span = static_cast<float>(range.high - range.low);
+  for (int k = 0; k < 256; ++k) {
+    if (k <= range.low)
+      table[k] = 0;
+    else if (k >= range.high)
+      table[k] = 255;
+    else
+      table[k] = static_cast<uint8_t>(static_cast<float>(k - range.low) / span * 255.0f);
+  }
+  return table;
+}
+
+LevelRange RgbLevelRange(const uint8_t* bgr, int width, int height, float lowPercent, float highPercent) {
+  LevelRange range{255, 0};
+  for (int c = 0; c < 3; ++c) {
+    const LevelRange r = ClipLevels(ChannelHistogram(bgr, width, height, c), lowPercent, highPercent);
+    range.low = std::min(range.low, r.low);
+    range.high = std::max(range.high, r.high);
+  }
+  return range;
+}
+
+void ApplyTableGray(uint8_t* gray, int width, int height, const LevelTable& table) {
+  if (!gray || !ValidSize(width, height)) return;
+  const int stride = GrayRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* d = gray + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) d[x] = table[d[x]];
+  }
+}
+
+void ApplyTableBgr(uint8_t* bgr, int width, int height, const LevelTable& table) {
+  if (!bgr || !ValidSize(width, height)) return;
+  const int stride = RgbRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* d = bgr + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < 3 * width; ++x) d[x] = table[d[x]];
+  }
+}
+
+void AutoLevels(uint8_t* gray, int width, int height, float lowPercent, float highPercent) {
+  if (!gray || !ValidSize(width, height)) return;
+  const LevelRange range = ClipLevels(GrayHistogram(gray, width, height), lowPercent, highPercent);
+  ApplyTableGray(gray, width, height, LevelsTable(range));
+}
+
+void AutoLevelsRgb(uint8_t* bgr, int width, int height, int srcBitCount, float lowPercent,
+                   float highPercent) {
+  if (!bgr || !ValidSize(width, height) || srcBitCount != 24) return;
+  ApplyTableBgr(bgr, width, height, LevelsTable(RgbLevelRange(bgr, width, height, lowPercent, highPercent)));
+}
+
+void AutoLevelsPerChannel(uint8_t* bgr, int width, int height, int srcBitCount, float lowPercent,
+                          float highPercent) {
+  if (!bgr || !ValidSize(width, height) || srcBitCount != 24) return;
+  LevelTable tables[3];
+  for (int c = 0; c < 3; ++c)
+    tables[c] = LevelsTable(ClipLevels(ChannelHistogram(bgr, width, height, c), lowPercent, highPercent));
+  const int stride = RgbRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* d = bgr + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, d += 3) {
+      d[0] = tables[0][d[0]];
+      d[1] = tables[1][d[1]];
+      d[2] = tables[2][d[2]];
+    }
+  }
+}
+
+// --- gamma ------------------------------------------------------------------------
+
+bool GammaTable(float gamma, LevelTable& table) {
+  if (!(gamma > 0.0f)) return false;  // also refuses NaN
+  const double g = static_cast<double>(gamma);
+  for (int i = 0; i < 256; ++i) {
+    const double v = std::trunc(std::pow(i / 255.0, g) * 255.0);
+    table[i] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+  }
+  return true;
+}
+
+// --- paper test -----------------------------------------------------------------
+
+bool IsMostlyWhite(const uint8_t* bgr, int width, int height) {
+  if (!bgr || !ValidSize(width, height)) return false;
+  const int stride = RgbRowStride(width);
+  int64_t white = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, s += 3) white += (s[0] >= 250 && s[1] >= 250 && s[2] >= 250);
+  }
+  return white > static_cast<int64_t>(width) * height / 2;
+}
+
+}  // namespace velodoc

@@ -1,0 +1,684 @@
+#include "engine/pixel/Rotation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/pixel/EdgeFill.h"
+#include "engine/pixel/EngineNotice.h"
+
+namespace velodoc {
+
+// --- the polar form ---------------------------------------------------------------
+
+double OffsetBearing(double dx, double dy) {
+  const double r = std::sqrt(dx * dx + dy * dy);
+  const double alpha = std::asin(std::fabs(dy) / r);
+  if (dx >= 0.0) return dy >= 0.0 ? kHalfPiF - alpha : kHalfPiF + alpha;
+  return dy <= 0.0 ? kThreeHalfPiF - alpha : kThreeHalfPiF + alpha;
+}
+
+namespace {
+
+// Which fold of the bearing OffsetFromBearing takes: 0 up to pi/2, 1 up to pi,
+// 2 up to 1.5 x pi (that bound a double product), 3 above.
+int BearingFold(double theta) {
+  if (theta <= kHalfPiF) return 0;
+  if (theta <= kPiF) return 1;
+  if (theta <= 1.5 * kPiF) return 2;
+  return 3;
+}
+
+}  // namespace
+
+void OffsetFromBearing(double r, double theta, double* ox, double* oy) {
+  double s, c;
+  switch (BearingFold(theta)) {
+    case 0:
+      s = std::sin(theta);
+      c = std::cos(theta);
+      break;
+    case 1:
+      s = std::sin(kPiF - theta);
+      c = -std::cos(kPiF - theta);
+      break;
+    case 2:
+      s = -std::sin(theta - kPiF);
+      c = -std::cos(theta - kPiF);
+      break;
+    default:
+      s = -std::sin(kTwoPiF - theta);
+      c = std::cos(kTwoPiF - theta);
+      break;
+  }
+  *ox = r * s;
+  *oy = r * c;
+}
+
+void TurnOffset(double dx, double dy, double delta, double* ox, double* oy) {
+  const double r = std::sqrt(dx * dx + dy * dy);
+  OffsetFromBearing(r, OffsetBearing(dx, dy) + delta, ox, oy);
+}
+
+TurnedSize TurnedPageSize(int width, int height, double angle) {
+  const double hx = width * 0.5, hy = height * 0.5;
+  const double corners[4][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
+  double minX = std::numeric_limits<double>::max(), maxX = -minX, minY = minX, maxY = -minX;
+  for (const auto& c : corners) {
+    double x, y;
+    TurnOffset(c[0], c[1], angle, &x, &y);
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+  }
+  return {static_cast<int>(maxX - minX + 1.0), static_cast<int>(maxY - minY + 1.0)};
+}
+
+// --- samplers ---------------------------------------------------------------------
+
+int SamplerBitDepth(int requested, int srcBitCount, bool retainColor) {
+  if (requested != -1) return requested;
+  return (srcBitCount == 24 && retainColor) ? 24 : 8;
+}
+
+namespace {
+
+int StrideFor(int width, int channels) {
+  return channels == 3 ? RgbRowStride(width) : GrayRowStride(width);
+}
+
+// Shared front of both samplers: checks, destination pixel, source cell.
+// Returns the destination pixel pointer, or null when nothing is written.
+uint8_t* SamplerTarget(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
+                       int dstWidth, int dstHeight, double* x, double* y, int channels, int* x0, int* y0,
+                       double* fx, double* fy) {
+  if (!src || !dst || !x || !y || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
+    return nullptr;
+  if (sx < 0.0 || sy < 0.0 || *x < 0.0 || *y < 0.0) return nullptr;
+  const double half = static_cast<double>(0.499f);
+  const int px = (*x + half >= dstWidth) ? dstWidth - 1 : static_cast<int>(*x + half);
+  const int py = (*y + half >= dstHeight) ? dstHeight - 1 : static_cast<int>(*y + half);
+  if (sx >= srcWidth) {
+    *x0 = srcWidth - 1;
+    *fx = 0.0;
+  } else {
+    *x0 = static_cast<int>(sx);
+    *fx = sx - *x0;
+  }
+  if (sy >= srcHeight) {
+    *y0 = srcHeight - 1;
+    *fy = 0.0;
+  } else {
+    *y0 = static_cast<int>(sy);
+    *fy = sy - *y0;
+  }
+  *x = px;
+  *y = py;
+  return dst + static_cast<size_t>(py) * StrideFor(dstWidth, channels) + static_cast<size_t>(px) * channels;
+}
+
+inline uint8_t BilinearValue(uint8_t v00, uint8_t v10, uint8_t v01, uint8_t v11, double fx, double fy) {
+  const double gx = 1.0 - fx, gy = 1.0 - fy;
+  const double v = static_cast<double>(v01) * gx * fy + static_cast<double>(v00) * gx * gy +
+                   static_cast<double>(v10) * fx * gy + static_cast<double>(v11) * fx * fy;
+  return static_cast<uint8_t>(static_cast<int>(v));
+}
+
+}  // namespace
+
+bool SampleBilinear(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
+                    int dstWidth, int dstHeight, double* x, double* y, int bitDepth, int fill) {
+  const int channels = bitDepth == 24 ? 3 : 1;
+  int x0, y0;
+  double fx, fy;
+  uint8_t* d = SamplerTarget(src, srcWidth, srcHeight, sx, sy, dst, dstWidth, dstHeight, x, y, channels, &x0,
+                             &y0, &fx, &fy);
+  if (!d) return false;
+  if (x0 == srcWidth - 1 || y0 == srcHeight - 1) {
+    for (int k = 0; k < channels; ++k) d[k] = fill ? 255 : 0;
+    return true;
+  }
+  const int stride = StrideFor(srcWidth, channels);
+  const uint8_t* p00 = src + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * channels;
+  const uint8_t* p01 = p00 + stride;
+  for (int k = 0; k < channels; ++k)
+    d[k] = BilinearValue(p00[k], p00[channels + k], p01[k], p01[channels + k], fx, fy);
+  return true;
+}
+
+bool SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
+                   int dstWidth, int dstHeight, double* x, double* y, int bitDepth, int fill) {
+  const int channels = bitDepth == 24 ? 3 : 1;
+  int x0, y0;
+  double fx, fy;
+  uint8_t* d = SamplerTarget(src, srcWidth, srcHeight, sx, sy, dst, dstWidth, dstHeight, x, y, channels, &x0,
+                             &y0, &fx, &fy);
+  if (!d) return false;
+  if (x0 == srcWidth - 1 || y0 == srcHeight - 1) {
+    for (int k = 0; k < channels; ++k) d[k] = fill ? 255 : 0;
+    return true;
+  }
+  const uint8_t* p =
+      src + static_cast<size_t>(y0) * StrideFor(srcWidth, channels) + static_cast<size_t>(x0) * channels;
+  for (int k = 0; k < channels; ++k) d[k] = p[k];
+  return true;
+}
+
+// --- mapping every destination pixel ---------------------------------------------
+
+TurnMapper::TurnMapper(double delta, int dstWidth, int dstHeight)
+    : m_delta(delta),
+      m_width(dstWidth),
+      m_height(dstHeight),
+      m_centreX(static_cast<double>(static_cast<float>(dstWidth) * 0.5f)),
+      m_centreY(static_cast<double>(static_cast<float>(dstHeight) * 0.5f)) {
+  // The polar form's bearing is off by the error of its constant (pi/2 to the
+  // right of the y axis, 3pi/2 to its left), and the way back takes off the
+  // error of pi (folds 1 and 2) or 2pi (fold 3). In each part the turn is a
+  // plain rotation by delta + those errors.
+  const long double pi = 3.141592653589793238462643383279502884L;
+  const long double forward[2] = {static_cast<long double>(kHalfPiF) - pi / 2,
+                                  static_cast<long double>(kThreeHalfPiF) - 3 * pi / 2};
+  const long double back[4] = {0.0L, static_cast<long double>(kPiF) - pi, static_cast<long double>(kPiF) - pi,
+                               static_cast<long double>(kTwoPiF) - 2 * pi};
+  for (int f = 0; f < 2; ++f)
+    for (int b = 0; b < 4; ++b) {
+      const long double phi = static_cast<long double>(delta) + forward[f] - back[b];
+      m_cos[f * 4 + b] = static_cast<double>(std::cos(phi));
+      m_sin[f * 4 + b] = static_cast<double>(std::sin(phi));
+    }
+}
+
+int TurnMapper::Part(double dx, double dy) const {
+  return (dx >= 0.0 ? 0 : 4) + BearingFold(OffsetBearing(dx, dy) + m_delta);
+}
+
+void TurnMapper::AddSegment(int begin, int end, double dy, std::vector<TurnRun>& runs) const {
+  if (begin >= end) return;
+  // Along a row on one side of the y axis the bearing moves one way, so the
+  // part changes monotonically: find each change by bisection.
+  int start = begin;
+  int part = Part(begin - m_centreX, dy);
+  const int last = Part((end - 1) - m_centreX, dy);
+  while (part != last) {
+    int lo = start, hi = end - 1;  // Part(lo) == part, Part(hi) != part
+    while (hi - lo > 1) {
+      const int mid = lo + (hi - lo) / 2;
+      if (Part(mid - m_centreX, dy) == part)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    runs.push_back({start, hi, m_cos[part], m_sin[part]});
+    start = hi;
+    part = Part(hi - m_centreX, dy);
+  }
+  runs.push_back({start, end, m_cos[part], m_sin[part]});
+}
+
+void TurnMapper::RowRuns(int y, std::vector<TurnRun>& runs) const {
+  runs.clear();
+  const double dy = y - m_centreY;
+  // First column with x - centre >= 0.
+  const int axis = std::clamp(static_cast<int>(std::ceil(m_centreX)), 0, m_width);
+  AddSegment(0, axis, dy, runs);
+  const bool centreHere = dy == 0.0 && axis < m_width && axis == m_centreX;
+  AddSegment(centreHere ? axis + 1 : axis, m_width, dy, runs);
+}
+
+namespace {
+
+template <int C>
+struct Canvas {
+  const TurnSource& s;
+  int stride;
+  uint8_t outside[3];
+
+  explicit Canvas(const TurnSource& src)
+      : s(src), stride(StrideFor(src.width, C)), outside{src.outside, src.outside, src.outside} {}
+
+  const uint8_t* Pixel(int cx, int cy) const {
+    const int px = cx - s.originX, py = cy - s.originY;
+    if (static_cast<unsigned>(px) < static_cast<unsigned>(s.width) &&
+        static_cast<unsigned>(py) < static_cast<unsigned>(s.height))
+      return s.pixels + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * C;
+    return outside;
+  }
+};
+
+// Within this distance of a whole pixel the linear map and the polar form may
+// round to opposite sides (they agree to about 1e-9), and the side decides
+// the pixel read, the bilinear weights and the mask and fill bounds: there the
+// polar form itself gives the source point.
+constexpr double kGridTie = 1e-8;
+
+// A run whose map is an exact quarter or half turn puts every source point on
+// whole or half pixels, where the bilinear sum lands on a level and its last
+// bit decides the result: such runs take the polar form throughout.
+constexpr double kExactTurn = 1e-12;
+
+// Negative points (beyond the tie band) are skipped by the caller either way.
+inline bool NearGrid(double v) {
+  if (v < -kGridTie) return false;
+  const double f = v - static_cast<double>(static_cast<int64_t>(v));
+  return f < kGridTie || f > 1.0 - kGridTie;
+}
+
+// Everything one run of a destination row needs.
+template <int C>
+struct RunContext {
+  const Canvas<C>& canvas;
+  double c, sn;   // the run's map
+  double bx, by;  // source point of the row's dx = 0
+  double delta, dstCx, dy;
+  int lastX, lastY;  // last canvas column and row: the fill value
+  bool exactTurn;
+  uint8_t* dstRow;
+  uint8_t* maskRow;  // null without a mask rule
+  const TurnMaskRule* rule;
+  uint8_t fillValue;
+
+  RunContext(const Canvas<C>& cv, const TurnRun& run, double turn, double centreX, double rowDy, uint8_t* row,
+             uint8_t* mask, const TurnMaskRule* maskRule, uint8_t fill)
+      : canvas(cv),
+        c(run.cosTurn),
+        sn(run.sinTurn),
+        bx(cv.s.centreX + rowDy * run.sinTurn),
+        by(cv.s.centreY + rowDy * run.cosTurn),
+        delta(turn),
+        dstCx(centreX),
+        dy(rowDy),
+        lastX(cv.s.canvasWidth - 1),
+        lastY(cv.s.canvasHeight - 1),
+        exactTurn(std::fabs(run.cosTurn) < kExactTurn || std::fabs(run.sinTurn) < kExactTurn),
+        dstRow(row),
+        maskRow(mask),
+        rule(maskRule),
+        fillValue(fill) {}
+
+  bool ClearsMask(double sx, double sy) const {
+    return sx > rule->xLow && sx < rule->xHigh && sy > rule->yLow && sy < rule->yHigh;
+  }
+};
+
+// One destination pixel: the same decisions as the samplers make, with the
+// source point from the run's linear map (or the polar form at a tie).
+template <int C, bool Nearest>
+inline void TurnPixel(const RunContext<C>& r, int x) {
+  const TurnSource& s = r.canvas.s;
+  const double dx = x - r.dstCx;
+  double sx = r.bx + dx * r.c;
+  double sy = r.by - dx * r.sn;
+  if (r.exactTurn || NearGrid(sx) || NearGrid(sy)) {
+    double ox, oy;
+    TurnOffset(dx, r.dy, r.delta, &ox, &oy);
+    sx = s.centreX + ox;
+    sy = s.centreY + oy;
+  }
+  if (sx < 0.0 || sy < 0.0) return;  // nothing written: the pixel keeps its fill
+  uint8_t* d = r.dstRow + static_cast<size_t>(x) * C;
+  const int x0 = sx >= r.lastX ? r.lastX : static_cast<int>(sx);
+  const int y0 = sy >= r.lastY ? r.lastY : static_cast<int>(sy);
+  if (x0 == r.lastX || y0 == r.lastY) {
+    for (int k = 0; k < C; ++k) d[k] = r.fillValue;
+  } else if constexpr (Nearest) {
+    const uint8_t* p = r.canvas.Pixel(x0, y0);
+    for (int k = 0; k < C; ++k) d[k] = p[k];
+  } else {
+    const double fx = sx - x0, fy = sy - y0;
+    const int px = x0 - s.originX, py = y0 - s.originY;
+    if (static_cast<unsigned>(px) < static_cast<unsigned>(s.width - 1) &&
+        static_cast<unsigned>(py) < static_cast<unsigned>(s.height - 1)) {
+      const int stride = r.canvas.stride;
+      const uint8_t* p00 = s.pixels + static_cast<size_t>(py) * stride + static_cast<size_t>(px) * C;
+      const uint8_t* p01 = p00 + stride;
+      for (int k = 0; k < C; ++k) d[k] = BilinearValue(p00[k], p00[C + k], p01[k], p01[C + k], fx, fy);
+    } else {
+      const uint8_t* p00 = r.canvas.Pixel(x0, y0);
+      const uint8_t* p10 = r.canvas.Pixel(x0 + 1, y0);
+      const uint8_t* p01 = r.canvas.Pixel(x0, y0 + 1);
+      const uint8_t* p11 = r.canvas.Pixel(x0 + 1, y0 + 1);
+      for (int k = 0; k < C; ++k) d[k] = BilinearValue(p00[k], p10[k], p01[k], p11[k], fx, fy);
+    }
+  }
+  if (r.maskRow && r.ClearsMask(sx, sy)) r.maskRow[x] = 0;
+}
+
+template <int C, bool Nearest>
+void TurnRunScalar(const RunContext<C>& r, int begin, int end) {
+  for (int x = begin; x < end; ++x) TurnPixel<C, Nearest>(r, x);
+}
+
+#if defined(__x86_64__)
+// Four bilinear pixels at a time where each cell lies inside the page or
+// wholly on the canvas around it; the lanes do the same double operations in
+// the same order as BilinearValue, so the bytes are the same. Any other group
+// of four (ties, fills, skips, cells across the page's edge) goes through
+// TurnPixel.
+// BilinearValue's sum on four lanes, in its order.
+__attribute__((target("avx2"))) inline __m256d BilinearSum(__m256d v00, __m256d v10, __m256d v01, __m256d v11,
+                                                           __m256d fx, __m256d fy, __m256d gx, __m256d gy) {
+  __m256d sum = _mm256_mul_pd(_mm256_mul_pd(v01, gx), fy);
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(v00, gx), gy));
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(v10, fx), gy));
+  return _mm256_add_pd(sum, _mm256_mul_pd(_mm256_mul_pd(v11, fx), fy));
+}
+
+// Byte `b` of each 64-bit lane as a double (exact: 2^52 + n minus 2^52).
+template <int b>
+__attribute__((target("avx2"))) inline __m256d ByteAsDouble(__m256i v) {
+  const __m256i pick = _mm256_setr_epi8(b, -1, -1, -1, -1, -1, -1, -1, b + 8, -1, -1, -1, -1, -1, -1, -1, b,
+                                        -1, -1, -1, -1, -1, -1, -1, b + 8, -1, -1, -1, -1, -1, -1, -1);
+  const __m256i biased =
+      _mm256_or_si256(_mm256_shuffle_epi8(v, pick), _mm256_set1_epi64x(0x4330000000000000LL));
+  return _mm256_sub_pd(_mm256_castsi256_pd(biased), _mm256_set1_pd(4503599627370496.0));
+}
+
+// Channel k of four colour cells whose rows hold B G R B G R in the low six
+// bytes of each lane.
+template <int k>
+__attribute__((target("avx2"))) inline __m128i ChannelValue(__m256i row0, __m256i row1, __m256d fx,
+                                                            __m256d fy, __m256d gx, __m256d gy) {
+  const __m256d v00 = ByteAsDouble<k>(row0), v10 = ByteAsDouble<k + 3>(row0);
+  const __m256d v01 = ByteAsDouble<k>(row1), v11 = ByteAsDouble<k + 3>(row1);
+  return _mm256_cvttpd_epi32(BilinearSum(v00, v10, v01, v11, fx, fy, gx, gy));
+}
+
+template <int C>
+__attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r, int begin, int end) {
+  if (r.exactTurn) return TurnRunScalar<C, false>(r, begin, end);
+  const TurnSource& s = r.canvas.s;
+  const int stride = r.canvas.stride;
+  const __m256d c = _mm256_set1_pd(r.c), sn = _mm256_set1_pd(r.sn);
+  const __m256d bx = _mm256_set1_pd(r.bx), by = _mm256_set1_pd(r.by);
+  const __m256d tie = _mm256_set1_pd(kGridTie), tieHigh = _mm256_set1_pd(1.0 - kGridTie);
+  const __m256d lastX = _mm256_set1_pd(r.lastX), lastY = _mm256_set1_pd(r.lastY);
+  const __m256d one = _mm256_set1_pd(1.0), lanes = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+  const __m128i originX = _mm_set1_epi32(s.originX), originY = _mm_set1_epi32(s.originY);
+  // Cells whose four pixels are in the page, and whose 4- or 8-byte reads
+  // end inside the page's buffer.
+  const __m128i maxPx = _mm_set1_epi32(std::min(s.width - 2, (stride - (C == 3 ? 8 : 4)) / C));
+  const __m128i maxPy = _mm_set1_epi32(s.height - 2);
+  const __m128i zero = _mm_setzero_si128(), byteMask = _mm_set1_epi32(0xFF);
+  const __m128i allOnes = _mm_set1_epi32(-1), minusOne = allOnes;
+  const __m128i lastPx = _mm_set1_epi32(s.width - 1), lastPy = _mm_set1_epi32(s.height - 1);
+  const uint32_t around = s.outside * 0x01010101u;
+  const __m128i vstride = _mm_set1_epi32(stride);
+  int x = begin;
+  for (; x + 4 <= end; x += 4) {
+    const __m256d dx = _mm256_add_pd(_mm256_set1_pd(x - r.dstCx), lanes);
+    const __m256d sx = _mm256_add_pd(bx, _mm256_mul_pd(dx, c));
+    const __m256d sy = _mm256_sub_pd(by, _mm256_mul_pd(dx, sn));
+    const __m256d tx = _mm256_round_pd(sx, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d ty = _mm256_round_pd(sy, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d fx = _mm256_sub_pd(sx, tx), fy = _mm256_sub_pd(sy, ty);
+    __m256d ok = _mm256_and_pd(_mm256_cmp_pd(fx, tie, _CMP_GE_OQ), _mm256_cmp_pd(fx, tieHigh, _CMP_LE_OQ));
+    ok = _mm256_and_pd(
+        ok, _mm256_and_pd(_mm256_cmp_pd(fy, tie, _CMP_GE_OQ), _mm256_cmp_pd(fy, tieHigh, _CMP_LE_OQ)));
+    ok = _mm256_and_pd(
+        ok, _mm256_and_pd(_mm256_cmp_pd(sx, lastX, _CMP_LT_OQ), _mm256_cmp_pd(sy, lastY, _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(ok) != 0xF) {
+      TurnRunScalar<C, false>(r, x, x + 4);
+      continue;
+    }
+    const __m128i px = _mm_sub_epi32(_mm256_cvttpd_epi32(sx), originX);
+    const __m128i py = _mm_sub_epi32(_mm256_cvttpd_epi32(sy), originY);
+    // A lane either reads a cell inside the page or a cell wholly on the
+    // canvas around it (both columns or both rows off the page), which the
+    // masked reads fill with the canvas byte; anything else goes one by one.
+    const __m128i inPage =
+        _mm_andnot_si128(_mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(px, maxPx), _mm_cmpgt_epi32(zero, px)),
+                                      _mm_or_si128(_mm_cmpgt_epi32(py, maxPy), _mm_cmpgt_epi32(zero, py))),
+                         allOnes);
+    const __m128i offPage =
+        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(minusOne, px), _mm_cmpgt_epi32(px, lastPx)),
+                     _mm_or_si128(_mm_cmpgt_epi32(minusOne, py), _mm_cmpgt_epi32(py, lastPy)));
+    if (_mm_movemask_epi8(_mm_or_si128(inPage, offPage)) != 0xFFFF) {
+      TurnRunScalar<C, false>(r, x, x + 4);
+      continue;
+    }
+    const __m128i idx = _mm_and_si128(
+        _mm_add_epi32(_mm_mullo_epi32(py, vstride), _mm_mullo_epi32(px, _mm_set1_epi32(C))), inPage);
+    const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+    __m128i value[C];
+    if constexpr (C == 1) {
+      // One 32-bit read per row holds the cell's two pixels of that row.
+      const __m128i fill = _mm_set1_epi32(static_cast<int>(around));
+      const __m128i r0 =
+          _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels), idx, inPage, 1);
+      const __m128i r1 =
+          _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels + stride), idx, inPage, 1);
+      const __m256d v00 = _mm256_cvtepi32_pd(_mm_and_si128(r0, byteMask));
+      const __m256d v10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(r0, 8), byteMask));
+      const __m256d v01 = _mm256_cvtepi32_pd(_mm_and_si128(r1, byteMask));
+      const __m256d v11 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(r1, 8), byteMask));
+      value[0] = _mm256_cvttpd_epi32(BilinearSum(v00, v10, v01, v11, fx, fy, gx, gy));
+    } else {
+      // Eight bytes per row hold both pixels (B G R B G R) of that row, read
+      // lane by lane. Lanes off the page read offset 0 (inside the buffer:
+      // the page is at least 2 x 2) and take the canvas byte instead.
+      alignas(16) int32_t offset[4], onPage[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(offset), idx);
+      _mm_store_si128(reinterpret_cast<__m128i*>(onPage), inPage);
+      const uint64_t fill = static_cast<uint64_t>(around) * 0x100000001ULL;
+      uint64_t row0[4], row1[4];
+      for (int lane = 0; lane < 4; ++lane) {
+        uint64_t a, b;
+        std::memcpy(&a, s.pixels + offset[lane], 8);
+        std::memcpy(&b, s.pixels + offset[lane] + stride, 8);
+        row0[lane] = onPage[lane] ? a : fill;
+        row1[lane] = onPage[lane] ? b : fill;
+      }
+      const __m256i r0 = _mm256_setr_epi64x(static_cast<long long>(row0[0]), static_cast<long long>(row0[1]),
+                                            static_cast<long long>(row0[2]), static_cast<long long>(row0[3]));
+      const __m256i r1 = _mm256_setr_epi64x(static_cast<long long>(row1[0]), static_cast<long long>(row1[1]),
+                                            static_cast<long long>(row1[2]), static_cast<long long>(row1[3]));
+      value[0] = ChannelValue<0>(r0, r1, fx, fy, gx, gy);
+      value[1] = ChannelValue<1>(r0, r1, fx, fy, gx, gy);
+      value[2] = ChannelValue<2>(r0, r1, fx, fy, gx, gy);
+    }
+    uint8_t* d = r.dstRow + static_cast<size_t>(x) * C;
+    if constexpr (C == 1) {
+      const __m128i bytes = _mm_packus_epi16(_mm_packus_epi32(value[0], value[0]), _mm_setzero_si128());
+      const int32_t four = _mm_cvtsi128_si32(bytes);
+      std::memcpy(d, &four, 4);
+    } else {
+      // Bytes of B, G, R side by side, then interleaved into four pixels.
+      const __m128i bg = _mm_packus_epi32(value[0], value[1]);
+      const __m128i rr = _mm_packus_epi32(value[2], value[2]);
+      const __m128i planar = _mm_packus_epi16(bg, rr);  // B0..B3 G0..G3 R0..R3 R0..R3
+      const __m128i order = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+      alignas(16) uint8_t packed[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_shuffle_epi8(planar, order));
+      std::memcpy(d, packed, 12);
+    }
+    if (r.maskRow) {
+      alignas(32) double lx[4], ly[4];
+      _mm256_store_pd(lx, sx);
+      _mm256_store_pd(ly, sy);
+      for (int lane = 0; lane < 4; ++lane)
+        if (r.ClearsMask(lx[lane], ly[lane])) r.maskRow[x + lane] = 0;
+    }
+  }
+  TurnRunScalar<C, false>(r, x, end);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+template <int C, bool Nearest>
+void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, const TurnMaskRule* rule) {
+  const Canvas<C> canvas(src);
+  const TurnMapper mapper(delta, dst.width, dst.height);
+  const uint8_t fillValue = fill ? 255 : 0;
+  const int maskStride = GrayRowStride(dst.width);
+  std::vector<TurnRun> runs;
+  bool vector = false;
+#if defined(__x86_64__)
+  // The four-lane path takes 32-bit offsets and a page of at least 2 x 2.
+  vector = !Nearest && HasAvx2() && src.width >= 2 && src.height >= 2 &&
+           static_cast<int64_t>(canvas.stride) * src.height < (int64_t{1} << 31);
+#endif
+  for (int y = 0; y < dst.height; ++y) {
+    mapper.RowRuns(y, runs);
+    uint8_t* row = dst.Row(y);
+    uint8_t* maskRow = (rule && rule->mask) ? rule->mask + static_cast<size_t>(y) * maskStride : nullptr;
+    const double dy = y - mapper.CentreY();
+    for (const TurnRun& run : runs) {
+      const RunContext<C> ctx(canvas, run, delta, mapper.CentreX(), dy, row, maskRow, rule, fillValue);
+#if defined(__x86_64__)
+      if (vector) {
+        TurnRunBilinearAvx2<C>(ctx, run.begin, run.end);
+        continue;
+      }
+#endif
+      TurnRunScalar<C, Nearest>(ctx, run.begin, run.end);
+    }
+  }
+}
+
+}  // namespace
+
+void TurnPlane(const TurnSource& src, ImageBuffer& dst, int bitDepth, double delta, TurnSampler sampler,
+               int fill, const TurnMaskRule* maskRule) {
+  if (!src.pixels || src.width <= 0 || src.height <= 0 || src.canvasWidth <= 0 || src.canvasHeight <= 0 ||
+      dst.Empty())
+    return;
+  const bool nearest = sampler == TurnSampler::kNearest;
+  if (bitDepth == 24) {
+    if (nearest)
+      TurnAll<3, true>(src, dst, delta, fill, maskRule);
+    else
+      TurnAll<3, false>(src, dst, delta, fill, maskRule);
+  } else {
+    if (nearest)
+      TurnAll<1, true>(src, dst, delta, fill, maskRule);
+    else
+      TurnAll<1, false>(src, dst, delta, fill, maskRule);
+  }
+}
+
+// --- the engine's rotations -------------------------------------------------------
+
+namespace {
+
+constexpr int kBackgroundFillRadius = 25;
+
+bool FitsLimits(TurnedSize size) {
+  return size.width > 0 && size.height > 0 && size.width <= kMaxImageSide && size.height <= kMaxImageSide;
+}
+
+}  // namespace
+
+bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int interpolation, int samplerFill,
+                   bool retainColor, ImageBuffer& rotated) {
+  rotated = ImageBuffer();
+  if (page.width <= 0 || page.height <= 0) return false;
+  const double a = RotationRadians(angle);
+  const TurnedSize size = TurnedPageSize(page.width, page.height, a);
+
+  const bool colour = retainColor && page.srcBitCount == 24;
+  if (!colour && page.bitCount != 8) {
+    PostEngineErrorNotice();
+    return false;
+  }
+  const uint8_t* plane = colour ? page.color : page.gray;
+  if (!plane || !FitsLimits(size)) return false;
+  const int depth = colour ? 24 : 8;
+
+  // The page sits centred on a canvas of the turned size; the canvas is not
+  // built: the sampler reads the page through its offsets and sees the fill
+  // byte around it. A page longer than the canvas is thereby clipped
+  // symmetrically.
+  const int ox = (size.width - page.width) / 2;
+  const int oy = (size.height - page.height) / 2;
+  const uint8_t fillByte = fillMode != 0 ? 255 : 0;
+
+  ImageBuffer out(size.width, size.height, depth, fillByte);
+  out.xDpi = page.xDpi;
+  out.yDpi = page.yDpi;
+
+  TurnSource src;
+  src.pixels = plane;
+  src.width = page.width;
+  src.height = page.height;
+  src.originX = ox;
+  src.originY = oy;
+  src.canvasWidth = size.width;
+  src.canvasHeight = size.height;
+  src.outside = fillByte;
+  src.centreX = static_cast<double>(static_cast<float>(size.width) * 0.5f);
+  src.centreY = static_cast<double>(static_cast<float>(size.height) * 0.5f);
+
+  const bool background = fillMode == 2 && colour;
+  std::vector<uint8_t> mask;
+  TurnMaskRule rule;
+  if (background) {
+    mask.assign(static_cast<size_t>(GrayRowStride(size.width)) * size.height, 1);
+    rule.mask = mask.data();
+    rule.xLow = ox + 1;
+    rule.xHigh = size.width - ox - 2;
+    rule.yLow = oy + 1;
+    rule.yHigh = size.height - oy - 2;
+  }
+  TurnPlane(src, out, depth, -a, interpolation != 0 ? TurnSampler::kNearest : TurnSampler::kBilinear,
+            samplerFill, background ? &rule : nullptr);
+  if (background)
+    FillFromBorderColour(out.Data(), size.width, size.height, mask.data(), kBackgroundFillRadius);
+  rotated = std::move(out);
+  return true;
+}
+
+bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageBuffer& rotated) {
+  rotated = ImageBuffer();
+  if (page.width <= 0 || page.height <= 0) return false;
+  const double a = RotationRadians(angle);
+  const TurnedSize size = TurnedPageSize(page.width, page.height, a);
+  const bool colour = page.srcBitCount == 24;
+  const uint8_t* plane = colour ? page.color : page.gray;
+  if (!plane || !FitsLimits(size)) return false;
+  const int depth = colour ? 24 : 8;
+  const uint8_t fillByte = fillMode != 0 ? 255 : 0;
+
+  ImageBuffer out(size.width, size.height, depth, fillByte);
+  out.xDpi = page.xDpi;
+  out.yDpi = page.yDpi;
+
+  TurnSource src;
+  src.pixels = plane;
+  src.width = page.width;
+  src.height = page.height;
+  src.canvasWidth = page.width;
+  src.canvasHeight = page.height;
+  src.outside = fillByte;
+  src.centreX = static_cast<double>(static_cast<float>(page.width) * 0.5f);
+  src.centreY = static_cast<double>(static_cast<float>(page.height) * 0.5f);
+
+  const bool background = fillMode == 2 && colour;
+  std::vector<uint8_t> mask;
+  TurnMaskRule rule;
+  if (background) {
+    mask.assign(static_cast<size_t>(GrayRowStride(size.width)) * size.height, 1);
+    rule.mask = mask.data();
+    rule.xLow = 0.0;
+    rule.xHigh = page.width - 1;
+    rule.yLow = 0.0;
+    rule.yHigh = page.height - 1;
+  }
+  TurnPlane(src, out, depth, -a, TurnSampler::kBilinear, fillMode, background ? &rule : nullptr);
+  if (background)
+    FillFromBorderColour(out.Data(), size.width, size.height, mask.data(), kBackgroundFillRadius);
+  rotated = std::move(out);
+  return true;
+}
+
+}  // namespace velodoc
