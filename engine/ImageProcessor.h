@@ -1,0 +1,309 @@
+#pragma once
+// CImageProcessor, the per-image engine: one page image from the moment its
+// file is read until its result has been written. It holds the file's bytes,
+// the decoded grey and colour planes, the working buffers of the corrections,
+// the result, the run mode and, for a multi-page TIFF, the frame counter and
+// the frames written so far.
+//
+// Settings: the engine takes a copy of the process-wide settings and of the
+// operator's order when it is created and reads only its copies, so the
+// windows may edit the settings while a batch runs.
+//
+// Buffers follow the page layout of core/Image.h: 8-bit grey or 24-bit BGR,
+// rows bottom-up, each padded to a multiple of 4 bytes. Every buffer is owned
+// by an ImageBuffer or a vector; the result pointer m_pTmpForSave only points
+// at whichever buffer holds the result.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Image.h"
+#include "core/Operations.h"
+#include "core/ProcessSettings.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace velodoc {
+
+namespace fs = std::filesystem;
+
+// Run modes of an engine (the batch's modes).
+enum EngineMode : int32_t {
+  kModeProcess = 0,      // processing
+  kModeInspect = 1,      // quality inspection
+  kModeBlankSearch = 2,  // blank-page search of the scanning window
+};
+
+// Where the savers write.
+enum SaveMode : int32_t {
+  kSaveManual = 0,  // the manual window: m_strSavePath
+  kSaveBatch = 1,   // m_strOutDir / m_strOutName, folder created
+  kSaveTools = 2,   // the page-split tools: the same path rule
+};
+
+// Source types by extension (also the output types of the savers).
+enum SourceType : int32_t {
+  kSourceShortName = 0,  // a path of four characters or fewer (decoded as JPEG)
+  kSourceJpeg = 1,
+  kSourceTiff = 2,
+  kSourcePng = 3,
+  kSourceBmp = 4,
+};
+
+// A source file larger than this is not read: 1 GiB.
+inline constexpr uint64_t kMaxSourceFileBytes = uint64_t{1} << 30;
+
+inline constexpr char kTempFrameFolderSuffix[] = "_tmpformultiframe";
+inline constexpr char kComparisonSuffix[] = "_对比";
+
+// The engine's one error box, for a page that is neither processed in colour
+// nor 8-bit grey.
+inline constexpr char kEngineErrorText[] = "出错了哦(Error accour)";
+inline constexpr char kEngineErrorCaption[] = "可以咨询作者";
+
+// The source type of a path by its last characters, compared without regard
+// to case: more than four characters ending in tif or tiff give TIFF, png PNG,
+// bmp BMP, anything else JPEG; four characters or fewer give kSourceShortName.
+int32_t SourceTypeFromPath(const fs::path& path);
+
+// Gives a path the extension of an output type: "tiff" for kSourceTiff,
+// "jpg" for kSourceJpeg; other types leave it alone. Only the file name's
+// extension changes (a.tif becomes a.tiff, b.jpeg b.jpg); a name without one
+// gets it appended.
+void SetOutputExtension(fs::path& path, int32_t type);
+
+// The info header and the first palette entry of the page's BMP form.
+struct BmpInfo {
+  BmpInfoHeader header;
+  BmpPaletteEntry colours[1];
+};
+
+// A comparison copy a remover keeps: the page before the removal with the
+// removed areas marked. Not owned: it points into the remover's buffer.
+struct ComparisonCopy {
+  uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  bool requested = false;  // the remover's last call asked for one
+};
+
+// One frame of a multi-page TIFF waiting in the temporary folder: the file,
+// and the compression and JPEG quality its page gets in the rebuilt file.
+struct TempFrame {
+  fs::path file;
+  int compression = 0;
+  int jpegQuality = kDefaultJpegQuality;
+};
+
+class CImageProcessor {
+ public:
+  CImageProcessor();
+  ~CImageProcessor();
+  CImageProcessor(const CImageProcessor&) = delete;
+  CImageProcessor& operator=(const CImageProcessor&) = delete;
+
+  // ---- Loading ----
+
+  // Reads the whole source file into m_fileData (what it held before is
+  // freed first). False for a missing or unreadable file or one over
+  // kMaxSourceFileBytes; nothing is kept then.
+  bool ReadWholeFile(const fs::path& path);
+
+  // Decodes m_fileData into the planes. With firstLoad: the source type from
+  // the path, frame 0, the frame count; otherwise frame m_nFrameIndex. The
+  // file bytes are freed once the last frame has been decoded (also when it
+  // fails). False when the bytes are not a decodable page of 1, 8, 24 or 32
+  // bits; nothing is shown.
+  bool LoadImageFile(const fs::path& path, bool firstLoad);
+
+  // Frees the planes and working buffers and, unless keepFileBytes, the file
+  // bytes. A result pointer into a freed buffer is cleared.
+  void ReleaseBuffers(bool keepFileBytes);
+
+  // Makes the result the working page (between the passes of an
+  // operator-ordered run). Always true.
+  bool PromoteResult();
+
+  // A multi-page TIFF runs frame by frame in one engine:
+  //   LoadImageFile(path, true);
+  //   for (;;) {
+  //     run the operations on the page (they leave the result);
+  //     if (m_nFrameCount > 1 && !SaveFrameToTemp()) { RemoveTempFrames(); fail; }
+  //     if (!HasMoreFrames()) break;
+  //     if (!LoadNextFrame(path)) fail;  // the frames written so far are gone
+  //   }
+  //   hand the engine over; WriteResults rebuilds the file.
+  // A failed frame fails the whole file, as an undecodable one.
+
+  // True when the source has a frame after m_nFrameIndex.
+  bool HasMoreFrames() const { return m_nFrameIndex + 1 < m_nFrameCount; }
+
+  // Moves on to the next frame of a multi-page TIFF: releases the buffers
+  // (keeping the file bytes), advances m_nFrameIndex and decodes it. On
+  // failure the frames written so far are removed with their folder and the
+  // file counts as undecodable.
+  bool LoadNextFrame(const fs::path& path);
+
+  // ---- The result ----
+
+  bool HasResult() const { return m_pTmpForSave != nullptr && m_nResultWidth > 0 && m_nResultHeight > 0; }
+  void SetResult(uint8_t* pixels, int width, int height) {
+    m_pTmpForSave = pixels;
+    m_nResultWidth = width;
+    m_nResultHeight = height;
+  }
+
+  // ---- Saving ----
+  // Each saver writes the result (m_pTmpForSave, m_nResultWidth x
+  // m_nResultHeight) in the output format the settings give, through a
+  // temporary file renamed into place. False when there is no result, the
+  // page cannot be written, or the path is the source file itself (batch and
+  // tools).
+
+  bool SaveImageFile(const fs::path& folder, const std::string& name);     // 8-bit grey
+  bool SaveBilevelImage(const fs::path& folder, const std::string& name);  // 1-bit
+  bool SaveColourImage(const fs::path& folder, const std::string& name);   // 24-bit
+
+  // Writes the result by m_nOutputBits, then a comparison image when one was
+  // asked for; for a multi-page TIFF, rebuilds the file from the frames in
+  // the temporary folder and removes the folder. True when the page (or the
+  // whole multi-page file) was written.
+  bool WriteResults();
+
+  // Writes the frame now in the engine to the temporary folder of a
+  // multi-page TIFF (nothing, true, in an inspection batch). False when it
+  // cannot be written.
+  bool SaveFrameToTemp();
+
+  // For a page found blank with 去白页 on: removes its output file. A
+  // multi-page TIFF is rebuilt instead, so no page of it is lost. True when
+  // no output of the page is left.
+  bool DeleteBlankPageOutput();
+
+  // Removes the frame files written so far and their folder.
+  void RemoveTempFrames();
+
+  // The path the savers write for this page (m_strOutDir / m_strOutName, or
+  // m_strSavePath in the manual window), with the output format's extension.
+  fs::path OutputPath() const;
+  // The temporary folder of this page's frames.
+  fs::path TempFrameFolder() const;
+
+  // Raises the engine's error box as an operator notice (never a box on a
+  // worker thread).
+  static void PostDepthError();
+
+  // ---- Members ----
+
+  ProcessSettings m_settings = TheProcessSettings();            // copy taken at construction
+  std::vector<OperationOrderEntry> m_order = OperationOrder();  // the operator's order, copied
+
+  int32_t m_nUserOrder = 0;                       // 1 while running in the operator's order
+  std::vector<OperationOrderEntry> m_operations;  // enabled operations in the operator's order
+  int32_t m_nCurOperation = 0;
+
+  ImageDecoder m_image;  // decoder of the source; selects the TIFF frame
+
+  std::vector<uint8_t> m_fileData;  // the whole source file
+  int64_t m_nFileSize = 0;
+
+  ImageBuffer m_gray;      // grey plane
+  ImageBuffer m_color;     // colour plane; empty for 1- and 8-bit sources
+  ImageBuffer m_mask;      // the engine mask, 0/255
+  ImageBuffer m_levelled;  // the levelled copy
+
+  int32_t m_nWidth = 0;
+  int32_t m_nHeight = 0;
+  int32_t m_nBitCount = 0;         // depth of the grey plane: 8 after decoding
+  int32_t m_nSrcBitCount = 0;      // 1, 8 or 24 (a 32-bit source counts as 24)
+  int32_t m_nTiffCompression = 0;  // the TIFF frame's Compression tag (0 other formats)
+
+  float m_fSkewAngle = 0.0f;  // detected skew angle in degrees
+
+  ImageBuffer m_rotated;  // output canvas of the rotations (its size: width, height)
+
+  uint8_t* m_pTmpForSave = nullptr;  // the result; not owned
+  int32_t m_nResultWidth = 0;
+  int32_t m_nResultHeight = 0;
+
+  BmpFileHeader m_bmfh{};  // headers of the decoded page, rewritten by every save
+  BmpInfo m_bmi{};
+
+  int32_t m_nMode = kModeProcess;
+
+  float m_fClipLow = 0.1f;  // percent clipped by the auto levels
+  float m_fClipHigh = 0.1f;
+
+  std::vector<uint8_t> m_bmpHeader;  // the BMP form's bytes before its pixels
+  int32_t m_nBmpHeaderSize = 0;      // their number (the pixel-data offset)
+
+  ImageBuffer m_cropBuf;      // canvas of the manual window's crop
+  ImageBuffer m_cutWhiteBuf;  // working buffer of the white-border cut
+  int32_t m_nCutX = -1;
+  int32_t m_nCutY = -1;
+
+  fs::path m_strOutDir;       // output folder
+  std::string m_strOutName;   // output file name (UTF-8)
+  int32_t m_nOutputBits = 0;  // 1, 8 or 24: depth in which the result is written
+  fs::path m_strSrcPath;      // the source file
+  int32_t m_nSrcType = kSourceJpeg;
+
+  // Inspection measurements.
+  int32_t m_nCheckBits = 0;
+  float m_fCheckSkew = 0.0f;
+  float m_fBorderArea = 0.0f;
+  int32_t m_nBorderCount = 0;
+  float m_fStainArea = 0.0f;
+  int32_t m_nStainCount = 0;
+  int32_t m_nTextAngle = 0;
+  int32_t m_nSizeClass = 0;
+
+  ImageBuffer m_keptGray;  // planes kept across the black-border measurement
+  ImageBuffer m_keptColor;
+  uint8_t m_bBlankPage = 0;  // the page was found blank
+
+  int32_t m_nXDpi = kDefaultDpi;
+  int32_t m_nYDpi = kDefaultDpi;
+
+  ImageBuffer m_outputSizeBuf;  // canvas of the fixed output size
+
+  int32_t m_nFrameCount = 0;
+  int32_t m_nFrameIndex = -1;
+
+  ImageBuffer m_quarterTurn;  // buffer of the quarter turns
+
+  // Archive-seal values of the seal tool.
+  int32_t m_nSealNumber = 0;
+  int32_t m_nSealKind = 0;
+  std::string m_strSealText;
+
+  int32_t m_nSaveMode = kSaveBatch;
+  fs::path m_strSavePath;  // output path of the manual window
+
+  // Comparison copies the removal steps hand to the saver (grey and colour of
+  // the black-border and stain remover, colour of the binding-hole remover).
+  ComparisonCopy m_borderGreyComparison;
+  ComparisonCopy m_borderColourComparison;
+  ComparisonCopy m_holeColourComparison;
+
+  // Frames of a multi-page TIFF written so far, by frame index.
+  std::vector<TempFrame> m_tempFrames;
+  fs::path m_tempFrameDir;  // set while the temporary folder may exist
+
+ private:
+  // Where a save goes and what it is for.
+  enum class SaveTarget { kOutput, kComparison, kTempFrame };
+
+  bool DecodeIntoPlanes(const fs::path& path, bool firstLoad);
+  void CopyResultToPlanes();
+  bool SaveResult(int bits, const fs::path& path, SaveTarget target);
+  bool EncodeResult(int bits, const fs::path& path, SaveTarget target);
+  fs::path ResolveSavePath(const fs::path& folder, const std::string& name) const;
+  fs::path ComparisonPath() const;
+  bool SaveComparison(int bits, const ComparisonCopy& copy);
+  bool AssembleFrames();
+  bool IsSourcePath(const fs::path& path) const;
+  bool ResultPointsInto(const ImageBuffer& buffer) const;
+};
+
+}  // namespace velodoc

@@ -1,0 +1,369 @@
+// Writing the engine's result: the three savers, comparison images, and the
+// frames of a multi-page TIFF taken apart into a temporary folder and rebuilt.
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "core/Files.h"
+#include "core/Logger.h"
+#include "engine/ImageProcessor.h"
+
+namespace velodoc {
+
+namespace {
+
+// A file name split at its last "." (no extension: the whole name, "").
+std::pair<std::string, std::string> SplitName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+std::string JoinName(const std::string& stem, const std::string& ext) {
+  return ext.empty() ? stem : stem + "." + ext;
+}
+
+// The packed rows of a bilevel page: a bit is 1 (black) where the grey result
+// is at most 128.
+std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height) {
+  const int64_t srcStride = GrayRowStride(width), dstStride = BilevelRowStride(width);
+  std::vector<uint8_t> packed(static_cast<size_t>(dstStride * height), 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = grey + y * srcStride;
+    uint8_t* dst = packed.data() + y * dstStride;
+    for (int x = 0; x < width; ++x)
+      if (src[x] <= 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+  return packed;
+}
+
+bool IsFrameFileName(const std::string& name, const std::string& ext) {
+  auto [stem, e] = SplitName(name);
+  return !stem.empty() && e == ext &&
+         std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool CImageProcessor::IsSourcePath(const fs::path& path) const {
+  return !m_strSrcPath.empty() && SamePath(path, m_strSrcPath);
+}
+
+fs::path CImageProcessor::ResolveSavePath(const fs::path& folder, const std::string& name) const {
+  if (m_nSaveMode != kSaveManual) return folder / PathFromUtf8(name);
+  return m_strSavePath;
+}
+
+fs::path CImageProcessor::OutputPath() const {
+  fs::path path = ResolveSavePath(m_strOutDir, m_strOutName);
+  if (m_settings.filesave.filetype == 1) SetOutputExtension(path, kSourceTiff);
+  if (m_settings.filesave.filetype == 2) SetOutputExtension(path, kSourceJpeg);
+  return path;
+}
+
+fs::path CImageProcessor::TempFrameFolder() const {
+  return m_strOutDir / PathFromUtf8(SplitName(m_strOutName).first + kTempFrameFolderSuffix);
+}
+
+fs::path CImageProcessor::ComparisonPath() const {
+  const fs::path base = ResolveSavePath(m_strOutDir, m_strOutName);
+  auto [stem, ext] = SplitName(PathToUtf8(base.filename()));
+  return base.parent_path() / PathFromUtf8(JoinName(stem + kComparisonSuffix, ext));
+}
+
+bool CImageProcessor::SaveImageFile(const fs::path& folder, const std::string& name) {
+  return SaveResult(8, ResolveSavePath(folder, name), SaveTarget::kOutput);
+}
+
+bool CImageProcessor::SaveBilevelImage(const fs::path& folder, const std::string& name) {
+  return SaveResult(1, ResolveSavePath(folder, name), SaveTarget::kOutput);
+}
+
+bool CImageProcessor::SaveColourImage(const fs::path& folder, const std::string& name) {
+  return SaveResult(24, ResolveSavePath(folder, name), SaveTarget::kOutput);
+}
+
+bool CImageProcessor::SaveResult(int bits, const fs::path& requested, SaveTarget target) {
+  try {
+    return EncodeResult(bits, requested, target);
+  } catch (const std::exception& ex) {  // out of memory: not written
+    LogDebug("%s: %s\r\n", PathToUtf8(requested).c_str(), ex.what());
+    return false;
+  }
+}
+
+bool CImageProcessor::EncodeResult(int bits, const fs::path& requested, SaveTarget target) {
+  if (!HasResult()) {
+    LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
+    return false;
+  }
+  const int width = m_nResultWidth, height = m_nResultHeight;
+  if (width > kMaxImageSide || height > kMaxImageSide || requested.empty()) return false;
+  const ProcessSettings& s = m_settings;
+
+  // The page in BMP form: its palette and rows (the result's own rows, or
+  // packed bits for a bilevel page).
+  std::vector<BmpPaletteEntry> palette;
+  std::vector<uint8_t> packed;
+  BmpView page;
+  page.width = width;
+  page.height = height;
+  page.bitCount = bits;
+  uint32_t offset = 0;
+  if (bits == 8) {
+    palette = GreyPalette(255);
+    offset = kBmpHeadersSize + 256 * 4;
+    page.pixels = m_pTmpForSave;
+    page.stride = GrayRowStride(width);
+    page.palette = palette;
+  } else if (bits == 1) {
+    palette = {{255, 255, 255, 255}, {0, 0, 0, 255}};
+    offset = kBmpHeadersSize + 2 * 4;
+    packed = PackBilevel(m_pTmpForSave, width, height);
+    page.pixels = packed.data();
+    page.stride = BilevelRowStride(width);
+    page.palette = palette;
+  } else {
+    // Whatever palette the decoded page's BMP form had stays in the headers.
+    const size_t headerSize = std::min<size_t>(m_bmpHeader.size(), std::max(m_nBmpHeaderSize, 0));
+    for (size_t at = kBmpHeadersSize; at + 4 <= headerSize; at += 4)
+      palette.push_back({m_bmpHeader[at], m_bmpHeader[at + 1], m_bmpHeader[at + 2], m_bmpHeader[at + 3]});
+    offset = kBmpHeadersSize + static_cast<uint32_t>(4 * palette.size());
+    page.pixels = m_pTmpForSave;
+    page.stride = RgbRowStride(width);
+  }
+
+  // The engine's headers follow the page written.
+  const auto imageSize = static_cast<uint32_t>(page.RowBytes() * height);
+  m_bmfh.type = 0x4D42;
+  m_bmfh.pixelOffset = offset;
+  m_bmfh.fileSize = offset + imageSize;
+  m_bmi.header.headerSize = 40;
+  m_bmi.header.width = width;
+  m_bmi.header.height = height;
+  m_bmi.header.planes = 1;
+  m_bmi.header.bitCount = static_cast<uint16_t>(bits);
+  m_bmi.header.compression = 0;
+  m_bmi.header.imageSize = imageSize;
+  m_bmi.colours[0] = palette.empty() ? BmpPaletteEntry{} : palette[0];
+
+  // Resolution: the decoded page's, or 修改DPI's for every grey and bilevel
+  // page and for colour pages of a batch.
+  page.xDpi = m_bmi.header.xPelsPerMeter > 0 ? DpiFromPixelsPerMetre(m_bmi.header.xPelsPerMeter) : m_nXDpi;
+  page.yDpi = m_bmi.header.yPelsPerMeter > 0 ? DpiFromPixelsPerMetre(m_bmi.header.yPelsPerMeter) : m_nYDpi;
+  if (s.dpi.on && s.dpi.dst > 0 && (bits != 24 || m_nSaveMode == kSaveBatch))
+    page.xDpi = page.yDpi = std::min(s.dpi.dst, kMaxResolutionDpi);
+
+  // Output format and path.
+  fs::path path = requested;
+  int32_t type = m_nSrcType;
+  if (target == SaveTarget::kTempFrame) {
+    type = kSourceTiff;
+  } else if (s.filesave.filetype == 1) {
+    type = kSourceTiff;
+    SetOutputExtension(path, kSourceTiff);
+  } else if (s.filesave.filetype == 2) {
+    type = kSourceJpeg;
+    SetOutputExtension(path, kSourceJpeg);
+  }
+  EncodeOptions options;
+  ImageFormat format = ImageFormat::kJpeg;
+  if (type == kSourceTiff) {
+    format = ImageFormat::kTiff;
+    if (m_nTiffCompression == kTiffOldJpeg) m_nTiffCompression = kTiffJpeg;
+    int option = m_nTiffCompression;
+    if (s.filesave.tiffcompress == 2) {
+      m_nTiffCompression = option = kTiffLzw;
+    } else if (s.filesave.tiffcompress == 1) {
+      m_nTiffCompression = kTiffJpeg;
+      // A bilevel page is left to the kit's bilevel compression.
+      option = bits == 1 ? kTiffCompressionAuto : kTiffJpeg;
+      options.jpegQuality = s.filesave.jpgquality;
+    }
+    if (bits == 24 && m_nTiffCompression == kTiffJpeg) options.jpegQuality = s.filesave.jpgquality;
+    options.tiffCompression = option;
+  } else if (type == kSourcePng) {
+    format = ImageFormat::kPng;
+  } else if (type == kSourceBmp) {
+    format = ImageFormat::kBmp;
+  } else {
+    options.jpegQuality = s.filesave.jpgquality;
+  }
+
+  // The source is never written over (the manual window's own save path is
+  // the operator's choice).
+  const bool operatorPath = target == SaveTarget::kOutput && m_nSaveMode == kSaveManual;
+  if (!operatorPath && IsSourcePath(path)) {
+    LogDebug("%s is the source file: not written\r\n", PathToUtf8(path).c_str());
+    return false;
+  }
+  std::string why;
+  if (target == SaveTarget::kTempFrame) {
+    // Frames wait losslessly; each gets its own compression, checked against
+    // its depth, when the file is rebuilt.
+    TempFrame frame{path, ChooseTiffCompression(options.tiffCompression, bits), options.jpegQuality};
+    EncodeOptions lossless;
+    lossless.tiffCompression = bits == 1 ? kTiffCcittG4 : kTiffLzw;
+    if (!SaveImage(page, ImageFormat::kTiff, lossless, path, &why)) {
+      LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), why.c_str());
+      return false;
+    }
+    const auto index = static_cast<size_t>(std::max(m_nFrameIndex, 0));
+    if (m_tempFrames.size() <= index) m_tempFrames.resize(index + 1);
+    m_tempFrames[index] = frame;
+    return true;
+  }
+  if (m_nSaveMode != kSaveManual) {
+    std::error_code ec;
+    fs::create_directory(path.parent_path(), ec);  // one level; an existing folder is fine
+  }
+  if (!SaveImage(page, format, options, path, &why)) {
+    LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), why.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CImageProcessor::SaveComparison(int bits, const ComparisonCopy& copy) {
+  if (!copy.pixels || copy.width <= 0 || copy.height <= 0) return false;
+  SetResult(copy.pixels, copy.width, copy.height);
+  return SaveResult(bits, ComparisonPath(), SaveTarget::kComparison);
+}
+
+bool CImageProcessor::WriteResults() {
+  if (!HasResult()) {
+    LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
+    RemoveTempFrames();
+    return false;
+  }
+  if (m_nFrameCount >= 2) return AssembleFrames();
+
+  const ProcessSettings& s = m_settings;
+  const bool bordersOrStains = s.rmstains.on || s.rmblackborder.on;
+  bool written = false;
+  if (m_nOutputBits == 1 || m_nOutputBits == 8) {
+    const int bits = m_nOutputBits;
+    written = SaveResult(bits, ResolveSavePath(m_strOutDir, m_strOutName), SaveTarget::kOutput);
+    if (m_nMode == kModeProcess && (s.comparepic.bits & kCompareStains) && bordersOrStains &&
+        m_borderGreyComparison.pixels && !SaveComparison(bits, m_borderGreyComparison))
+      LogDebug("the comparison image of %s was not written\r\n", m_strOutName.c_str());
+  } else {
+    written = SaveColourImage(m_strOutDir, m_strOutName);
+    const ComparisonCopy* copy = nullptr;
+    if (m_borderColourComparison.requested && bordersOrStains)
+      copy = &m_borderColourComparison;
+    else if (s.bindhole.on && m_holeColourComparison.requested)
+      copy = &m_holeColourComparison;
+    if (copy && copy->pixels && !SaveComparison(24, *copy))
+      LogDebug("the comparison image of %s was not written\r\n", m_strOutName.c_str());
+  }
+  return written;
+}
+
+bool CImageProcessor::SaveFrameToTemp() {
+  if (m_nMode == kModeInspect && m_nSaveMode == kSaveBatch) return true;
+  if (!HasResult()) {
+    LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
+    return false;
+  }
+  if (m_nFrameIndex < 0 || m_strOutName.empty()) return false;
+  const fs::path folder = TempFrameFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    LogDebug("%s cannot be created\r\n", PathToUtf8(folder).c_str());
+    return false;
+  }
+  m_tempFrameDir = folder;
+  const std::string name = JoinName(std::to_string(m_nFrameIndex), SplitName(m_strOutName).second);
+  const int bits = m_nOutputBits == 1 ? 1 : (m_nOutputBits == 8 ? 8 : 24);
+  return SaveResult(bits, folder / PathFromUtf8(name), SaveTarget::kTempFrame);
+}
+
+void CImageProcessor::RemoveTempFrames() {
+  if (m_tempFrameDir.empty()) {
+    m_tempFrames.clear();
+    return;
+  }
+  std::error_code ec;
+  for (const TempFrame& frame : m_tempFrames)
+    if (!frame.file.empty() && !IsSourcePath(frame.file)) fs::remove(frame.file, ec);
+  // Frames an interrupted earlier run of the same page left behind.
+  const std::string ext = SplitName(m_strOutName).second;
+  for (fs::directory_iterator it(m_tempFrameDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path file = it->path();
+    std::error_code fileEc;
+    if (it->is_regular_file(fileEc) && IsFrameFileName(PathToUtf8(file.filename()), ext) &&
+        !IsSourcePath(file))
+      fs::remove(file, fileEc);
+  }
+  fs::remove(m_tempFrameDir, ec);  // only once it is empty
+  m_tempFrames.clear();
+  m_tempFrameDir.clear();
+}
+
+bool CImageProcessor::AssembleFrames() {
+  if (m_nSaveMode == kSaveManual) {
+    LogDebug("手动模式未支持多页TIF\r\n");
+    RemoveTempFrames();
+    return false;
+  }
+  bool complete = m_tempFrames.size() == static_cast<size_t>(m_nFrameCount);
+  uint64_t total = 0;
+  for (const TempFrame& frame : m_tempFrames) {
+    std::error_code ec;
+    const uint64_t size = frame.file.empty() ? 0 : fs::file_size(frame.file, ec);
+    complete = complete && !ec && size > 0;
+    total += ec ? 0 : size;
+  }
+  bool ok = false;
+  if (!complete) {
+    LogDebug("%s: not every frame was written\r\n", m_strOutName.c_str());
+  } else {
+    std::error_code ec;
+    fs::create_directory(m_strOutDir, ec);
+    // The rebuilt file is a TIFF whatever the output format, and named so.
+    fs::path out = ResolveSavePath(m_strOutDir, m_strOutName);
+    if (m_settings.filesave.filetype != 0) SetOutputExtension(out, kSourceTiff);
+    if (IsSourcePath(out)) {
+      LogDebug("%s is the source file: not written\r\n", PathToUtf8(out).c_str());
+    } else {
+      // Past 3 GiB of frames the classic TIFF offsets may not reach.
+      const bool bigTiff = total > (uint64_t{3} << 30);
+      ok = ReplaceFileAtomically(out, [&](const fs::path& tmp) {
+        TiffPageWriter writer;
+        if (!writer.Open(tmp, bigTiff)) return false;
+        for (const TempFrame& frame : m_tempFrames) {
+          std::vector<uint8_t> bytes;
+          ImageDecoder decoder;
+          BmpImage page;
+          if (!ReadFileBytes(frame.file, bytes, kMaxSourceFileBytes) ||
+              !decoder.Decode(bytes, ImageFormat::kTiff, page))
+            return false;
+          bytes = {};
+          EncodeOptions options;
+          options.tiffCompression = frame.compression;
+          options.jpegQuality = frame.jpegQuality;
+          if (!writer.AppendPage(page.View(), options)) return false;
+        }
+        return writer.Close();
+      });
+      if (!ok) LogDebug("%s: the pages cannot be put together\r\n", PathToUtf8(out).c_str());
+    }
+  }
+  RemoveTempFrames();
+  return ok;
+}
+
+bool CImageProcessor::DeleteBlankPageOutput() {
+  if (!m_settings.rmblankpage.on || !m_bBlankPage || m_nSaveMode == kSaveManual) return false;
+  // Only the frame in hand is blank: the document's other pages are kept.
+  if (m_nFrameCount >= 2) return WriteResults();
+  const fs::path out = OutputPath();
+  if (IsSourcePath(out)) return false;
+  std::error_code ec;
+  fs::remove(out, ec);
+  return !ec;
+}
+
+}  // namespace velodoc

@@ -1,0 +1,431 @@
+// The engine object: construction, the settings copy, reading and decoding
+// the source, buffer release and promoting a result.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "core/Notice.h"
+#include "engine/ImageProcessor.h"
+#include "tests/engine/EngineTestSupport.h"
+
+namespace velodoc {
+namespace {
+
+using namespace velodoc::testing;
+
+TEST(EngineObject, ConstructionDefaults) {
+  CImageProcessor e;
+  EXPECT_EQ(e.m_pTmpForSave, nullptr);
+  EXPECT_TRUE(e.m_gray.Empty());
+  EXPECT_TRUE(e.m_color.Empty());
+  EXPECT_TRUE(e.m_fileData.empty());
+  EXPECT_EQ(e.m_nWidth, 0);
+  EXPECT_EQ(e.m_nResultWidth, 0);
+  EXPECT_EQ(e.m_nBitCount, 0);
+  EXPECT_EQ(e.m_nMode, kModeProcess);
+  EXPECT_EQ(e.m_nSaveMode, kSaveBatch);
+  EXPECT_EQ(e.m_nSrcType, kSourceJpeg);
+  EXPECT_EQ(e.m_nFrameIndex, -1);
+  EXPECT_EQ(e.m_nFrameCount, 0);
+  EXPECT_EQ(e.m_nXDpi, 300);
+  EXPECT_EQ(e.m_nYDpi, 300);
+  EXPECT_EQ(e.m_nCutX, -1);
+  EXPECT_EQ(e.m_nCutY, -1);
+  EXPECT_FLOAT_EQ(e.m_fClipLow, 0.1f);
+  EXPECT_FLOAT_EQ(e.m_fClipHigh, 0.1f);
+}
+
+TEST(EngineObject, TakesItsOwnCopyOfTheSettingsAndTheOrder) {
+  const ProcessSettings saved = TheProcessSettings();
+  const auto savedOrder = OperationOrder();
+  TheProcessSettings().filesave.jpgquality = 42;
+  ResetOperationOrder(OperationOrder());
+  std::swap(OperationOrder()[0], OperationOrder()[1]);
+  CImageProcessor e;
+  TheProcessSettings().filesave.jpgquality = 77;  // the window edits while the batch runs
+  ResetOperationOrder(OperationOrder());
+  EXPECT_EQ(e.m_settings.filesave.jpgquality, 42);
+  EXPECT_FALSE(OrderEqualsTable(e.m_order));
+  TheProcessSettings() = saved;
+  OperationOrder() = savedOrder;
+}
+
+TEST(EngineObject, SourceTypeFromPath) {
+  struct Case {
+    const char* path;
+    int32_t type;
+  };
+  const Case cases[] = {
+      {"/scans/a.tif", kSourceTiff}, {"/scans/a.TIFF", kSourceTiff}, {"x.Tif", kSourceTiff},
+      {"/scans/btif", kSourceTiff},  {"a.png", kSourcePng},          {"/s/Z.BMP", kSourceBmp},
+      {"1.jpg", kSourceJpeg},        {"a.jpeg", kSourceJpeg},        {"page.gif", kSourceJpeg},
+      {"1.jp", kSourceShortName},    {"xtif", kSourceShortName},     {"图.tif", kSourceTiff},
+      {"图.ti", kSourceShortName},   {"/图/页.png", kSourcePng}};
+  for (const Case& c : cases) EXPECT_EQ(SourceTypeFromPath(PathFromUtf8(c.path)), c.type) << c.path;
+}
+
+TEST(EngineObject, SetOutputExtension) {
+  struct Case {
+    const char* path;
+    int32_t type;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"/out/a.tif", kSourceTiff, "/out/a.tiff"},     {"/out/b.jpeg", kSourceJpeg, "/out/b.jpg"},
+      {"/out/A.TIF", kSourceTiff, "/out/A.tiff"},     {"/out/c.png", kSourceTiff, "/out/c.tiff"},
+      {"/out/c.png", kSourcePng, "/out/c.png"},       {"/out/d.bmp", kSourceBmp, "/out/d.bmp"},
+      {"/out/e.jpg", kSourceShortName, "/out/e.jpg"}, {"/out/v1.2/scan", kSourceTiff, "/out/v1.2/scan.tiff"},
+      {"/out/f.x.tif", kSourceJpeg, "/out/f.x.jpg"},  {"/输出/页.tif", kSourceJpeg, "/输出/页.jpg"}};
+  for (const Case& c : cases) {
+    fs::path p = PathFromUtf8(c.path);
+    SetOutputExtension(p, c.type);
+    EXPECT_EQ(PathToUtf8(p), c.expect) << c.path;
+  }
+}
+
+TEST(ReadWholeFile, ReadsReplacesAndRefuses) {
+  TempFolder dir;
+  CImageProcessor e;
+  WriteBytes(dir / "a.bin", {1, 2, 3});
+  WriteBytes(dir / "b.bin", {4, 5});
+  ASSERT_TRUE(e.ReadWholeFile(dir / "a.bin"));
+  EXPECT_EQ(e.m_nFileSize, 3);
+  ASSERT_TRUE(e.ReadWholeFile(dir / "b.bin"));
+  EXPECT_EQ(e.m_fileData, (std::vector<uint8_t>{4, 5}));
+
+  // Missing, a folder, empty path: false, and nothing is kept.
+  for (const fs::path& bad : {dir / "missing.jpg", dir.Path(), fs::path()}) {
+    ASSERT_TRUE(e.ReadWholeFile(dir / "a.bin"));
+    EXPECT_FALSE(e.ReadWholeFile(bad)) << bad;
+    EXPECT_TRUE(e.m_fileData.empty());
+    EXPECT_EQ(e.m_nFileSize, 0);
+  }
+
+  // A file that vanishes between listing and reading.
+  WriteBytes(dir / "gone.jpg", {1});
+  fs::remove(dir / "gone.jpg");
+  EXPECT_FALSE(e.ReadWholeFile(dir / "gone.jpg"));
+
+  // Over the limit (a sparse file: nothing is read or allocated).
+  { std::ofstream(dir / "huge.tif").put('x'); }
+  fs::resize_file(dir / "huge.tif", kMaxSourceFileBytes + 1);
+  EXPECT_FALSE(e.ReadWholeFile(dir / "huge.tif"));
+  EXPECT_TRUE(e.m_fileData.empty());
+}
+
+// ---- Decoding into planes ----
+
+struct LoadedPage {
+  std::unique_ptr<CImageProcessor> engine = std::make_unique<CImageProcessor>();
+  bool ok = false;
+};
+
+LoadedPage Load(const fs::path& path) {
+  LoadedPage p;
+  p.ok = p.engine->ReadWholeFile(path) && p.engine->LoadImageFile(path, true);
+  return p;
+}
+
+TEST(LoadImageFile, ColourSourcesInEveryFormat) {
+  TempFolder dir;
+  const BmpImage src = MakePage(37, 23, 24, 200);
+  for (auto [ext, format] : {std::pair{".bmp", ImageFormat::kBmp}, std::pair{".png", ImageFormat::kPng},
+                             std::pair{".tif", ImageFormat::kTiff}}) {
+    const fs::path path = dir / (std::string("c") + ext);
+    WriteSource(path, src, format);
+    LoadedPage p = Load(path);
+    ASSERT_TRUE(p.ok) << ext;
+    CImageProcessor& e = *p.engine;
+    EXPECT_EQ(e.m_nSrcBitCount, 24);
+    EXPECT_EQ(e.m_nBitCount, 8);
+    EXPECT_EQ(e.m_nWidth, 37);
+    EXPECT_EQ(e.m_nHeight, 23);
+    EXPECT_EQ(e.m_nXDpi, 200);
+    ASSERT_EQ(e.m_color.pixels.size(), src.pixels.size());
+    EXPECT_EQ(e.m_color.pixels, src.pixels) << ext;  // same bottom-up padded rows
+    for (int y = 0; y < 23; ++y)
+      for (int x = 0; x < 37; ++x) {
+        const uint8_t* c = e.m_color.Row(y) + 3 * x;
+        ASSERT_EQ(e.m_gray.Row(y)[x], GreyOf(c[0], c[1], c[2]));
+      }
+    EXPECT_EQ(e.m_nBmpHeaderSize, 54);
+    EXPECT_EQ(e.m_bmi.header.bitCount, 24);
+    EXPECT_TRUE(e.m_fileData.empty());  // freed once the (only) frame is decoded
+  }
+}
+
+TEST(LoadImageFile, ThirtyTwoBitSourceLosesItsFourthChannel) {
+  TempFolder dir;
+  const BmpImage src = MakePage(9, 4, 32, 300);
+  WriteSource(dir / "a.bmp", src, ImageFormat::kBmp);
+  LoadedPage p = Load(dir / "a.bmp");
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.engine->m_nSrcBitCount, 24);
+  EXPECT_EQ(p.engine->m_nBitCount, 8);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 9; ++x)
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(p.engine->m_color.Row(y)[3 * x + k], src.Row(y)[4 * x + k]);
+}
+
+TEST(LoadImageFile, EightBitPalettes) {
+  TempFolder dir;
+  std::vector<uint8_t> rows;  // 4 x 2, one row = 4 bytes
+  for (uint8_t v : {0, 10, 128, 255, 3, 4, 5, 15}) rows.push_back(v);
+  std::vector<BmpPaletteEntry> inverted(256), colour(256), shortPalette(16);
+  for (int i = 0; i < 256; ++i) {
+    inverted[i] = {uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0};
+    colour[i] = {uint8_t(i), 0, uint8_t(255 - i), 0};
+  }
+  for (int i = 0; i < 16; ++i) shortPalette[i] = {255, 255, 255, 0};
+  struct Case {
+    const char* name;
+    std::vector<BmpPaletteEntry> palette;
+    std::vector<uint8_t> expect;
+  };
+  auto greyOf = [](const std::vector<BmpPaletteEntry>& pal, const std::vector<uint8_t>& idx) {
+    std::vector<uint8_t> out;
+    for (uint8_t i : idx) out.push_back(GreyOf(pal[i].blue, pal[i].green, pal[i].red));
+    return out;
+  };
+  const Case cases[] = {// A full grey ramp goes through the grey rule too (128 becomes 127).
+                        {"grey ramp", GreyPalette(), greyOf(GreyPalette(), rows)},
+                        {"inverted", inverted, greyOf(inverted, rows)},
+                        {"colour", colour, greyOf(colour, rows)},
+                        // Fewer than 256 entries: the indices are the grey values.
+                        {"short palette", shortPalette, rows}};
+  for (const Case& c : cases) {
+    WriteBytes(dir / "g.bmp", HandMadeBmp(4, 2, 8, c.palette, rows));
+    LoadedPage p = Load(dir / "g.bmp");
+    ASSERT_TRUE(p.ok) << c.name;
+    EXPECT_EQ(p.engine->m_nSrcBitCount, 8);
+    EXPECT_TRUE(p.engine->m_color.Empty());
+    EXPECT_EQ(p.engine->m_gray.pixels, c.expect) << c.name;
+    EXPECT_EQ(p.engine->m_nBmpHeaderSize, static_cast<int>(54 + 4 * c.palette.size()));
+  }
+  EXPECT_EQ(GreyOf(128, 128, 128), 127);
+}
+
+TEST(LoadImageFile, BilevelSourcesBecomeGreyWithTheSameLook) {
+  TempFolder dir;
+  const std::vector<uint8_t> rows = {0xA0, 0, 0, 0};  // 4 x 1: pixels 0 and 2 set
+  struct Case {
+    const char* name;
+    std::vector<BmpPaletteEntry> palette;
+    std::vector<uint8_t> expect;
+  };
+  const Case cases[] = {{"white then black", {{255, 255, 255, 0}, {0, 0, 0, 0}}, {0, 255, 0, 255}},
+                        {"black then white", {{0, 0, 0, 0}, {255, 255, 255, 0}}, {255, 0, 255, 0}},
+                        {"colours",
+                         {{0, 0, 255, 0}, {255, 0, 0, 0}},
+                         {GreyOf(255, 0, 0), GreyOf(0, 0, 255), GreyOf(255, 0, 0), GreyOf(0, 0, 255)}},
+                        {"one entry", {{255, 255, 255, 0}}, {0, 255, 0, 255}}};
+  for (const Case& c : cases) {
+    WriteBytes(dir / "b.bmp", HandMadeBmp(4, 1, 1, c.palette, rows));
+    LoadedPage p = Load(dir / "b.bmp");
+    ASSERT_TRUE(p.ok) << c.name;
+    EXPECT_EQ(p.engine->m_nSrcBitCount, 1);
+    EXPECT_EQ(p.engine->m_nBitCount, 8);
+    EXPECT_EQ(p.engine->m_gray.pixels, c.expect) << c.name;
+  }
+  // A G4 TIFF page as scanners write it.
+  const BmpImage page = MakePage(33, 7, 1, 300);
+  EncodeOptions g4;
+  g4.tiffCompression = kTiffCcittG4;
+  WriteSource(dir / "g4.tif", page, ImageFormat::kTiff, g4);
+  LoadedPage p = Load(dir / "g4.tif");
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.engine->m_nTiffCompression, kTiffCcittG4);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 33; ++x) ASSERT_EQ(p.engine->m_gray.Row(y)[x], PageRgb(page, x, 6 - y)[0]);
+}
+
+TEST(LoadImageFile, ResolutionOfTheFileOrTheDefault) {
+  TempFolder dir;
+  WriteBytes(dir / "r.bmp", HandMadeBmp(4, 1, 24, {}, std::vector<uint8_t>(12, 9), 11811));
+  LoadedPage p = Load(dir / "r.bmp");
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.engine->m_nXDpi, 300);
+  WriteBytes(dir / "n.bmp", HandMadeBmp(4, 1, 24, {}, std::vector<uint8_t>(12, 9), 0));
+  p = Load(dir / "n.bmp");
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.engine->m_nXDpi, kDefaultDpi);
+  EXPECT_EQ(p.engine->m_nYDpi, kDefaultDpi);
+}
+
+TEST(LoadImageFile, BadInputIsAFailedLoad) {
+  TempFolder dir;
+  std::mt19937 rng(5);
+  std::vector<uint8_t> noise(3000);
+  for (auto& b : noise) b = static_cast<uint8_t>(rng());
+  JpegFixture f;
+  f.width = 64, f.height = 64, f.components = 3, f.samples.assign(64 * 64 * 3, 0);
+  for (auto& b : f.samples) b = static_cast<uint8_t>(rng());
+  const auto jpeg = WriteJpegWithLibjpeg(f);
+  const std::vector<uint8_t> truncatedJpeg(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"page.jpg", {}},
+      {"page.tif", {}},
+      {"page.png", {}},
+      {"page.bmp", {}},
+      {"noise.jpg", noise},
+      {"noise.tif", noise},
+      {"noise.png", noise},
+      {"noise.bmp", noise},
+      {"cut.jpg", truncatedJpeg},
+      {"empty.tif", {'I', 'I', 42, 0, 0, 0, 0, 0}},
+      {"jpeg.tif", jpeg},
+      {"four-bit.bmp", HandMadeBmp(4, 2, 4, std::vector<BmpPaletteEntry>(16), std::vector<uint8_t>(8))},
+      {"sixteen.bmp", HandMadeBmp(4, 2, 16, {}, std::vector<uint8_t>(16))}};
+  for (const Case& c : cases) {
+    WriteBytes(dir / c.name, c.bytes);
+    CImageProcessor e;
+    const bool read = e.ReadWholeFile(dir / c.name);
+    EXPECT_TRUE(read) << c.name;  // the bytes are there; decoding fails
+    EXPECT_FALSE(e.LoadImageFile(dir / c.name, true)) << c.name;
+    EXPECT_TRUE(e.m_gray.Empty()) << c.name;
+    EXPECT_EQ(e.m_pTmpForSave, nullptr);
+  }
+  // The 4- and 16-bit pages decode but are refused; their bytes are freed
+  // (the last frame was decoded).
+  CImageProcessor e;
+  ASSERT_TRUE(e.ReadWholeFile(dir / "four-bit.bmp"));
+  EXPECT_FALSE(e.LoadImageFile(dir / "four-bit.bmp", true));
+  EXPECT_TRUE(e.m_fileData.empty());
+  // An undecodable file keeps its bytes.
+  ASSERT_TRUE(e.ReadWholeFile(dir / "cut.jpg"));
+  EXPECT_FALSE(e.LoadImageFile(dir / "cut.jpg", true));
+  EXPECT_FALSE(e.m_fileData.empty());
+  // A path that no longer exists, even with the bytes read.
+  ASSERT_TRUE(e.ReadWholeFile(dir / "noise.jpg"));
+  fs::remove(dir / "noise.jpg");
+  EXPECT_FALSE(e.LoadImageFile(dir / "noise.jpg", true));
+  // No bytes at all.
+  CImageProcessor fresh;
+  EXPECT_FALSE(fresh.LoadImageFile(dir / "page.jpg", true));
+}
+
+TEST(LoadImageFile, MultiPageTiffKeepsItsBytesUntilTheLastFrame) {
+  TempFolder dir;
+  const BmpImage bilevel = MakePage(30, 20, 1, 300), colour = MakePage(31, 21, 24, 200, true),
+                 grey = MakePage(32, 22, 8, 150);
+  {
+    TiffPageWriter w;
+    ASSERT_TRUE(w.Open(dir / "three.tif"));
+    EncodeOptions g4, jpeg, lzw;
+    g4.tiffCompression = kTiffCcittG4, jpeg.tiffCompression = kTiffJpeg, lzw.tiffCompression = kTiffLzw;
+    ASSERT_TRUE(w.AppendPage(bilevel.View(), g4) && w.AppendPage(colour.View(), jpeg) &&
+                w.AppendPage(grey.View(), lzw) && w.Close());
+  }
+  CImageProcessor e;
+  const fs::path path = dir / "three.tif";
+  ASSERT_TRUE(e.ReadWholeFile(path));
+  ASSERT_TRUE(e.LoadImageFile(path, true));
+  EXPECT_EQ(e.m_nFrameCount, 3);
+  EXPECT_EQ(e.m_nFrameIndex, 0);
+  EXPECT_EQ(e.m_nSrcBitCount, 1);
+  EXPECT_EQ(e.m_nTiffCompression, kTiffCcittG4);
+  EXPECT_FALSE(e.m_fileData.empty());
+  ASSERT_TRUE(e.LoadNextFrame(path));
+  EXPECT_EQ(e.m_nFrameIndex, 1);
+  EXPECT_EQ(e.m_nSrcBitCount, 24);
+  EXPECT_EQ(e.m_nTiffCompression, kTiffJpeg);  // each frame its own compression
+  EXPECT_EQ(e.m_nXDpi, 200);
+  EXPECT_FALSE(e.m_fileData.empty());
+  ASSERT_TRUE(e.LoadNextFrame(path));
+  EXPECT_EQ(e.m_nSrcBitCount, 8);
+  EXPECT_EQ(e.m_nTiffCompression, kTiffLzw);
+  EXPECT_EQ(e.m_nWidth, 32);
+  EXPECT_TRUE(e.m_fileData.empty());  // freed with the third frame
+  EXPECT_FALSE(e.HasMoreFrames());
+  EXPECT_FALSE(e.LoadNextFrame(path));
+}
+
+TEST(ReleaseBuffers, FreesBuffersAndKeepsOrFreesTheFileBytes) {
+  TempFolder dir;
+  WriteSource(dir / "a.png", MakePage(8, 8, 24, 300), ImageFormat::kPng);
+  for (bool keep : {true, false}) {
+    CImageProcessor e;
+    ASSERT_TRUE(e.ReadWholeFile(dir / "a.png"));
+    e.m_nSrcType = kSourcePng;
+    e.m_nFrameCount = 2;  // keeps the bytes past the decoding
+    e.m_nFrameIndex = 0;
+    ASSERT_TRUE(e.LoadImageFile(dir / "a.png", false));
+    e.m_rotated = ImageBuffer(10, 10, 24);
+    e.m_mask = ImageBuffer(8, 8, 8);
+    e.SetResult(e.m_rotated.Data(), 10, 10);
+    e.ReleaseBuffers(keep);
+    EXPECT_TRUE(e.m_gray.Empty());
+    EXPECT_TRUE(e.m_color.Empty());
+    EXPECT_TRUE(e.m_rotated.Empty());
+    EXPECT_TRUE(e.m_mask.Empty());
+    EXPECT_TRUE(e.m_bmpHeader.empty());
+    EXPECT_EQ(e.m_fileData.empty(), !keep);
+    EXPECT_EQ(e.m_pTmpForSave, nullptr);  // it pointed into a freed buffer
+  }
+  // A result held outside the engine's buffers stays.
+  CImageProcessor e;
+  std::vector<uint8_t> outside(64 * 3);
+  e.SetResult(outside.data(), 8, 8);
+  e.ReleaseBuffers(false);
+  EXPECT_EQ(e.m_pTmpForSave, outside.data());
+}
+
+TEST(PromoteResult, TheResultBecomesTheWorkingPage) {
+  CImageProcessor e;
+  e.m_gray = ImageBuffer(8, 8, 8, 1);
+  e.m_color = ImageBuffer(8, 8, 24, 2);
+  e.m_nWidth = e.m_nHeight = 8;
+
+  // A grey result of another size (a turned canvas).
+  e.m_rotated = ImageBuffer(5, 11, 8, 77);
+  e.SetResult(e.m_rotated.Data(), 5, 11);
+  e.m_nOutputBits = 8;
+  EXPECT_TRUE(e.PromoteResult());
+  EXPECT_EQ(e.m_nWidth, 5);
+  EXPECT_EQ(e.m_nHeight, 11);
+  EXPECT_EQ(e.m_gray.width, 5);
+  EXPECT_EQ(e.m_gray.pixels, std::vector<uint8_t>(GrayRowStride(5) * 11, 77));
+  EXPECT_EQ(e.m_pTmpForSave, e.m_gray.Data());
+
+  // A colour result: new colour plane and its grey.
+  ImageBuffer canvas(3, 2, 24);
+  for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = static_cast<uint8_t>(i * 20);
+  e.SetResult(canvas.Data(), 3, 2);
+  e.m_nOutputBits = 24;
+  EXPECT_TRUE(e.PromoteResult());
+  EXPECT_EQ(e.m_color.pixels, canvas.pixels);
+  EXPECT_EQ(e.m_gray.Row(1)[2], GreyOf(canvas.Row(1)[6], canvas.Row(1)[7], canvas.Row(1)[8]));
+
+  // The result already is the grey plane.
+  e.SetResult(e.m_gray.Data(), 3, 2);
+  e.m_nOutputBits = 1;
+  const auto before = e.m_gray.pixels;
+  EXPECT_TRUE(e.PromoteResult());
+  EXPECT_EQ(e.m_gray.pixels, before);
+
+  // No result: nothing changes.
+  CImageProcessor empty;
+  EXPECT_TRUE(empty.PromoteResult());
+  EXPECT_TRUE(empty.m_gray.Empty());
+}
+
+TEST(EngineObject, ErrorBoxIsANotice) {
+  std::vector<UserNotice> got;
+  SetNoticeSink([&](const UserNotice& n) { got.push_back(n); });
+  CImageProcessor::PostDepthError();
+  SetNoticeSink({});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "出错了哦(Error accour)");
+  EXPECT_EQ(got[0].caption, "可以咨询作者");
+}
+
+}  // namespace
+}  // namespace velodoc
