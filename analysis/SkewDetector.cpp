@@ -209,7 +209,35 @@ void CSkewDetector::SetAngle(float angle, int method) {
 }
 
 void CSkewDetector::NoMethodFound() {
-  LogDebug("%s 没有最佳方法.改正为0...", m_request ? m_request->imageName.c_str() : "");
+  LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->imageName.c_str() : "");
+}
+
+SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,
+                           const ProcessSettings::Correct& correct, const std::string& imageName) {
+  const bool isColour = colour && !colour->Empty() && colour->bitCount == 24 && colour->width == grey.width &&
+                        colour->height == grey.height;
+  if (grey.bitCount != 8 || grey.Empty()) return SkewResult{};
+  SkewRequest r;
+  r.grayPlane = grey.Data();
+  r.colourPlane = isColour ? colour->Data() : nullptr;
+  r.width = grey.width;
+  r.height = grey.height;
+  r.bitDepth = isColour ? 24 : 8;
+  r.dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
+  r.imageName = imageName;
+  r.correct = correct;
+  ImageBuffer levelled;
+  if (correct.method == 2) {
+    levelled = isColour ? *colour : grey;
+    if (isColour) {
+      AutoLevelsPerChannel(levelled.Data(), levelled.width, levelled.height, 24, kLevelsClip, kLevelsClip);
+    } else {
+      AutoLevels(levelled.Data(), levelled.width, levelled.height, kLevelsClip, kLevelsClip);
+    }
+    r.levelledPlane = levelled.Data();
+  }
+  CSkewDetector detector;
+  return detector.DetectSkewAngle(r, correct.angle, correct.method);
 }
 
 bool KeepOriginalSizeGray(bool enabled, const ImageBuffer& turned, int width, int height, ImageBuffer& plane,

@@ -99,6 +99,13 @@ class CSkewDetector {
   CSkewProjection m_masks[3];
 };
 
+// The skew the deskew step finds on a decoded page (8-bit grey, and the 24-bit
+// plane of a colour source or null) with these settings, the page's xDpi as
+// resolution: the levelled copy is made beforehand when the method is 2, as
+// the pipeline does. For tools and reports.
+SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,
+                           const ProcessSettings::Correct& correct, const std::string& imageName);
+
 // Cuts the turned page (turned x turnedWidth x turnedHeight, 8-bit for the grey
 // variant, 24-bit for the colour one) back to width x height: the window that
 // starts at ((turnedWidth - width) / 2, (turnedHeight - height) / 2) in buffer

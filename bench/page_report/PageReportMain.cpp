@@ -16,13 +16,14 @@ int main(int argc, char** argv) {
   int status = 0;
   for (int i = 1; i < argc; ++i) {
     std::string error;
-    const auto page = velodoc::DecodeGreyPage(velodoc::PathFromUtf8(argv[i]), error);
+    const auto page = velodoc::DecodePage(velodoc::PathFromUtf8(argv[i]), error);
     if (!page) {
       std::fprintf(stderr, "page_report: %s: %s\n", argv[i], error.c_str());
       status = 1;
       continue;
     }
-    const std::string line = velodoc::FormatPageReportLine(argv[i], velodoc::MeasurePageReport(*page));
+    const std::string line = velodoc::FormatPageReportLine(
+        argv[i], velodoc::MeasurePageReport(page->grey, page->colour.Empty() ? nullptr : &page->colour));
     std::printf("%s\n", line.c_str());
   }
   return status;
