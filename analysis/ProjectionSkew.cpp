@@ -66,7 +66,9 @@ int FirstTrue(int lo, int hi, double guess, Pred pred) {
   return a;
 }
 
-int CountBits(const uint64_t* lane, int from, int to) {
+#define VELODOC_ALWAYS_INLINE __attribute__((always_inline)) inline
+
+VELODOC_ALWAYS_INLINE int CountBits(const uint64_t* lane, int from, int to) {
   if (to < from) return 0;
   const int w0 = from >> 6, w1 = to >> 6;
   const uint64_t headMask = ~uint64_t{0} << (from & 63);
@@ -134,6 +136,233 @@ int CountDarkOnLine(const uint64_t* bits, size_t words, const uint8_t* dark, con
     }
   }
   return count;
+}
+
+// Samples whose value before the truncation lies this close to a whole
+// number are evaluated exactly for every line; for all others the lane is the
+// line's offset plus the floor of a value that does not depend on the line,
+// because the rounding of the exact expression stays below 1e-10 for pages of
+// up to 32767 pixels and slopes of at most 1.
+constexpr double kTieMargin = 1e-9;
+
+// The lanes of one line of a search: the same for every line up to the line's
+// own offset (its row for horizontal lines, its column for vertical ones).
+// Sample s lies in lane offset + m where it belongs to a run with m; ties are
+// left out of the runs.
+struct LinePattern {
+  bool rising = true;  // m grows along the runs (else falls)
+  std::vector<int32_t> first, last, m;
+  std::vector<int32_t> ties;
+  int32_t mLow = 0, mHigh = -1;
+  std::vector<int32_t> runFrom;  // [m - mLow]: the first run at or past m in walk order
+  int32_t s0 = 0;
+  std::vector<int32_t> runAt;  // [s - s0]: the first run that ends at or after s
+
+  int RunAt(int s) const {
+    const long long i = static_cast<long long>(s) - s0;
+    return i < static_cast<long long>(runAt.size()) ? runAt[static_cast<size_t>(i)]
+                                                    : static_cast<int>(first.size());
+  }
+
+  // The first run whose m is at or past `target` in walk order.
+  int RunFrom(long long target) const {
+    const int n = static_cast<int>(first.size());
+    if (rising) {
+      if (target <= mLow) return 0;
+      if (target > mHigh) return n;
+    } else {
+      if (target >= mHigh) return 0;
+      if (target < mLow) return n;
+    }
+    return runFrom[static_cast<size_t>(target - mLow)];
+  }
+};
+
+// value(s): the line-independent part of the value before truncation.
+template <class Value>
+void BuildPattern(int s0, int s1, bool rising, Value value, LinePattern& p) {
+  p.rising = rising;
+  p.s0 = s0;
+  p.first.clear();
+  p.last.clear();
+  p.m.clear();
+  p.ties.clear();
+  for (int s = s0; s <= s1; ++s) {
+    const double x = value(s);
+    const double whole = std::floor(x + 0.5);
+    if (std::fabs(x - whole) < kTieMargin) {
+      p.ties.push_back(s);
+      continue;
+    }
+    const int32_t m = static_cast<int32_t>(std::floor(x));
+    if (!p.first.empty() && p.m.back() == m && p.last.back() == s - 1) {
+      p.last.back() = s;
+    } else {
+      p.first.push_back(s);
+      p.last.push_back(s);
+      p.m.push_back(m);
+    }
+  }
+  p.runAt.assign(static_cast<size_t>(std::max(0, s1 - s0 + 1)), static_cast<int32_t>(p.first.size()));
+  for (int k = static_cast<int>(p.first.size()) - 1; k >= 0; --k) {
+    const int from = k == 0 ? s0 : p.last[k - 1] + 1;
+    for (int s = from; s <= p.last[k]; ++s) p.runAt[static_cast<size_t>(s - s0)] = k;
+  }
+  if (p.m.empty()) {
+    p.mLow = 0;
+    p.mHigh = -1;
+    p.runFrom.clear();
+    return;
+  }
+  p.mLow = std::min(p.m.front(), p.m.back());
+  p.mHigh = std::max(p.m.front(), p.m.back());
+  p.runFrom.assign(static_cast<size_t>(p.mHigh - p.mLow + 1), static_cast<int32_t>(p.m.size()));
+  // Walk the runs backwards so that each entry keeps the first run.
+  for (int k = static_cast<int>(p.m.size()) - 1; k >= 0; --k) {
+    if (rising) {
+      for (int32_t v = p.m[k]; v >= p.mLow && (k == 0 || v > p.m[k - 1]); --v) p.runFrom[v - p.mLow] = k;
+    } else {
+      for (int32_t v = p.m[k]; v <= p.mHigh && (k == 0 || v < p.m[k - 1]); ++v) p.runFrom[v - p.mLow] = k;
+    }
+  }
+}
+
+// The lane of a raw lane number offset + m: values in (-1, 0) truncate to 0,
+// values below -1 to lanes that are never counted.
+inline int EffectiveLane(long long raw) {
+  return raw >= 0 ? static_cast<int>(raw) : raw == -1 ? 0 : -1;
+}
+
+// Dark samples of the line with the given offset, counted run by run and
+// jumping over light lanes; stops once the count reaches stopAt. exactLane(s)
+// is the lane of a tie sample on this line.
+constexpr int kTileLaneShift = 3;  // tiles of 8 lanes by one 64-bit word
+
+template <class ExactLane>
+VELODOC_ALWAYS_INLINE int CountDarkWithPattern(const LinePattern& p, const uint64_t* bits, size_t words,
+                                               const uint8_t* tiles, const uint8_t* dark, const int32_t* next,
+                                               const int32_t* prev, int laneLo, int laneHi, int offset,
+                                               ExactLane exactLane, int stopAt) {
+  int count = 0;
+  for (int32_t s : p.ties) {
+    const int l = exactLane(s);
+    if (l >= laneLo && l <= laneHi && ((bits[static_cast<size_t>(l) * words + (s >> 6)] >> (s & 63)) & 1u)) {
+      if (++count >= stopAt) return count;
+    }
+  }
+  const int n = static_cast<int>(p.first.size());
+  int k = 0;
+  while (k < n) {
+    const int l = EffectiveLane(static_cast<long long>(offset) + p.m[k]);
+    bool skip = false;
+    long long target = 0;  // the raw lane to go on from when skipping
+    if (p.rising) {
+      if (l < laneLo) {
+        skip = true;
+        target = laneLo == 0 ? -1 : laneLo;
+      } else if (l > laneHi) {
+        break;
+      } else if (!dark[l]) {
+        if (next[l] > laneHi) break;
+        skip = true;
+        target = next[l];
+      }
+    } else {
+      if (l > laneHi) {
+        skip = true;
+        target = laneHi;
+      } else if (l < laneLo) {
+        break;
+      } else if (!dark[l]) {
+        if (prev[l] < laneLo) break;
+        skip = true;
+        target = prev[l];
+      }
+    }
+    if (skip) {
+      k = std::max(k + 1, p.RunFrom(target - offset));
+      continue;
+    }
+    const int word = p.first[k] >> 6;
+    if (!tiles[static_cast<size_t>(l >> kTileLaneShift) * words + static_cast<size_t>(word)]) {
+      // The run lies in a light tile: go on from where the line leaves it,
+      // by lane or by position, whichever comes first.
+      const int tileEnd = (word + 1) << 6;
+      if (p.last[k] < tileEnd) {
+        const int tileLane = l >> kTileLaneShift << kTileLaneShift;
+        long long laneOut;
+        if (p.rising) {
+          laneOut = tileLane + (1 << kTileLaneShift);
+        } else {
+          laneOut = tileLane - 1;
+          if (laneOut == -1) laneOut = -2;  // raw lane -1 is lane 0, still in this tile
+        }
+        k = std::max(k + 1, std::min(p.RunFrom(laneOut - offset), p.RunAt(tileEnd)));
+        continue;
+      }
+    }
+    count += CountBits(bits + static_cast<size_t>(l) * words, p.first[k], p.last[k]);
+    if (count >= stopAt) return count;
+    ++k;
+  }
+  return count;
+}
+
+// The lines of one count that follow a pattern: rows j of a band
+// (horizontal) or columns i (vertical), each offset by its own number.
+struct PatternLines {
+  const LinePattern* pattern = nullptr;
+  const uint64_t* bits = nullptr;
+  size_t words = 0;
+  const uint8_t* tiles = nullptr;
+  const uint8_t* dark = nullptr;
+  const int32_t* next = nullptr;
+  const int32_t* prev = nullptr;
+  int laneLo = 0, laneHi = -1;
+  int allowance = 0;
+  double t = 0.0;
+  double pt = 0.0;  // rows: pivot x t
+  int height = 0;   // columns: the page height
+  bool rows = true;
+};
+
+VELODOC_ALWAYS_INLINE int CountBlankPatternLinesBody(const PatternLines& in) {
+  int blank = 0;
+  const double t = in.t, pt = in.pt;
+  for (int line = in.laneLo; line <= in.laneHi; ++line) {
+    int count;
+    if (in.rows) {
+      count = CountDarkWithPattern(
+          *in.pattern, in.bits, in.words, in.tiles, in.dark, in.next, in.prev, in.laneLo, in.laneHi, line,
+          [&](int v) { return SampledRow(v, line, t, pt); }, in.allowance);
+    } else {
+      const double k = in.height * 0.5 - line * t;
+      count = CountDarkWithPattern(
+          *in.pattern, in.bits, in.words, in.tiles, in.dark, in.next, in.prev, in.laneLo, in.laneHi, line,
+          [&](int j) { return SampledColumn(j, k, t); }, in.allowance);
+    }
+    if (count < in.allowance) ++blank;
+  }
+  return blank;
+}
+
+int CountBlankPatternLinesGeneric(const PatternLines& in) {
+  return CountBlankPatternLinesBody(in);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the processor's population count.
+__attribute__((target("popcnt"))) int CountBlankPatternLinesPopcnt(const PatternLines& in) {
+  return CountBlankPatternLinesBody(in);
+}
+#endif
+
+int CountBlankPatternLines(const PatternLines& in) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+  if (hasPopcnt) return CountBlankPatternLinesPopcnt(in);
+#endif
+  return CountBlankPatternLinesGeneric(in);
 }
 
 // Bit x of word x / 64 set where the byte is not 255.
@@ -257,6 +486,17 @@ void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
     PackDarkRow(mask + static_cast<size_t>(height - 1 - r) * stride, width,
                 m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
   }
+  BuildTiles(m_rows);
+}
+
+void CSkewProjection::BuildTiles(LanePlane& plane) {
+  const size_t tileRows = (static_cast<size_t>(plane.lanes) >> kTileLaneShift) + 1;
+  plane.tiles.assign(tileRows * plane.words, 0);
+  for (int l = 0; l < plane.lanes; ++l) {
+    const uint64_t* lane = plane.bits.data() + static_cast<size_t>(l) * plane.words;
+    uint8_t* tile = plane.tiles.data() + static_cast<size_t>(l >> kTileLaneShift) * plane.words;
+    for (size_t w = 0; w < plane.words; ++w) tile[w] |= lane[w] != 0;
+  }
 }
 
 void CSkewProjection::BuildColumnPlane() {
@@ -278,6 +518,7 @@ void CSkewProjection::BuildColumnPlane() {
       }
     }
   }
+  BuildTiles(m_columns);
 }
 
 void CSkewProjection::BuildIndex(const LanePlane& plane, LaneIndex& index, int first, int last) {
@@ -335,8 +576,33 @@ int CSkewProjection::CountBlankRows(double t, int method, int columns) {
       continue;
     }
     const LaneIndex& index = RowIndex(c0, c1);
+    if (index.next[laneLo] > laneHi) {  // no dark pixel in the band: every line is blank
+      blank += laneHi - laneLo + 1;
+      continue;
+    }
     const double pt = g.Pivot(band) * t;
-    for (int j = g.marginY; j <= m_nHeight - g.marginY - 1; ++j) {
+    if (std::fabs(t) <= 1.0) {
+      LinePattern pattern;
+      BuildPattern(
+          c0, c1, t >= 0.0, [&](int v) { return v * t - pt + 0.5; }, pattern);
+      PatternLines in;
+      in.pattern = &pattern;
+      in.bits = m_rows.bits.data();
+      in.words = m_rows.words;
+      in.tiles = m_rows.tiles.data();
+      in.dark = index.dark.data();
+      in.next = index.next.data();
+      in.prev = index.prev.data();
+      in.laneLo = laneLo;
+      in.laneHi = laneHi;
+      in.allowance = g.allowance;
+      in.t = t;
+      in.pt = pt;
+      in.rows = true;
+      blank += CountBlankPatternLines(in);
+      continue;
+    }
+    for (int j = laneLo; j <= laneHi; ++j) {
       const double c = j - pt;  // the line's value at v = 0, before + 0.5
       const int count = CountDarkOnLine(
           m_rows.bits.data(), m_rows.words, index.dark.data(), index.next.data(), index.prev.data(), c0, c1,
@@ -360,13 +626,39 @@ int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
   int blank = 0;
   if (g.firstRow <= g.lastRow) {
     const LaneIndex& index = ColumnIndex(g.firstRow, g.lastRow);
-    for (int i = g.inset; i <= m_nWidth - g.inset - 1; ++i) {
-      const double k = m_nHeight * 0.5 - i * t;
-      const int count = CountDarkOnLine(
-          m_columns.bits.data(), m_columns.words, index.dark.data(), index.next.data(), index.prev.data(),
-          g.firstRow, g.lastRow, laneLo, laneHi, t > 0.0, [&](int j) { return SampledColumn(j, k, t); },
-          [&](double x) { return x * t + k; }, g.allowance);
-      if (count < g.allowance) ++blank;
+    if (laneLo > laneHi) {
+      blank = 0;
+    } else if (index.next[laneLo] > laneHi) {  // no dark pixel: every column is blank
+      blank = laneHi - laneLo + 1;
+    } else if (std::fabs(t) >= 1.0 && std::isfinite(t)) {
+      const double half = m_nHeight * 0.5;
+      LinePattern pattern;
+      BuildPattern(
+          g.firstRow, g.lastRow, t > 0.0, [&](int j) { return (j - half) / t + 0.5; }, pattern);
+      PatternLines in;
+      in.pattern = &pattern;
+      in.bits = m_columns.bits.data();
+      in.words = m_columns.words;
+      in.tiles = m_columns.tiles.data();
+      in.dark = index.dark.data();
+      in.next = index.next.data();
+      in.prev = index.prev.data();
+      in.laneLo = laneLo;
+      in.laneHi = laneHi;
+      in.allowance = g.allowance;
+      in.t = t;
+      in.height = m_nHeight;
+      in.rows = false;
+      blank = CountBlankPatternLines(in);
+    } else {
+      for (int i = laneLo; i <= laneHi; ++i) {
+        const double k = m_nHeight * 0.5 - i * t;
+        const int count = CountDarkOnLine(
+            m_columns.bits.data(), m_columns.words, index.dark.data(), index.next.data(), index.prev.data(),
+            g.firstRow, g.lastRow, laneLo, laneHi, t > 0.0, [&](int j) { return SampledColumn(j, k, t); },
+            [&](double x) { return x * t + k; }, g.allowance);
+        if (count < g.allowance) ++blank;
+      }
     }
   } else {
     blank = std::max(0, laneHi - laneLo + 1);

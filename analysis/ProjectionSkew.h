@@ -86,7 +86,10 @@ class CSkewProjection {
     int positions = 0;  // samples per lane: columns (or rows)
     size_t words = 0;   // 64-bit words per lane
     std::vector<uint64_t> bits;
+    // One byte per tile of 8 lanes by one word: not 0 when a bit is set in it.
+    std::vector<uint8_t> tiles;
   };
+  static void BuildTiles(LanePlane& plane);
   // Light lanes over one range of positions, with the next and previous lane
   // that has a dark pixel there.
   struct LaneIndex {

@@ -82,15 +82,19 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
   masks.push_back({RandomMask(7, 30, 0.3, 6), "narrow"});
   masks.push_back({TextMask(700, 900, 1.3), "text"});
   masks.push_back({TextMask(900, 700, -4.0, 2, 30), "two columns"});
+  masks.push_back({RandomMask(1000, 60, 0.01, 7), "columns from 0"});  // inset 0: lane 0 counts
+  masks.push_back({RandomMask(120, 19, 0.05, 8), "rows from 0"});      // margin 0
   masks.push_back({ImageBuffer(300, 200, 8, 255), "white"});
   masks.push_back({ImageBuffer(300, 200, 8, 0), "black"});
 
-  std::vector<double> rows = {0.0, -0.0};
+  // Exact binary fractions put many samples on a whole number before the
+  // truncation (ties); 1 is the steepest slope of the fast path.
+  std::vector<double> rows = {0.0, -0.0, 0.5, -0.5, 0.25, -0.25, 0.125, -0.125, 1.0, -1.0, 1.5, -3.0};
   for (double deg : {0.05, 0.1, 0.35, 1.0, 2.95, 5.45, 15.0, 30.45, 60.0}) {
     rows.push_back(TanDeg(deg));
     rows.push_back(-TanDeg(deg));
   }
-  std::vector<double> columns;
+  std::vector<double> columns = {1.0, -1.0, 2.0, -2.0, 4.0, -8.0, 0.5, -0.75};
   for (double deg : {0.0, 0.01, 0.06, 0.5, 3.0, 5.46, 30.0, 70.0}) {
     columns.push_back(TanDeg(static_cast<float>(deg + 90.0f)));
     columns.push_back(TanDeg(static_cast<float>(90.0f - deg)));
