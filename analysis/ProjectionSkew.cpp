@@ -365,8 +365,9 @@ int CountBlankPatternLines(const PatternLines& in) {
   return CountBlankPatternLinesGeneric(in);
 }
 
-// Bit x of word x / 64 set where the byte is not 255.
-void PackDarkRow(const uint8_t* row, int width, uint64_t* out) {
+// Bit x of word x / 64 set where the byte is below `below` (255 for a mask:
+// every byte but 255 is dark).
+void PackDarkRow(const uint8_t* row, int width, uint8_t below, uint64_t* out) {
   const int words = (width + 63) / 64;
   int x = 0;
   for (int w = 0; w < words; ++w) {
@@ -374,18 +375,21 @@ void PackDarkRow(const uint8_t* row, int width, uint64_t* out) {
     const int end = std::min(width, x + 64);
 #if defined(__SSE2__)
     if (end - x == 64) {
-      const __m128i light = _mm_set1_epi8(static_cast<char>(0xFF));
+      const __m128i limit = _mm_set1_epi8(static_cast<char>(below));
+      const __m128i zero = _mm_setzero_si128();
       for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 16 * k));
-        const uint32_t isLight = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, light)));
-        word |= static_cast<uint64_t>(~isLight & 0xFFFFu) << (16 * k);
+        // below - v saturates to 0 exactly where v is at or above the limit.
+        const uint32_t light =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(limit, v), zero)));
+        word |= static_cast<uint64_t>(~light & 0xFFFFu) << (16 * k);
       }
       out[w] = word;
       x = end;
       continue;
     }
 #endif
-    for (int i = x; i < end; ++i) word |= static_cast<uint64_t>(row[i] != 255) << (i - x);
+    for (int i = x; i < end; ++i) word |= static_cast<uint64_t>(row[i] < below) << (i - x);
     out[w] = word;
     x = end;
   }
@@ -473,8 +477,12 @@ void CSkewProjection::Clear() {
 }
 
 void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
+  SetPlaneBelow(mask, width, height, 255);
+}
+
+void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below) {
   Clear();
-  if (!mask || width <= 0 || height <= 0) return;
+  if (!plane || width <= 0 || height <= 0) return;
   m_nWidth = width;
   m_nHeight = height;
   m_rows.lanes = height;
@@ -483,7 +491,7 @@ void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
   m_rows.bits.assign(m_rows.words * static_cast<size_t>(height), 0);
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
   for (int r = 0; r < height; ++r) {
-    PackDarkRow(mask + static_cast<size_t>(height - 1 - r) * stride, width,
+    PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, below,
                 m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
   }
   BuildTiles(m_rows);

@@ -176,7 +176,9 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
       MakeBinaryMask(levelled, r.width, r.height, 8, mask);
     }
   } else {
-    MakeOtsuMask(r.grayPlane, r.width, r.height, mask);
+    SetOtsuMaskProjection(projection, r.grayPlane, r.width, r.height);
+    m_maskMade[method] = true;
+    return projection;
   }
   projection.SetMask(mask.Empty() ? nullptr : mask.Data(), r.width, r.height);
   m_maskMade[method] = true;
@@ -210,6 +212,20 @@ void CSkewDetector::SetAngle(float angle, int method) {
 
 void CSkewDetector::NoMethodFound() {
   LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->imageName.c_str() : "");
+}
+
+void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height) {
+  if (!grey || width <= 0 || height <= 0) {
+    projection.Clear();
+    return;
+  }
+  // Light at or above the threshold; a page of only 0 and 255 is its own mask
+  // (every value but 255 dark).
+  const Histogram histogram = GrayHistogram(grey, width, height);
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  const uint8_t threshold =
+      histogram[0] + histogram[255] == pixels ? 255 : OtsuThresholdOfHistogram(histogram, pixels);
+  projection.SetPlaneBelow(grey, width, height, threshold);
 }
 
 SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,

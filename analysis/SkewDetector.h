@@ -99,6 +99,10 @@ class CSkewDetector {
   CSkewProjection m_masks[3];
 };
 
+// The projection of the Otsu mask of an 8-bit plane (the engine's Otsu mask
+// rule), packed straight from the plane.
+void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height);
+
 // The skew the deskew step finds on a decoded page (8-bit grey, and the 24-bit
 // plane of a colour source or null) with these settings, the page's xDpi as
 // resolution: the levelled copy is made beforehand when the method is 2, as

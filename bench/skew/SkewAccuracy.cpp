@@ -1,5 +1,7 @@
-// skew_accuracy [--corpus DIR] [--threads N] [--verbose]: how far the skew
-// that the deskew step finds (default settings) lies from the truth, on real
+// skew_accuracy [--corpus DIR] [--threads N] [--verbose] [--angle A]
+// [--method M] [--autotry K]: how far the skew that the deskew step finds
+// (default settings, or correct.angle / correct.method / correct.autotryother
+// as given) lies from the truth, on real
 // straight pages of the corpus turned by known angles in [-10, 10] degrees,
 // once with white fill and once lying on a dark scanner bed. Prints the
 // median, 95th percentile and maximum error, by group, and every case off by
@@ -164,6 +166,7 @@ int main(int argc, char** argv) {
   fs::path corpus = fs::path(VELODOC_CORPUS);
   int threads = 6;
   bool verbose = false;
+  ProcessSettings::Correct correct = DefaultProcessSettings().correct;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--corpus") && i + 1 < argc)
       corpus = PathFromUtf8(argv[++i]);
@@ -203,7 +206,6 @@ int main(int argc, char** argv) {
     for (double turn : kTurns)
       for (bool bed : {false, true}) cases.push_back({p, turn, bed});
 
-  const ProcessSettings::Correct correct = DefaultProcessSettings().correct;
   std::atomic<size_t> next{0};
   std::mutex printing;
   const auto work = [&] {
@@ -240,7 +242,9 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
 
-  std::printf("%zu pages x %zu turns x {white fill, dark bed}\n", pages.size(), std::size(kTurns));
+  std::printf(
+      "%zu pages x %zu turns x {white fill, dark bed}; correct.angle %d, method %d, autotryother %d\n",
+      pages.size(), std::size(kTurns), correct.angle, correct.method, correct.autotryother);
   std::vector<const Case*> all, white, bed, small, large;
   std::map<int, std::vector<const Case*>> byMethod;
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <string>
 
 #include "analysis/SkewDetector.h"
 #include "bench/analysis/PageFixtures.h"
@@ -16,11 +17,33 @@
 namespace velodoc::bench {
 namespace {
 
+// A book page: 40 lines of text with a line gap as high as the letters,
+// margins of about 25 mm.
+ImageBuffer BookPage() {
+  ImageBuffer page(kA4Width, kA4Height, 8, 255);
+  cv::Mat top(kA4Height, kA4Width, CV_8UC1, cv::Scalar(255));
+  std::mt19937 rng(5);
+  const char* words[] = {"the",  "page", "of",   "a",           "book",   "scanned",
+                         "in",   "bulk", "with", "corrections", "deskew", "archive",
+                         "text", "line", "and",  "more",        "words",  "here"};
+  for (int line = 0; line < 40; ++line) {
+    std::string text;
+    while (text.size() < 52) {
+      text += words[rng() % std::size(words)];
+      text += ' ';
+    }
+    cv::putText(top, text, cv::Point(300, 420 + line * 72), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(25), 3,
+                cv::LINE_AA);
+  }
+  cv::Mat out = Header(page);
+  cv::flip(top, out, 0);
+  return page;
+}
+
 // Lines drop to the right by 3 degrees: the page is turned clockwise.
-ImageBuffer TurnedTextPage() {
-  Page text = TextPage();
+ImageBuffer Turned3(ImageBuffer source) {
   cv::Mat top;
-  cv::flip(Header(text.grey), top, 0);
+  cv::flip(Header(source), top, 0);
   cv::Mat turned;
   cv::warpAffine(top, turned,
                  cv::getRotationMatrix2D(cv::Point2f(kA4Width / 2.0f, kA4Height / 2.0f), -3.0, 1.0),
@@ -49,14 +72,23 @@ ImageBuffer PhotoPage() {
 }
 
 ImageBuffer& Fixture(int which) {
-  static ImageBuffer text = TurnedTextPage();
+  static ImageBuffer book = Turned3(BookPage());
   static ImageBuffer photo = PhotoPage();
   static ImageBuffer blank(kA4Width, kA4Height, 8, 255);
-  return which == 0 ? text : which == 1 ? photo : blank;
+  static ImageBuffer dense = Turned3(TextPage().grey);
+  switch (which) {
+    case 0: return book;
+    case 1: return photo;
+    case 2: return blank;
+    default: return dense;
+  }
 }
 
+// dense: lines closer than the projection methods accept (score below 0.15),
+// so every method is tried.
 const char* FixtureName(int which) {
-  return which == 0 ? "text3deg" : which == 1 ? "photo" : "blank";
+  static const char* kNames[] = {"book3deg", "photo", "blank", "dense3deg"};
+  return kNames[which];
 }
 
 SkewRequest RequestFor(ImageBuffer& page) {
@@ -105,7 +137,8 @@ void BM_DetectAndRotate(benchmark::State& state) {
   OneThread one;
   const int which = static_cast<int>(state.range(0));
   ImageBuffer& page = Fixture(which);
-  const SkewRequest request = RequestFor(page);
+  SkewRequest request = RequestFor(page);
+  request.correct.autotryother = static_cast<int>(state.range(1));
   const RotationPage turnPage{page.Data(), nullptr, page.width, page.height, 8, 8};
   SkewResult result;
   ImageBuffer turned;
@@ -115,11 +148,13 @@ void BM_DetectAndRotate(benchmark::State& state) {
     RotateByAngle(turnPage, -result.angle, 1, 0, 1, false, turned);
     benchmark::DoNotOptimize(turned.Data());
   }
-  state.SetLabel(FixtureName(which));
+  state.SetLabel(std::string(FixtureName(which)) + "/autotry" + std::to_string(state.range(1)));
   state.counters["angle"] = result.angle;
   state.counters["method"] = result.method;
 }
-BENCHMARK(BM_DetectAndRotate)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// autotryother 1 (the default) measures the line segments first; 2 goes to
+// the text methods first.
+BENCHMARK(BM_DetectAndRotate)->ArgsProduct({{0, 1, 2, 3}, {1, 2}})->Unit(benchmark::kMillisecond);
 
 // The parts: the line segments, one projection method, the text mask, the
 // turn.

@@ -195,6 +195,36 @@ TEST_F(SkewDetectorTest, MissingPlaneOrSizeChangesNothing) {
   EXPECT_EQ(d.SkewAngle(), 0.0f);
 }
 
+TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
+  struct Case {
+    ImageBuffer page;
+    const char* what;
+  };
+  std::vector<Case> cases;
+  cases.push_back({TextPageTurned(1.0).grey, "text"});
+  ImageBuffer noise(301, 203, 8, 0);
+  for (size_t i = 0; i < noise.pixels.size(); ++i)
+    noise.pixels[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+  cases.push_back({noise, "noise"});
+  ImageBuffer twoLevel(300, 200, 8, 255);
+  for (int y = 0; y < 200; y += 7) std::fill_n(twoLevel.Row(y), 300, uint8_t{0});
+  cases.push_back({twoLevel, "only 0 and 255"});
+  cases.push_back({ImageBuffer(300, 200, 8, 100), "uniform"});
+  for (Case& c : cases) {
+    ImageBuffer mask;
+    MakeOtsuMask(c.page.Data(), c.page.width, c.page.height, mask);
+    CSkewProjection fromMask, fromPlane;
+    fromMask.SetMask(mask.Data(), c.page.width, c.page.height);
+    SetOtsuMaskProjection(fromPlane, c.page.Data(), c.page.width, c.page.height);
+    for (double deg : {0.0, 0.7, -2.3, 9.0}) {
+      const double t = std::tan(deg * kSkewSearchPi / 180.0);
+      const double tv = std::tan((90.0 + deg) * kSkewSearchPi / 180.0);
+      EXPECT_EQ(fromPlane.CountBlankRows(t, 0, 1), fromMask.CountBlankRows(t, 0, 1)) << c.what << " " << deg;
+      EXPECT_EQ(fromPlane.CountBlankColumns(tv, 0, 2), fromMask.CountBlankColumns(tv, 0, 2)) << c.what;
+    }
+  }
+}
+
 TEST(KeepOriginalSize, TheTurnedPageIsCutBackToItsSize) {
   // A page with a dark centre mark and a gradient, turned by 3 degrees.
   ImageBuffer grey(400, 300, 8, 255);
