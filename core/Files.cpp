@@ -1,10 +1,11 @@
 #include "core/Files.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace velodoc {
 

@@ -16,9 +16,15 @@ inline constexpr int kDefaultDpi = 300;
 inline constexpr int64_t RowStride(int64_t width, int bitsPerPixel) {
   return ((width * bitsPerPixel + 31) / 32) * 4;
 }
-inline constexpr int RgbRowStride(int width) { return static_cast<int>(RowStride(width, 24)); }
-inline constexpr int GrayRowStride(int width) { return static_cast<int>(RowStride(width, 8)); }
-inline constexpr int BilevelRowStride(int width) { return static_cast<int>(RowStride(width, 1)); }
+inline constexpr int RgbRowStride(int width) {
+  return static_cast<int>(RowStride(width, 24));
+}
+inline constexpr int GrayRowStride(int width) {
+  return static_cast<int>(RowStride(width, 8));
+}
+inline constexpr int BilevelRowStride(int width) {
+  return static_cast<int>(RowStride(width, 1));
+}
 
 // Grey of one BGR pixel: trunc(0.587 G + 0.299 R + 0.114 B) in double, in
 // this order of additions.
@@ -37,8 +43,7 @@ struct ImageBuffer {
 
   ImageBuffer() = default;
   ImageBuffer(int w, int h, int bits, uint8_t fill = 0)
-      : width(w), height(h), bitCount(bits),
-        pixels(static_cast<size_t>(RowStride(w, bits) * h), fill) {}
+      : width(w), height(h), bitCount(bits), pixels(static_cast<size_t>(RowStride(w, bits) * h), fill) {}
 
   int Stride() const { return static_cast<int>(RowStride(width, bitCount)); }
   bool Empty() const { return width <= 0 || height <= 0 || pixels.empty(); }

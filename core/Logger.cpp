@@ -1,9 +1,10 @@
 #include "core/Logger.h"
 
+#include <locale.h>
+
 #include <cstdio>
 #include <ctime>
 #include <iostream>
-#include <locale.h>
 
 namespace velodoc {
 
@@ -78,11 +79,11 @@ void CLogger::OpenLogFile(const std::string& fileName) {
   if (m_bFileOpen) WriteLine(kLogInfo, "LOG INITIALISED");
 }
 
-#define VELODOC_LOG_AT(level)                                   \
-  va_list args;                                                 \
-  va_start(args, format);                                       \
+#define VELODOC_LOG_AT(level)                                      \
+  va_list args;                                                    \
+  va_start(args, format);                                          \
   bool written = CLogger::Instance().LogLine(level, format, args); \
-  va_end(args);                                                 \
+  va_end(args);                                                    \
   return written
 
 bool LogError(const char* format, ...) {
@@ -93,8 +94,12 @@ bool LogWarning(const char* format, ...) {
   if (!g_bDebugLog) return false;
   VELODOC_LOG_AT(kLogWarn);
 }
-bool LogInfo(const char* format, ...) { VELODOC_LOG_AT(kLogInfo); }
-bool LogDebug(const char* format, ...) { VELODOC_LOG_AT(kLogDebug); }
+bool LogInfo(const char* format, ...) {
+  VELODOC_LOG_AT(kLogInfo);
+}
+bool LogDebug(const char* format, ...) {
+  VELODOC_LOG_AT(kLogDebug);
+}
 
 #undef VELODOC_LOG_AT
 

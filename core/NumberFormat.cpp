@@ -22,8 +22,12 @@ std::string FormatFixed(double value, int decimals) {
   return s;
 }
 
-std::string FormatFloat1(double value) { return FormatFixed(value, 1); }
-std::string FormatFloat2(double value) { return FormatFixed(value, 2); }
+std::string FormatFloat1(double value) {
+  return FormatFixed(value, 1);
+}
+std::string FormatFloat2(double value) {
+  return FormatFixed(value, 2);
+}
 
 namespace {
 std::string_view Trim(std::string_view t) {
@@ -39,8 +43,7 @@ std::optional<long long> ParseInt(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   long long v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty())
-    return std::nullopt;
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
   return v;
 }
 
@@ -49,8 +52,7 @@ std::optional<double> ParseDouble(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty())
-    return std::nullopt;
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
   return v;
 }
 

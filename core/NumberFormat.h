@@ -7,10 +7,10 @@
 
 namespace velodoc {
 
-std::string FormatInt(long long value);                  // "%d"
-std::string FormatFixed(double value, int decimals);     // "%.Nf"
-std::string FormatFloat1(double value);                  // "%.1f"
-std::string FormatFloat2(double value);                  // "%.2f"
+std::string FormatInt(long long value);               // "%d"
+std::string FormatFixed(double value, int decimals);  // "%.Nf"
+std::string FormatFloat1(double value);               // "%.1f"
+std::string FormatFloat2(double value);               // "%.2f"
 
 // Full-string parses; nullopt for text that is no number.
 std::optional<long long> ParseInt(std::string_view text);

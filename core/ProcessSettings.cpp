@@ -45,9 +45,8 @@ int32_t ProcessSettings::EnableFlag(int32_t bit) const {
 }
 
 void ProcessSettings::SetEnableFlag(int32_t bit, int32_t value) {
-  VisitFlag(*this, bit, [value](auto& flag) {
-    flag = static_cast<std::remove_reference_t<decltype(flag)>>(value);
-  });
+  VisitFlag(*this, bit,
+            [value](auto& flag) { flag = static_cast<std::remove_reference_t<decltype(flag)>>(value); });
 }
 
 ProcessSettings DefaultProcessSettings() {

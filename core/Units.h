@@ -16,7 +16,9 @@ inline int MmToPixelsRounded(float mm, int dpi) {
 }
 
 // Whole pixels per millimetre: trunc(DPI * 0.03937008); 11 at 300 DPI.
-inline int PixelsPerMm(int dpi) { return static_cast<int>(dpi * 0.03937008); }
+inline int PixelsPerMm(int dpi) {
+  return static_cast<int>(dpi * 0.03937008);
+}
 
 // Square millimetres to pixels: area * (DPI / 25.4)^2 in single precision.
 inline float MmSquaredToPixels(float mm2, int dpi) {
@@ -25,7 +27,11 @@ inline float MmSquaredToPixels(float mm2, int dpi) {
 }
 
 // Pixels per metre (as files store resolution) to DPI, rounded to nearest.
-inline int PixelsPerMetreToDpi(double ppm) { return static_cast<int>(ppm * 0.0254 + 0.5); }
-inline int DpiToPixelsPerMetre(int dpi) { return static_cast<int>(dpi / 0.0254 + 0.5); }
+inline int PixelsPerMetreToDpi(double ppm) {
+  return static_cast<int>(ppm * 0.0254 + 0.5);
+}
+inline int DpiToPixelsPerMetre(int dpi) {
+  return static_cast<int>(dpi / 0.0254 + 0.5);
+}
 
 }  // namespace velodoc

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "analysis/SkewDetector.h"
-#include "bench/page_report/PageDecoder.h"
 #include "core/Files.h"
+#include "engine/ImageProcessor.h"
 #include "engine/pixel/PixelOps.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +127,27 @@ cv::Mat Turn(const cv::Mat& page, double turn, bool bed) {
   return out;
 }
 
+// A page as the engine loads it: grey, and colour for a colour source.
+struct DecodedPage {
+  ImageBuffer grey;
+  ImageBuffer colour;
+};
+
+bool LoadPage(const fs::path& path, DecodedPage& page, std::string& error) {
+  CImageProcessor engine;
+  if (!engine.ReadWholeFile(path)) {
+    error = "cannot read the file";
+    return false;
+  }
+  if (!engine.LoadImageFile(path, true)) {
+    error = engine.m_image.Error().empty() ? "cannot decode the file" : engine.m_image.Error();
+    return false;
+  }
+  page.grey = std::move(engine.m_gray);
+  page.colour = std::move(engine.m_color);
+  return true;
+}
+
 struct Case {
   size_t page;
   double turn;
@@ -188,12 +209,12 @@ int main(int argc, char** argv) {
     if (!fs::exists(folder / "MANIFEST.tsv")) continue;
     for (const Sample& s : SelectPages(folder)) {
       std::string error;
-      auto decoded = DecodePage(folder / s.file, error);
-      if (!decoded) {
+      DecodedPage decoded;
+      if (!LoadPage(folder / s.file, decoded, error)) {
         std::fprintf(stderr, "skip %s/%s: %s\n", sub, s.file.c_str(), error.c_str());
         continue;
       }
-      pages.push_back({std::string(sub) + "/" + s.file, s.base, std::move(*decoded)});
+      pages.push_back({std::string(sub) + "/" + s.file, s.base, std::move(decoded)});
     }
   }
   if (pages.empty()) {

@@ -26,7 +26,8 @@ struct ErrorManager {
   jpeg_error_mgr pub;
   jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
-  int warnings;  // corrupt-data warnings, which libjpeg otherwise only prints
+  int warnings;      // corrupt-data warnings, which libjpeg otherwise only prints
+  bool missingData;  // a scan ended before its picture data did
 };
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
@@ -36,7 +37,20 @@ struct ErrorManager {
 }
 
 void OnMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ++reinterpret_cast<ErrorManager*>(cinfo->err)->warnings;
+  if (level >= 0) return;
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  ++err->warnings;
+  // The entropy decoder pads a scan that stops early with zeros and only
+  // warns: a single-scan page would come out grey below the break. A short
+  // last block row, or a refinement scan of a progressive file that stops a
+  // little early, leaves the page as it looks, and is let through.
+  const int code = cinfo->err->msg_code;
+  if ((code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) && cinfo->is_decompressor) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const bool singleScan = !d->progressive_mode && d->comps_in_scan == d->num_components;
+    const auto tolerance = static_cast<JDIMENSION>(2 * d->max_v_samp_factor * DCTSIZE);
+    if (singleScan && d->output_scanline + tolerance < d->output_height) err->missingData = true;
+  }
 }
 void OnOutput(j_common_ptr) {}
 
@@ -47,6 +61,7 @@ void InstallErrorManager(j_common_ptr cinfo, ErrorManager& err) {
   err.pub.output_message = OnOutput;
   err.message[0] = '\0';
   err.warnings = 0;
+  err.missingData = false;
 }
 
 // Source: the file in memory. Running out of data feeds an end-of-image
@@ -91,11 +106,24 @@ void OnProgress(j_common_ptr cinfo) {
   const auto* src = reinterpret_cast<const MemorySource*>(d->src);
   const char* why = nullptr;
   if (d->input_scan_number > kMaxJpegScans) why = "too many scans";
-  if (src && src->truncated && err->warnings > 0) why = "the JPEG data is truncated";
+  if (err->missingData || (src && src->truncated && err->warnings > 0)) why = "the JPEG data is truncated";
   if (why) {
     std::snprintf(err->message, sizeof err->message, "%s", why);
     std::longjmp(err->jump, 1);
   }
+}
+
+// Huffman coding spends at least one bit on every block's DC value, so a file
+// holds at least one byte per eight MCUs: a few bytes claiming a large page
+// are refused before the page is allocated. (Arithmetic coding can be
+// shorter and is not judged.)
+bool HoldsItsBlocks(const jpeg_decompress_struct& c, size_t fileSize) {
+  if (c.arith_code || c.max_h_samp_factor <= 0 || c.max_v_samp_factor <= 0) return true;
+  const uint64_t mcuWidth = 8u * static_cast<unsigned>(c.max_h_samp_factor);
+  const uint64_t mcuHeight = 8u * static_cast<unsigned>(c.max_v_samp_factor);
+  const uint64_t mcus =
+      ((c.image_width + mcuWidth - 1) / mcuWidth) * ((c.image_height + mcuHeight - 1) / mcuHeight);
+  return fileSize >= mcus / 8;
 }
 
 struct Decoder {
@@ -105,12 +133,14 @@ struct Decoder {
   jpeg_progress_mgr progress;
 };
 
-// A file that ran out before its end-of-image marker lost picture data
-// unless the decoder never needed more (no corrupt-data warning: the entropy
-// decoder warns when it has to pad a scan) and, with several scans, every
-// coefficient got its final refinement. So a file missing only its last
-// marker still decodes; one cut anywhere in the picture does not.
+// Picture data is missing when the only scan stopped well before the page's
+// end (at a marker or at the end of the file), or when the file ran out
+// before its end-of-image marker
+// and the decoder warned or, with several scans, not every coefficient got
+// its final refinement. So a file missing only its last marker still
+// decodes; one cut anywhere in the picture does not.
 bool DataWasMissing(const Decoder& d) {
+  if (d.err.missingData) return true;
   if (!d.src.truncated) return false;
   if (d.err.warnings > 0) return true;
   if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&d.cinfo))) return false;
@@ -199,6 +229,11 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   if (!FitsDecodeLimits(d.cinfo.image_width, d.cinfo.image_height, bits, &why)) {
     jpeg_destroy_decompress(&d.cinfo);
     error = why;
+    return false;
+  }
+  if (!HoldsItsBlocks(d.cinfo, data.size())) {
+    jpeg_destroy_decompress(&d.cinfo);
+    error = "the JPEG data is truncated: too short for its page size";
     return false;
   }
   d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGR);
@@ -407,6 +442,7 @@ bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsP
     d.src.pub.bytes_in_buffer = strip.size();
     d.src.truncated = false;
     d.err.warnings = 0;
+    d.err.missingData = false;
     jpeg_read_header(&d.cinfo, TRUE);
     if (d.cinfo.num_components != (grey ? 1 : 3) || static_cast<int>(d.cinfo.image_width) != width ||
         d.cinfo.image_height < rows) {

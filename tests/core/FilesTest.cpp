@@ -26,7 +26,7 @@ TEST(Files, ReplaceKeepsTheOldFileOnFailure) {
   std::vector<uint8_t> back;
   EXPECT_TRUE(ReadFileBytes(target, back, 1 << 20));
   EXPECT_EQ(std::string(back.begin(), back.end()), "new");
-  EXPECT_FALSE(ReadFileBytes(target, back, 2));  // over the limit
+  EXPECT_FALSE(ReadFileBytes(target, back, 2));     // over the limit
   EXPECT_FALSE(ReadFileBytes(dir, back, 1 << 20));  // a folder
   fs::remove_all(dir);
 }

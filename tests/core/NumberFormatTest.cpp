@@ -41,8 +41,8 @@ TEST(NumberFormat, PrintfForms) {
     double v;
     int decimals;
     const char* text;
-  } cases[] = {{0.5, 1, "0.5"}, {2.0, 1, "2.0"}, {-3.25, 2, "-3.25"}, {100, 2, "100.00"},
-               {0.05, 1, "0.1"}, {1234567.0, 1, "1234567.0"}};
+  } cases[] = {{0.5, 1, "0.5"},    {2.0, 1, "2.0"},  {-3.25, 2, "-3.25"},
+               {100, 2, "100.00"}, {0.05, 1, "0.1"}, {1234567.0, 1, "1234567.0"}};
   for (const auto& c : cases) {
     char expect[64];
     std::snprintf(expect, sizeof expect, "%.*f", c.decimals, c.v);

@@ -85,9 +85,9 @@ TEST(ProcessSettings, OnlyDeskewEnabledAtStartAndAfterRestore) {
 
 TEST(ProcessSettings, RestoreKeepsTheThreeChoices) {
   ProcessSettings s;
-  s.fillborder.unit = 1;          // 毫米
-  s.output.cutside = 1;           // 切掉留白大的一侧
-  s.filesave.filetype = 2;        // 全转为JPG
+  s.fillborder.unit = 1;    // 毫米
+  s.output.cutside = 1;     // 切掉留白大的一侧
+  s.filesave.filetype = 2;  // 全转为JPG
   s.fillborder.leftmm = 33.0f;
   s.edgeop.choice = 3;
   RestoreDefaultSettings(s);

@@ -192,6 +192,21 @@ TEST(DecodeFailure, ClaimedSizesAreRefusedBeforeAllocating) {
   EXPECT_FALSE(Decodes(tiff, ImageFormat::kTiff, &why));
 }
 
+TEST(DecodeFailure, ScanCutShortByAMarkerFails) {
+  JpegFixture f;
+  f.width = 128, f.height = 128, f.components = 3;
+  f.samples = RandomBytes(128 * 128 * 3, 11);
+  auto file = WriteJpegWithLibjpeg(f);
+  ASSERT_TRUE(Decodes(file, ImageFormat::kJpeg));
+  // An end-of-image marker in the middle of the picture data; the file
+  // itself stays whole.
+  const size_t at = file.size() * 2 / 5;
+  file[at] = 0xFF, file[at + 1] = 0xD9;
+  std::string why;
+  EXPECT_FALSE(Decodes(file, ImageFormat::kJpeg, &why));
+  EXPECT_NE(why.find("truncated"), std::string::npos) << why;
+}
+
 TEST(DecodeFailure, FewBytesClaimingALargePageFailEarly) {
   // Found by fuzzing: 193 bytes of an Adobe CMYK JPEG claiming 32532 x 4610
   // pixels. It used to be decoded to its last row before failing.
