@@ -7,7 +7,20 @@
 // The engine holds one CSkewDetector per page, fills a SkewRequest from its
 // planes and the correct.* settings and calls DetectSkewAngle (or
 // DetectSkewAngleForCheck); it then turns the page by -angle. The planes are
-// borrowed for the call; nothing of them is kept afterwards.
+// borrowed for the call; nothing of them is kept afterwards. The deskew step:
+//
+//   SkewRequest r;
+//   r.grayPlane = m_gray.Data();             // or the thresholded copy (0x100000)
+//   r.colourPlane = m_color.Empty() ? nullptr : m_color.Data();
+//   r.levelledPlane = m_levelled.Empty() ? nullptr : m_levelled.Data();
+//   r.width = m_nWidth;  r.height = m_nHeight;
+//   r.bitDepth = m_nSrcBitCount == 24 ? 24 : 8;
+//   r.dpi = m_nXDpi;  r.imageName = m_strOutName;
+//   r.correct = m_settings.correct;
+//   r.paperArea = <0x100000 is on for this pass>;
+//   const SkewResult s = m_skew.DetectSkewAngle(r, m_settings.correct.angle, m_settings.correct.method);
+//   m_fSkewAngle = s.angle;
+//   if (s.levelledCopyMade) m_fClipLow = m_fClipHigh = 1.0f;
 //
 // Angle convention: rows counted from the top of the picture; a positive angle
 // means a text line that drops by tan(angle) rows per column to the right.

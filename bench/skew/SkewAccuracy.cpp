@@ -8,6 +8,9 @@
 // more than 0.25 degrees. Run by hand; the corpus is not part of the
 // repository (absent: nothing to measure, exit code 0).
 //
+// Pages whose manifest gives vertical text are measured with
+// correct.textdirecthor off, as the operator sets it for such books.
+//
 // Truth: the manifests give each page's own skew (counter-clockwise positive);
 // a page turned by a further angle a counter-clockwise has the skew
 // -(base + a) in the detector's sense (positive when lines drop to the right).
@@ -45,7 +48,8 @@ constexpr double kBedMargin = 0.06;  // bed around the page, share of each side
 
 struct Sample {
   std::string file;
-  double base = 0.0;  // the page's own skew, counter-clockwise positive
+  double base = 0.0;       // the page's own skew, counter-clockwise positive
+  bool horizontal = true;  // the text runs in horizontal lines (correct.textdirecthor)
 };
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -74,12 +78,13 @@ std::vector<Sample> SelectPages(const fs::path& folder) {
   };
   const int file = column("file"), base = column("base_skew_deg"), spread = column("base_skew_spread_deg"),
             roles = column("roles"), orient = column("orient_deg"), skew = column("skew_deg"),
-            capture = column("capture");
+            capture = column("capture"), direction = column("text_dir");
   while (std::getline(in, line)) {
     const std::vector<std::string> c = SplitTabs(line);
     const auto at = [&](int i) { return i >= 0 && i < static_cast<int>(c.size()) ? c[i] : std::string(); };
     if (at(file).empty() || std::atof(at(orient).c_str()) != 0.0) continue;
-    Sample s{at(file), 0.0};
+    // The operator sets the text direction of vertical books.
+    Sample s{at(file), 0.0, !Contains(at(direction), "vertical")};
     if (base >= 0) {  // scans/: estimated skew with its spread
       s.base = std::atof(at(base).c_str());
       if (std::atof(at(spread).c_str()) > 0.1 || std::fabs(s.base) > 0.25) continue;
@@ -195,12 +200,19 @@ int main(int argc, char** argv) {
       threads = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--verbose"))
       verbose = true;
+    else if (!std::strcmp(argv[i], "--angle") && i + 1 < argc)
+      correct.angle = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--method") && i + 1 < argc)
+      correct.method = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--autotry") && i + 1 < argc)
+      correct.autotryother = std::atoi(argv[++i]);
   }
   cv::setNumThreads(1);
 
   struct Page {
     std::string name;
     double base;
+    bool horizontal;
     DecodedPage planes;
   };
   std::vector<Page> pages;
@@ -214,7 +226,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skip %s/%s: %s\n", sub, s.file.c_str(), error.c_str());
         continue;
       }
-      pages.push_back({std::string(sub) + "/" + s.file, s.base, std::move(decoded)});
+      pages.push_back({std::string(sub) + "/" + s.file, s.base, s.horizontal, std::move(decoded)});
     }
   }
   if (pages.empty()) {
@@ -244,7 +256,9 @@ int main(int argc, char** argv) {
       } else {
         grey = BottomUpOf(Turn(TopDownOf(page.planes.grey), c.turn, c.bed), dpi);
       }
-      const SkewResult r = MeasurePageSkew(grey, colour ? &rgb : nullptr, correct, page.name);
+      ProcessSettings::Correct settings = correct;
+      settings.textdirecthor = page.horizontal;
+      const SkewResult r = MeasurePageSkew(grey, colour ? &rgb : nullptr, settings, page.name);
       c.expected = -(page.base + c.turn);
       c.found = r.angle;
       c.error = c.found - c.expected;
@@ -290,10 +304,10 @@ int main(int argc, char** argv) {
       if (c.page == p) mine.push_back(&c);
     std::vector<double> e;
     for (const Case* c : mine) e.push_back(std::fabs(c->error));
-    std::printf("  %-44s %dx%d %s base %+.3f  max %.3f  median %.3f\n", pages[p].name.c_str(),
+    std::printf("  %-44s %dx%d %s %s base %+.3f  max %.3f  median %.3f\n", pages[p].name.c_str(),
                 pages[p].planes.grey.width, pages[p].planes.grey.height,
-                pages[p].planes.colour.Empty() ? "grey  " : "colour", pages[p].base,
-                *std::max_element(e.begin(), e.end()), Percentile(e, 0.5));
+                pages[p].planes.colour.Empty() ? "grey  " : "colour", pages[p].horizontal ? "hor" : "ver",
+                pages[p].base, *std::max_element(e.begin(), e.end()), Percentile(e, 0.5));
   }
   std::printf("cases off by more than 0.25 degrees:\n");
   for (const Case& c : cases) {
