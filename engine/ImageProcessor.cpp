@@ -8,7 +8,6 @@
 
 #include "core/Files.h"
 #include "core/Logger.h"
-#include "core/Notice.h"
 
 namespace velodoc {
 
@@ -77,16 +76,17 @@ void SetOutputExtension(fs::path& path, int32_t type) {
   path.replace_filename(PathFromUtf8(name + ext));
 }
 
-CImageProcessor::CImageProcessor() = default;
+CImageProcessor::CImageProcessor()
+    : CImageProcessor(TheProcessSettings(), OperationOrder(), TheScanStepFlags()) {}
+
+CImageProcessor::CImageProcessor(const ProcessSettings& settings, std::vector<OperationOrderEntry> order,
+                                 const ScanStepFlags& scanSteps)
+    : m_settings(settings), m_order(std::move(order)), m_scanSteps(scanSteps) {}
 
 CImageProcessor::~CImageProcessor() {
   ReleaseBuffers(false);
   // A multi-page page that was never written leaves no frames behind.
   RemoveTempFrames();
-}
-
-void CImageProcessor::PostDepthError() {
-  PostUserNotice(kEngineErrorText, kEngineErrorCaption);
 }
 
 bool CImageProcessor::ResultPointsInto(const ImageBuffer& buffer) const {
@@ -281,6 +281,9 @@ void CImageProcessor::CopyResultToPlanes() {
     std::copy_n(m_pTmpForSave, grey.pixels.size(), grey.pixels.data());
     m_gray = std::move(grey);
     m_pTmpForSave = m_gray.Data();
+    // A colour plane of another size no longer describes the page: the steps
+    // that take it along would read it at the new size.
+    if (m_color.width != width || m_color.height != height) Free(m_color);
   }
   m_gray.xDpi = m_color.xDpi = m_nXDpi;
   m_gray.yDpi = m_color.yDpi = m_nYDpi;

@@ -18,9 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/BlankPageDetector.h"
 #include "core/Image.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
+#include "core/ScanStepFlags.h"
+#include "engine/PipelineSteps.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace velodoc {
@@ -56,11 +59,6 @@ inline constexpr uint64_t kMaxSourceFileBytes = uint64_t{1} << 30;
 inline constexpr char kTempFrameFolderSuffix[] = "_tmpformultiframe";
 inline constexpr char kComparisonSuffix[] = "_对比";
 
-// The engine's one error box, for a page that is neither processed in colour
-// nor 8-bit grey.
-inline constexpr char kEngineErrorText[] = "出错了哦(Error accour)";
-inline constexpr char kEngineErrorCaption[] = "可以咨询作者";
-
 // The source type of a path by its last characters, compared without regard
 // to case: more than four characters ending in tif or tiff give TIFF, png PNG,
 // bmp BMP, anything else JPEG; four characters or fewer give kSourceShortName.
@@ -88,16 +86,23 @@ struct ComparisonCopy {
 };
 
 // One frame of a multi-page TIFF waiting in the temporary folder: the file,
-// and the compression and JPEG quality its page gets in the rebuilt file.
+// and the compression and JPEG quality its page gets in the rebuilt file. A
+// frame found blank with 去白页 on is left out of the rebuilt file.
 struct TempFrame {
   fs::path file;
   int compression = 0;
   int jpegQuality = kDefaultJpegQuality;
+  bool leftOut = false;
 };
 
 class CImageProcessor {
  public:
+  // Copies the process-wide settings, the operator's order and the scanning
+  // window's step flags (call it on the thread that owns them).
   CImageProcessor();
+  // Takes the given copies instead (a batch engine built on a worker).
+  CImageProcessor(const ProcessSettings& settings, std::vector<OperationOrderEntry> order,
+                  const ScanStepFlags& scanSteps);
   ~CImageProcessor();
   CImageProcessor(const CImageProcessor&) = delete;
   CImageProcessor& operator=(const CImageProcessor&) = delete;
@@ -189,14 +194,74 @@ class CImageProcessor {
   // The temporary folder of this page's frames.
   fs::path TempFrameFolder() const;
 
-  // Raises the engine's error box as an operator notice (never a box on a
-  // worker thread).
-  static void PostDepthError();
+  // ---- Running the operations (Pipeline.cpp) ----
+  //
+  // A run returns only when every frame of the source is done; it never hands
+  // the engine over itself: whoever called it writes the result (WriteResults,
+  // or DeleteBlankPageOutput when DocumentIsBlank) afterwards. False when the
+  // source cannot be decoded or a frame cannot be finished; nothing of the
+  // page is left on disk then.
+
+  // Decodes the source (with firstLoad: from its first frame) and runs it: the
+  // inspection sequence in mode 1, the operator's order when it differs from
+  // the table in mode 0, else the built-in sequence.
+  bool ProcessImage(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job,
+                    bool firstLoad);
+  // Decodes the source and runs the enabled operations in the operator's
+  // order, one per pass, each pass starting from the last one's result. With
+  // no operation enabled the page itself is the result. Outside processing
+  // mode the built-in sequence runs instead.
+  bool RunOrderedOperations(const fs::path& path, const fs::path& folder, const std::string& name,
+                            int32_t job, bool firstLoad);
+  // Runs the page already decoded and then every later frame, each decoded
+  // in turn: the operator's passes when m_nUserOrder is 1 (processing mode),
+  // else the built-in sequence with its levelled copy.
+  bool RunDecodedPage(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  // One pass of the built-in sequence over the page in the engine; leaves the
+  // result and m_nOutputBits.
+  void RunOperations(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  // The end of a frame: a frame of a multi-page TIFF goes to the temporary
+  // folder (or, found blank with 去白页 on, is left out); nothing is written
+  // in the blank-page search. False when the frame cannot be written.
+  bool FinishImage(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+
+  // The operation's enable flag: the settings in modes 0 and 1 (修改DPI is
+  // never on: the savers apply it), the scanning window's step flags in mode 2.
+  bool IsOperationEnabled(int32_t bit) const;
+  // Whether the operation runs in this pass: its enable flag in the built-in
+  // sequence and in mode 2; in the operator's order only the pass's own
+  // operation.
+  bool IsOperationOn(int32_t bit) const;
+  // The page is processed in colour: filesave.retaincolor on and a 24-bit
+  // source.
+  bool ProcessedInColour() const { return m_settings.filesave.retaincolor && m_nSrcBitCount == 24; }
+
+  // The source was found blank: its one page, or every frame of a multi-page
+  // TIFF.
+  bool DocumentIsBlank() const;
+
+  // The inspection sequence on the decoded page.
+  void InspectImage(const fs::path& folder, const std::string& name, int32_t job);
+  // The levelled copy skew detection may work on: the colour plane levelled
+  // per channel for a 24-bit source, else the grey plane, each with the clip
+  // percentages given.
+  void MakeLevelledCopy(float lowPercent, float highPercent);
+
+  // Step wrappers.
+  void RemoveBkColor(int32_t depth);                     // 0x1
+  void EnhanceImage();                                   // 0x4, checks its bit
+  void RemoveBordersAndStains(const std::string& name);  // 0x200 or 0x10, then 0x100
+
+  // The steps the pipeline calls (the program's unless a test gives its
+  // own; not owned).
+  void SetPipelineSteps(IPipelineSteps* steps) { m_pSteps = steps ? steps : &ProgramPipelineSteps(); }
+  IPipelineSteps& Steps() const { return *m_pSteps; }
 
   // ---- Members ----
 
-  ProcessSettings m_settings = TheProcessSettings();            // copy taken at construction
-  std::vector<OperationOrderEntry> m_order = OperationOrder();  // the operator's order, copied
+  ProcessSettings m_settings;                // copy taken at construction
+  std::vector<OperationOrderEntry> m_order;  // the operator's order, copied
+  ScanStepFlags m_scanSteps;                 // the scanning window's step flags, copied
 
   int32_t m_nUserOrder = 0;                       // 1 while running in the operator's order
   std::vector<OperationOrderEntry> m_operations;  // enabled operations in the operator's order
@@ -260,7 +325,10 @@ class CImageProcessor {
 
   ImageBuffer m_keptGray;  // planes kept across the black-border measurement
   ImageBuffer m_keptColor;
-  uint8_t m_bBlankPage = 0;  // the page was found blank
+  uint8_t m_bBlankPage = 0;    // the page (the frame in hand) was found blank
+  int32_t m_nBlankFrames = 0;  // frames of the source found blank so far
+
+  CBlankPageDetector m_blankPage;  // 去白页
 
   int32_t m_nXDpi = kDefaultDpi;
   int32_t m_nYDpi = kDefaultDpi;
@@ -291,6 +359,20 @@ class CImageProcessor {
   fs::path m_tempFrameDir;  // set while the temporary folder may exist
 
  private:
+  IPipelineSteps* m_pSteps = &ProgramPipelineSteps();
+
+  void RunFrame(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  void RunOrderedPasses(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  void FillEdgesAndBlackBackground(const std::string& name);
+  bool Deskew();
+  void DetectOnThresholdedCopies();
+  void UsePageAsResult();
+  void RunColourSteps();
+  void RunGreySteps();
+  KeepMargins CutWhiteKeepMargins() const;
+  void LeaveOutFrame();
+  fs::path DocumentOutputPath() const;
+
   // Where a save goes and what it is for.
   enum class SaveTarget { kOutput, kComparison, kTempFrame };
 

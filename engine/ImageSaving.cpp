@@ -231,6 +231,8 @@ bool CImageProcessor::SaveComparison(int bits, const ComparisonCopy& copy) {
 }
 
 bool CImageProcessor::WriteResults() {
+  // The blank-page search writes nothing.
+  if (m_nMode == kModeBlankSearch) return false;
   if (!HasResult()) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
     RemoveTempFrames();
@@ -262,6 +264,7 @@ bool CImageProcessor::WriteResults() {
 
 bool CImageProcessor::SaveFrameToTemp() {
   if (m_nMode == kModeInspect && m_nSaveMode == kSaveBatch) return true;
+  if (m_nMode == kModeBlankSearch) return true;
   if (!HasResult()) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
     return false;
@@ -278,6 +281,13 @@ bool CImageProcessor::SaveFrameToTemp() {
   const std::string name = JoinName(std::to_string(m_nFrameIndex), SplitName(m_strOutName).second);
   const int bits = m_nOutputBits == 1 ? 1 : (m_nOutputBits == 8 ? 8 : 24);
   return SaveResult(bits, folder / PathFromUtf8(name), SaveTarget::kTempFrame);
+}
+
+void CImageProcessor::LeaveOutFrame() {
+  const auto index = static_cast<size_t>(std::max(m_nFrameIndex, 0));
+  if (m_tempFrames.size() <= index) m_tempFrames.resize(index + 1);
+  m_tempFrames[index] = TempFrame{};
+  m_tempFrames[index].leftOut = true;
 }
 
 void CImageProcessor::RemoveTempFrames() {
@@ -310,7 +320,10 @@ bool CImageProcessor::AssembleFrames() {
   }
   bool complete = m_tempFrames.size() == static_cast<size_t>(m_nFrameCount);
   uint64_t total = 0;
+  size_t kept = 0;
   for (const TempFrame& frame : m_tempFrames) {
+    if (frame.leftOut) continue;  // a blank frame
+    ++kept;
     std::error_code ec;
     const uint64_t size = frame.file.empty() ? 0 : fs::file_size(frame.file, ec);
     complete = complete && !ec && size > 0;
@@ -319,12 +332,12 @@ bool CImageProcessor::AssembleFrames() {
   bool ok = false;
   if (!complete) {
     LogDebug("%s: not every frame was written\r\n", m_strOutName.c_str());
+  } else if (kept == 0) {
+    LogDebug("%s: every page is blank\r\n", m_strOutName.c_str());
   } else {
     std::error_code ec;
     fs::create_directory(m_strOutDir, ec);
-    // The rebuilt file is a TIFF whatever the output format, and named so.
-    fs::path out = ResolveSavePath(m_strOutDir, m_strOutName);
-    if (m_settings.filesave.filetype != 0) SetOutputExtension(out, kSourceTiff);
+    const fs::path out = DocumentOutputPath();
     if (IsSourcePath(out)) {
       LogDebug("%s is the source file: not written\r\n", PathToUtf8(out).c_str());
     } else {
@@ -334,6 +347,7 @@ bool CImageProcessor::AssembleFrames() {
         TiffPageWriter writer;
         if (!writer.Open(tmp, bigTiff)) return false;
         for (const TempFrame& frame : m_tempFrames) {
+          if (frame.leftOut) continue;
           std::vector<uint8_t> bytes;
           ImageDecoder decoder;
           BmpImage page;
@@ -355,11 +369,22 @@ bool CImageProcessor::AssembleFrames() {
   return ok;
 }
 
+fs::path CImageProcessor::DocumentOutputPath() const {
+  if (m_nFrameCount < 2) return OutputPath();
+  // The rebuilt file is a TIFF whatever the output format, and named so.
+  fs::path out = ResolveSavePath(m_strOutDir, m_strOutName);
+  if (m_settings.filesave.filetype != 0) SetOutputExtension(out, kSourceTiff);
+  return out;
+}
+
 bool CImageProcessor::DeleteBlankPageOutput() {
-  if (!m_settings.rmblankpage.on || !m_bBlankPage || m_nSaveMode == kSaveManual) return false;
-  // Only the frame in hand is blank: the document's other pages are kept.
-  if (m_nFrameCount >= 2) return WriteResults();
-  const fs::path out = OutputPath();
+  if (!m_settings.rmblankpage.on || m_nSaveMode == kSaveManual || m_nMode == kModeBlankSearch) return false;
+  // A document with pages that are not blank is rebuilt from them: only its
+  // blank frames are left out.
+  if (m_nFrameCount >= 2 && !DocumentIsBlank()) return WriteResults();
+  if (!DocumentIsBlank()) return false;
+  RemoveTempFrames();
+  const fs::path out = DocumentOutputPath();
   if (IsSourcePath(out)) return false;
   std::error_code ec;
   fs::remove(out, ec);

@@ -199,6 +199,20 @@ void BinarizeByMean(uint8_t* bgr, int width, int height, int offset) {
   ApplyTableBgr(bgr, width, height, table);
 }
 
+void ThresholdGrayAtMean(uint8_t* gray, int width, int height) {
+  if (!gray || !ValidSize(width, height)) return;
+  const int stride = GrayRowStride(width);
+  int64_t sum = 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = gray + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) sum += s[x];
+  }
+  const int64_t mean = sum / (static_cast<int64_t>(width) * height);
+  LevelTable table;
+  for (int v = 0; v < 256; ++v) table[v] = v >= mean ? 255 : 0;
+  ApplyTableGray(gray, width, height, table);
+}
+
 // --- the engine mask ------------------------------------------------------------
 
 void MakeBinaryMask(const uint8_t* gray, int width, int height, int bitCount, ImageBuffer& mask) {

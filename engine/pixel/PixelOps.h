@@ -57,6 +57,11 @@ void BinarizeRgbFixed(const uint8_t* bgr, int width, int height, ImageBuffer& ou
 // reaches the page's mean grey (64-bit sum, truncating division), else 0.
 void BinarizeByMean(uint8_t* bgr, int width, int height, int offset);
 
+// In place on a grey plane: 255 where the value reaches the plane's mean
+// (the sum of the width pixels of every row, row padding left out, divided by
+// width x height and truncated), else 0.
+void ThresholdGrayAtMean(uint8_t* gray, int width, int height);
+
 // --- the engine mask ------------------------------------------------------------
 // The engine's mask operations (CImageProcessor::MakeBinaryMask and friends)
 // write the engine mask of the page size; here the mask is the `mask` buffer.

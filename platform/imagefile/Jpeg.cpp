@@ -133,6 +133,20 @@ struct Decoder {
   jpeg_progress_mgr progress;
 };
 
+// After jpeg_create_decompress: the memory limit, the in-memory source (its
+// bytes are set by the caller) and the progress monitor.
+void AttachSourceAndProgress(Decoder& d) {
+  d.cinfo.mem->max_memory_to_use = 2 * kMaxDecodedImageBytes;
+  d.src.pub.init_source = InitSource;
+  d.src.pub.fill_input_buffer = FillInputBuffer;
+  d.src.pub.skip_input_data = SkipInputData;
+  d.src.pub.resync_to_restart = jpeg_resync_to_restart;
+  d.src.pub.term_source = TermSource;
+  d.cinfo.src = &d.src.pub;
+  d.progress.progress_monitor = OnProgress;
+  d.cinfo.progress = &d.progress;
+}
+
 // Picture data is missing when the only scan stopped well before the page's
 // end (at a marker or at the end of the file), or when the file ran out
 // before its end-of-image marker
@@ -210,17 +224,9 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
     return false;
   }
   jpeg_create_decompress(&d.cinfo);
-  d.cinfo.mem->max_memory_to_use = 2 * kMaxDecodedImageBytes;
-  d.src.pub.init_source = InitSource;
-  d.src.pub.fill_input_buffer = FillInputBuffer;
-  d.src.pub.skip_input_data = SkipInputData;
-  d.src.pub.resync_to_restart = jpeg_resync_to_restart;
-  d.src.pub.term_source = TermSource;
+  AttachSourceAndProgress(d);
   d.src.pub.next_input_byte = data.data();
   d.src.pub.bytes_in_buffer = data.size();
-  d.cinfo.src = &d.src.pub;
-  d.progress.progress_monitor = OnProgress;
-  d.cinfo.progress = &d.progress;
 
   jpeg_read_header(&d.cinfo, TRUE);
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -411,15 +417,7 @@ bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsP
     return false;
   }
   jpeg_create_decompress(&d.cinfo);
-  d.cinfo.mem->max_memory_to_use = 2 * kMaxDecodedImageBytes;
-  d.src.pub.init_source = InitSource;
-  d.src.pub.fill_input_buffer = FillInputBuffer;
-  d.src.pub.skip_input_data = SkipInputData;
-  d.src.pub.resync_to_restart = jpeg_resync_to_restart;
-  d.src.pub.term_source = TermSource;
-  d.cinfo.src = &d.src.pub;
-  d.progress.progress_monitor = OnProgress;
-  d.cinfo.progress = &d.progress;
+  AttachSourceAndProgress(d);
   if (!tables.empty()) {
     d.src.pub.next_input_byte = tables.data();
     d.src.pub.bytes_in_buffer = tables.size();

@@ -417,15 +417,5 @@ TEST(PromoteResult, TheResultBecomesTheWorkingPage) {
   EXPECT_TRUE(empty.m_gray.Empty());
 }
 
-TEST(EngineObject, ErrorBoxIsANotice) {
-  std::vector<UserNotice> got;
-  SetNoticeSink([&](const UserNotice& n) { got.push_back(n); });
-  CImageProcessor::PostDepthError();
-  SetNoticeSink({});
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].text, "出错了哦(Error accour)");
-  EXPECT_EQ(got[0].caption, "可以咨询作者");
-}
-
 }  // namespace
 }  // namespace velodoc

@@ -1,0 +1,400 @@
+// The pipeline: which operations run on a page, in which order and on which
+// planes; the frame loop of a multi-page TIFF; the end of every frame.
+//
+// Two orders. When the operator's list equals the table, one pass of the
+// built-in sequence runs (RunOperations), which treats some operations
+// together; otherwise every enabled operation runs in the list's order in a
+// pass of its own, the result of one pass becoming the page of the next. The
+// inspection and the blank-page search never run in the operator's order.
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "core/Logger.h"
+#include "core/Units.h"
+#include "engine/ImageProcessor.h"
+#include "engine/pixel/EdgeFill.h"
+#include "engine/pixel/EngineNotice.h"
+#include "engine/pixel/PixelOps.h"
+#include "engine/pixel/Rotation.h"
+
+namespace velodoc {
+
+namespace {
+
+void Free(ImageBuffer& buffer) {
+  buffer = ImageBuffer{};
+}
+
+void Invert(ImageBuffer& buffer) {
+  for (uint8_t& v : buffer.pixels) v = static_cast<uint8_t>(255 - v);
+}
+
+}  // namespace
+
+// ---- Which operations run ----
+
+bool CImageProcessor::IsOperationEnabled(int32_t bit) const {
+  if (m_nMode == kModeBlankSearch) return m_scanSteps.FlagFor(bit) != 0;
+  if (bit == kOpChangeDpi) return false;  // the savers apply 修改DPI themselves
+  return m_settings.EnableFlag(bit) != 0;
+}
+
+bool CImageProcessor::IsOperationOn(int32_t bit) const {
+  if (m_nMode == kModeBlankSearch || m_nUserOrder == 0) return IsOperationEnabled(bit);
+  if (m_nCurOperation < 0 || static_cast<size_t>(m_nCurOperation) >= m_operations.size()) return false;
+  return m_operations[static_cast<size_t>(m_nCurOperation)].bit == bit;
+}
+
+// ---- Entries ----
+
+bool CImageProcessor::ProcessImage(const fs::path& path, const fs::path& folder, const std::string& name,
+                                   int32_t job, bool firstLoad) {
+  if (m_nMode == kModeInspect) {
+    m_nUserOrder = 0;
+    if (!LoadImageFile(path, firstLoad)) return false;
+    InspectImage(folder, name, job);
+    return true;
+  }
+  if (m_nMode == kModeProcess && !OrderEqualsTable(m_order)) {
+    m_nUserOrder = 1;
+    return RunOrderedOperations(path, folder, name, job, firstLoad);
+  }
+  m_nUserOrder = 0;
+  if (!LoadImageFile(path, firstLoad)) return false;
+  return RunDecodedPage(path, folder, name, job);
+}
+
+bool CImageProcessor::RunOrderedOperations(const fs::path& path, const fs::path& folder,
+                                           const std::string& name, int32_t job, bool firstLoad) {
+  m_nUserOrder = m_nMode == kModeProcess ? 1 : 0;
+  if (!LoadImageFile(path, firstLoad)) return false;
+  return RunDecodedPage(path, folder, name, job);
+}
+
+bool CImageProcessor::RunDecodedPage(const fs::path& path, const fs::path& folder, const std::string& name,
+                                     int32_t job) {
+  m_strOutDir = folder;
+  m_strOutName = name;
+  if (m_nFrameIndex <= 0) m_nBlankFrames = 0;
+  try {
+    // One frame after the other in this engine; a frame that fails fails the
+    // file and leaves none of its frames behind.
+    for (;;) {
+      RunFrame(path, folder, name, job);
+      if (!FinishImage(path, folder, name, job)) {
+        RemoveTempFrames();
+        return false;
+      }
+      if (!HasMoreFrames()) return true;
+      if (!LoadNextFrame(path)) return false;
+    }
+  } catch (const std::exception& ex) {  // out of memory: the file is not taken
+    LogDebug("%s: %s\r\n", name.c_str(), ex.what());
+    RemoveTempFrames();
+    return false;
+  }
+}
+
+void CImageProcessor::RunFrame(const fs::path& path, const fs::path& folder, const std::string& name,
+                               int32_t job) {
+  m_bBlankPage = 0;
+  if (m_nUserOrder != 0 && m_nMode == kModeProcess) {
+    RunOrderedPasses(path, folder, name, job);
+    return;
+  }
+  m_nUserOrder = 0;
+  // The batch may have made the frame's levelled copy already.
+  if (m_settings.correct.method == 2 && m_levelled.Empty()) MakeLevelledCopy(1.0f, 1.0f);
+  RunOperations(path, folder, name, job);
+}
+
+void CImageProcessor::RunOrderedPasses(const fs::path& path, const fs::path& folder, const std::string& name,
+                                       int32_t job) {
+  m_operations.clear();
+  for (const OperationOrderEntry& entry : m_order)
+    if (IsOperationEnabled(entry.bit)) m_operations.push_back(entry);
+  const auto count = static_cast<int32_t>(m_operations.size());
+  if (count == 0) {
+    // Nothing enabled: one pass in which nothing is on leaves the page itself
+    // as the result, so the page is written unchanged.
+    m_nCurOperation = 0;
+    RunOperations(path, folder, name, job);
+    return;
+  }
+  for (int32_t c = 0; c < count; ++c) {
+    m_nCurOperation = c;
+    if (c > 0) PromoteResult();
+    if (m_operations[static_cast<size_t>(c)].bit == kOpDeskew && m_settings.correct.method == 2)
+      MakeLevelledCopy(1.0f, 1.0f);
+    RunOperations(path, folder, name, job);
+  }
+  m_nCurOperation = count;
+}
+
+// ---- One pass ----
+
+void CImageProcessor::RunOperations(const fs::path& /*path*/, const fs::path& folder, const std::string& name,
+                                    int32_t /*job*/) {
+  m_strOutDir = folder;
+  m_strOutName = name;
+  const bool colourPage = ProcessedInColour();
+
+  if (IsOperationOn(kOpRemoveBackground) && m_nSrcBitCount != 1) {
+    if (!colourPage)
+      RemoveBkColor(8);
+    else if (m_settings.rmbkcolor.allpic)
+      RemoveBkColor(24);
+  }
+  EnhanceImage();
+  RemoveBordersAndStains(name);
+  FillEdgesAndBlackBackground(name);
+  if (!Deskew()) UsePageAsResult();
+
+  if (colourPage) {
+    RunColourSteps();
+  } else if (m_nBitCount == 8) {
+    RunGreySteps();
+  } else {
+    PostEngineErrorNotice();
+  }
+}
+
+void CImageProcessor::RemoveBkColor(int32_t depth) {
+  Steps().RemoveBkColor(*this, depth);
+}
+
+void CImageProcessor::EnhanceImage() {
+  if (IsOperationOn(kOpEnhance)) Steps().EnhanceImage(*this, ProcessedInColour());
+}
+
+void CImageProcessor::RemoveBordersAndStains(const std::string& name) {
+  // One remover call: stains when both are on.
+  const bool stains = IsOperationOn(kOpRemoveStains);
+  if (stains || IsOperationOn(kOpRemoveBlackBorder))
+    Steps().RemoveBordersOrStains(*this, stains ? BorderPass::kStains : BorderPass::kBlackBorders, name);
+  if (!IsOperationOn(kOpRemoveBindingHoles)) return;
+  const ProcessSettings::Bindhole& b = m_settings.bindhole;
+  BindHoleSettings r;
+  r.enabled = 1;
+  r.left = b.left;
+  r.right = b.right;
+  r.top = b.top;
+  r.bottom = b.bottom;
+  r.areaMin = b.areamin;
+  r.areaMax = b.areamax;
+  r.thresholdMin = b.thresholdmin;
+  r.thresholdMax = b.thresholdmax;
+  r.radius = b.radius;
+  r.ignoreLeftTop = b.ignorelefttop;
+  r.ignoreRightTop = b.ignorerighttop;
+  r.ignoreLeftBottom = b.ignoreleftbottom;
+  r.ignoreRightBottom = b.ignorerightbottom;
+  r.backType = b.backtype;
+  r.colourDelta = b.colordelta;
+  r.fillColour = b.fillcolor;
+  r.useDilatedImage = b.usedalitedimage;
+  r.compare = (m_settings.comparepic.bits & kCompareBindingHoles) ? 1 : 0;
+  // The variant follows the source depth, not filesave.retaincolor.
+  Steps().RemoveBindHoles(*this, m_nSrcBitCount == 24, r, name);
+}
+
+void CImageProcessor::FillEdgesAndBlackBackground(const std::string& name) {
+  const bool fill = IsOperationOn(kOpFillBorders);
+  const bool black = IsOperationOn(kOpRemoveBlackBackground);
+  if (!fill && !black) return;
+  const ProcessSettings::Rmblackboard& bb = m_settings.rmblackboard;
+  BlackBackgroundOptions options;
+  options.removeBackground = black ? 1 : 0;
+  options.spreadPx = MmToPixelsRounded(bb.ratioarea, m_nXDpi);
+  options.bandPx = MmToPixelsRounded(bb.whiteframewid, m_nXDpi);
+  options.threshold = bb.threshold;
+  options.includeColourPixels = bb.includecolorpixel;
+  options.fillMode = bb.fillcolor;
+  const FillBordersRequest request = MakeFillBordersRequest(m_settings.fillborder);
+  if (m_settings.filesave.retaincolor && !m_color.Empty()) {
+    if (fill) FillBordersWithColour(m_color.Data(), m_nWidth, m_nHeight, request, m_nXDpi, m_nYDpi);
+    if (black) Steps().RemoveBlackBackground(*this, true, options, name);
+  } else {
+    // Grey pages are painted white whatever the fill mode.
+    if (fill) FillBordersGray(m_gray.Data(), m_nWidth, m_nHeight, request, m_nXDpi, m_nYDpi);
+    if (black) Steps().RemoveBlackBackground(*this, false, options, name);
+  }
+}
+
+// Deskew and paper-area deskew. True when the turned page became the result;
+// false when neither operation is on or the page could not be turned (it is
+// then left as it was).
+bool CImageProcessor::Deskew() {
+  const bool byPaper = IsOperationOn(kOpDeskewByPaper);
+  const bool deskew = IsOperationOn(kOpDeskew);
+  if (!byPaper && !deskew) return false;
+  m_fSkewAngle = 0.0f;
+  if (byPaper)
+    DetectOnThresholdedCopies();
+  else
+    Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, false);
+  Free(m_levelled);
+  Free(m_mask);
+
+  const bool colourPath = ProcessedInColour();
+  RotationPage page;
+  page.gray = m_gray.Empty() ? nullptr : m_gray.Data();
+  page.color = m_color.Empty() ? nullptr : m_color.Data();
+  page.width = m_nWidth;
+  page.height = m_nHeight;
+  page.bitCount = m_nBitCount;
+  page.srcBitCount = m_nSrcBitCount;
+  page.xDpi = m_nXDpi;
+  page.yDpi = m_nYDpi;
+  if (ResultPointsInto(m_rotated)) m_pTmpForSave = nullptr;
+  const ProcessSettings::Correct& c = m_settings.correct;
+  if (!RotateByAngle(page, -static_cast<double>(m_fSkewAngle), c.fillcolor, c.inter, c.fillcolor, colourPath,
+                     m_rotated))
+    return false;
+
+  // The turn consumes the working page.
+  m_pTmpForSave = nullptr;
+  Free(m_gray);
+  Free(m_color);
+  if (deskew && c.keepsize && Steps().KeepOriginalSize(*this, colourPath)) {
+    Free(m_rotated);
+    SetResult(colourPath ? m_color.Data() : m_gray.Data(), m_nWidth, m_nHeight);
+  } else {
+    SetResult(m_rotated.Data(), m_rotated.width, m_rotated.height);
+  }
+  return true;
+}
+
+// The paper-area correction detects on thresholded copies of the planes: the
+// grey copy at its mean, the colour copy by its mean grey, both inverted when
+// the paper is lighter than its background. The planes are back afterwards.
+void CImageProcessor::DetectOnThresholdedCopies() {
+  ImageBuffer grey = m_gray;
+  ThresholdGrayAtMean(grey.Data(), m_nWidth, m_nHeight);
+  ImageBuffer colour;
+  if (!m_color.Empty()) {
+    colour = m_color;
+    BinarizeByMean(colour.Data(), m_nWidth, m_nHeight, 0);
+  }
+  if (m_settings.correctbypaper.paperlighter) {
+    Invert(grey);
+    Invert(colour);
+  }
+  struct Aside {
+    CImageProcessor& e;
+    ImageBuffer& grey;
+    ImageBuffer& colour;
+    Aside(CImageProcessor& engine, ImageBuffer& g, ImageBuffer& c) : e(engine), grey(g), colour(c) { Swap(); }
+    ~Aside() { Swap(); }
+    void Swap() {
+      std::swap(e.m_gray, grey);
+      std::swap(e.m_color, colour);
+    }
+  } aside(*this, grey, colour);
+  Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, true);
+}
+
+void CImageProcessor::UsePageAsResult() {
+  if (m_settings.filesave.retaincolor && !m_color.Empty())
+    SetResult(m_color.Data(), m_nWidth, m_nHeight);
+  else
+    SetResult(m_gray.Empty() ? nullptr : m_gray.Data(), m_nWidth, m_nHeight);
+}
+
+KeepMargins CImageProcessor::CutWhiteKeepMargins() const {
+  const ProcessSettings::Cutwhite& c = m_settings.cutwhite;
+  KeepMargins keep;
+  if (c.margin == 1) {
+    const auto perMm = static_cast<float>(PixelsPerMm(m_nXDpi));
+    keep.left = static_cast<int32_t>(perMm * c.leftmm);
+    keep.right = static_cast<int32_t>(perMm * c.rightmm);
+    keep.top = static_cast<int32_t>(perMm * c.topmm);
+    keep.bottom = static_cast<int32_t>(perMm * c.bottommm);
+  } else {
+    keep.left = c.leftpixel;
+    keep.right = c.rightpixel;
+    keep.top = c.toppixel;
+    keep.bottom = c.bottompixel;
+  }
+  return keep;
+}
+
+void CImageProcessor::RunColourSteps() {
+  IPipelineSteps& steps = Steps();
+  if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, true);
+  if (IsOperationOn(kOpCutByBackground)) steps.CutEdgeByBkColor(*this);
+  if (IsOperationOn(kOpCutWhiteEdges)) steps.CutWhiteBorders(*this, true, CutWhiteKeepMargins());
+  // With both red-stamp operations on only the removal runs.
+  if (IsOperationOn(kOpRemoveRedStamp))
+    steps.RemoveRedStamps(*this);
+  else if (IsOperationOn(kOpStrengthenRedStamp))
+    steps.StrengthenRedStamps(*this);
+  if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, true) ? 1 : 0;
+  if (IsOperationOn(kOpChangeBackground)) steps.ChangeBkColor(*this);
+  if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, true);
+  if (IsOperationOn(kOpRemoveColour)) steps.RemoveColour(*this);
+  if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, true);
+  if (IsOperationOn(kOpFixedOutputSize))
+    steps.FitOutputSize(*this, true, m_settings.output.widpixel, m_settings.output.heipixel);
+  m_nOutputBits = 24;
+}
+
+void CImageProcessor::RunGreySteps() {
+  // The colour-only operations do not run on grey pages.
+  IPipelineSteps& steps = Steps();
+  if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, false);
+  if (IsOperationOn(kOpCutWhiteEdges)) steps.CutWhiteBorders(*this, false, CutWhiteKeepMargins());
+  if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, false) ? 1 : 0;
+  if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, false);
+  if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, false);
+  if (IsOperationOn(kOpFixedOutputSize))
+    steps.FitOutputSize(*this, false, m_settings.output.widpixel, m_settings.output.heipixel);
+  m_nOutputBits = m_nSrcBitCount == 1 ? 1 : 8;
+}
+
+// ---- The end of a frame ----
+
+bool CImageProcessor::FinishImage(const fs::path& /*path*/, const fs::path& /*folder*/,
+                                  const std::string& /*name*/, int32_t /*job*/) {
+  if (m_bBlankPage) ++m_nBlankFrames;
+  if (m_nFrameCount <= 1) return true;
+  // The blank-page search only looks: no frame goes to disk.
+  if (m_nMode == kModeBlankSearch) return true;
+  if (m_nMode == kModeProcess && m_bBlankPage && m_settings.rmblankpage.on) {
+    LeaveOutFrame();
+    return true;
+  }
+  return SaveFrameToTemp();
+}
+
+bool CImageProcessor::DocumentIsBlank() const {
+  if (m_nFrameCount > 1) return m_nBlankFrames >= m_nFrameCount;
+  return m_bBlankPage != 0;
+}
+
+// ---- Inspection and the levelled copy ----
+
+void CImageProcessor::InspectImage(const fs::path& folder, const std::string& name, int32_t /*job*/) {
+  m_strOutDir = folder;
+  m_strOutName = name;
+  m_nCheckBits = 0;
+  Steps().InspectImage(*this);
+}
+
+void CImageProcessor::MakeLevelledCopy(float lowPercent, float highPercent) {
+  Free(m_levelled);
+  m_fClipLow = lowPercent;
+  m_fClipHigh = highPercent;
+  if (m_nSrcBitCount == 24) {
+    if (m_color.Empty()) return;
+    m_levelled = m_color;
+    AutoLevelsPerChannel(m_levelled.Data(), m_nWidth, m_nHeight, 24, lowPercent, highPercent);
+  } else if (m_nBitCount == 8) {
+    if (m_gray.Empty()) return;
+    m_levelled = m_gray;
+    AutoLevels(m_levelled.Data(), m_nWidth, m_nHeight, lowPercent, highPercent);
+  }
+}
+
+}  // namespace velodoc

@@ -1,0 +1,152 @@
+#pragma once
+// The steps of the pipeline that belong to the analysers and cleaners, behind
+// one small seam. The pipeline (engine/Pipeline.cpp) decides which steps run,
+// in which order, on which planes and with which of the engine's records; each
+// step then calls the module that owns the operation.
+//
+// CPipelineSteps is the program's set: a step whose module exists calls it, a
+// step whose module is not there yet leaves the page exactly as it is (and
+// says so here). A module plugs in by filling its request from the engine in
+// its CPipelineSteps member (PipelineSteps.cpp); the pipeline does not change.
+// Tests derive from CPipelineSteps to record the calls.
+//
+// Every step runs on the worker that owns the engine and may read and change
+// the engine's planes and result (m_gray, m_color, m_pTmpForSave with
+// m_nResultWidth x m_nResultHeight). A step that makes a new page keeps it in
+// a buffer of the engine and points the result at it (SetResult).
+#include <cstdint>
+#include <string>
+
+namespace velodoc {
+
+class CImageProcessor;
+
+// The options of the black-background removal (0x8), fields in the order the
+// remover's wrappers take them.
+struct BlackBackgroundOptions {
+  uint8_t removeStains = 0;
+  uint8_t removeBorders = 0;
+  uint8_t removeBackground = 0;
+  int32_t spreadPx = 0;
+  int32_t bandPx = 0;
+  int32_t threshold = 0;
+  uint8_t includeColourPixels = 0;
+  int32_t fillMode = 0;
+};
+
+// The binding-hole settings record (0x100) given to the two hole removers.
+struct BindHoleSettings {
+  int32_t enabled = 1;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;  // percent of the sides searched
+  float areaMin = 0.0f, areaMax = 0.0f;              // mm²
+  int32_t thresholdMin = 0, thresholdMax = 0;
+  int32_t radius = 0;
+  int32_t ignoreLeftTop = 0, ignoreRightTop = 0, ignoreLeftBottom = 0, ignoreRightBottom = 0;
+  int32_t backType = 0;
+  int32_t colourDelta = 0;
+  int32_t fillColour = 0;
+  uint8_t useDilatedImage = 0;
+  uint8_t compare = 0;
+};
+
+// The margins the white-border cut keeps, in pixels.
+struct KeepMargins {
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// Which removal the border-and-stain step runs in its one remover call.
+enum class BorderPass { kStains, kBlackBorders };
+
+class IPipelineSteps {
+ public:
+  virtual ~IPipelineSteps() = default;
+
+  // ---- On the page's planes, before deskewing (page size m_nWidth x m_nHeight) ----
+
+  // 0x1 去底色: depth 8 (the grey plane; the colour plane goes along when the
+  // source has one) or 24 (the colour plane).
+  virtual void RemoveBkColor(CImageProcessor& e, int32_t depth) = 0;
+  // 0x4 图像增强: on the colour plane (and the grey plane recomputed) when
+  // colour, else on the grey plane alone.
+  virtual void EnhanceImage(CImageProcessor& e, bool colour) = 0;
+  // 0x200 去污点 or 0x10 去黑边: one remover call for the chosen pass.
+  virtual void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) = 0;
+  // 0x100 去装订孔: the colour variant for a 24-bit source, else the grey one.
+  virtual void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const BindHoleSettings& settings,
+                               const std::string& name) = 0;
+  // 0x8 去黑底 on a colour page (the colour plane) or a grey page.
+  virtual void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
+                                     const std::string& name) = 0;
+
+  // ---- Deskew (0x2 校正, 0x100000 按纸张区域纠偏) ----
+
+  // Sets e.m_fSkewAngle from the planes in the engine (for the paper-area
+  // correction they are the thresholded copies). The engine has set the angle
+  // to 0 before the call.
+  virtual void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) = 0;
+  // After the turn (e.m_rotated), with correct.keepsize on and 0x2 on: cuts
+  // the turned page back to the page size into the colour plane (colour) or
+  // the grey plane. True when the plane now holds the page-size window; false
+  // leaves the turned page as the result.
+  virtual bool KeepOriginalSize(CImageProcessor& e, bool colour) = 0;
+
+  // ---- On the result, after deskewing; colour: the page is processed in colour ----
+
+  virtual void CenterContent(CImageProcessor& e, bool colour) = 0;  // 0x20 内容居中
+  virtual void CutEdgeByBkColor(CImageProcessor& e) = 0;  // 0x80 根据背景色切边 (colour only)
+  virtual void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) = 0;  // 0x40
+  virtual void RemoveRedStamps(CImageProcessor& e) = 0;      // 0x400 去除红色印章 (colour only)
+  virtual void StrengthenRedStamps(CImageProcessor& e) = 0;  // 0x800 加强红色印章 (colour only)
+  // 0x1000 去白页: true when the page is blank.
+  virtual bool DetectBlankPage(CImageProcessor& e, bool colour) = 0;
+  virtual void ChangeBkColor(CImageProcessor& e) = 0;  // 0x2000 修改背景色 (colour only)
+  virtual void RotateByTextDirection(CImageProcessor& e, bool colour) = 0;  // 0x4000 按文字方向旋正
+  virtual void RemoveColour(CImageProcessor& e) = 0;               // 0x40000 去除彩色 (colour only)
+  virtual void BinarizeText(CImageProcessor& e, bool colour) = 0;  // 0x80000 文字二值化
+  // 0x20000 固定输定尺寸 to width x height.
+  virtual void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) = 0;
+
+  // ---- Inspection ----
+
+  // The checks of the inspection sequence on the decoded page; they set
+  // e.m_nCheckBits and the measurements.
+  virtual void InspectImage(CImageProcessor& e) = 0;
+};
+
+// The program's steps. Running for real: image enhancement and blank-page
+// detection. Not built yet, leaving the page unchanged: background removal,
+// black borders and stains, binding holes, black background, skew detection
+// (the angle stays 0) and the cut back to the page size, content centring,
+// the two edge cuts, red stamps, background recolouring, the upright turn by
+// text direction, colour removal, text binarisation, the fixed output size and
+// the inspection checks (no check bits).
+class CPipelineSteps : public IPipelineSteps {
+ public:
+  void RemoveBkColor(CImageProcessor& e, int32_t depth) override;
+  void EnhanceImage(CImageProcessor& e, bool colour) override;
+  void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) override;
+  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const BindHoleSettings& settings,
+                       const std::string& name) override;
+  void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
+                             const std::string& name) override;
+  void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) override;
+  bool KeepOriginalSize(CImageProcessor& e, bool colour) override;
+  void CenterContent(CImageProcessor& e, bool colour) override;
+  void CutEdgeByBkColor(CImageProcessor& e) override;
+  void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) override;
+  void RemoveRedStamps(CImageProcessor& e) override;
+  void StrengthenRedStamps(CImageProcessor& e) override;
+  bool DetectBlankPage(CImageProcessor& e, bool colour) override;
+  void ChangeBkColor(CImageProcessor& e) override;
+  void RotateByTextDirection(CImageProcessor& e, bool colour) override;
+  void RemoveColour(CImageProcessor& e) override;
+  void BinarizeText(CImageProcessor& e, bool colour) override;
+  void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) override;
+  void InspectImage(CImageProcessor& e) override;
+};
+
+// The one shared instance of the program's steps (they keep no state: every
+// engine's own state lives in the engine).
+IPipelineSteps& ProgramPipelineSteps();
+
+}  // namespace velodoc
