@@ -2,12 +2,13 @@
 
 #include "analysis/BlankPageDetector.h"
 #include "analysis/ComponentUsers.h"
+#include "analysis/SkewDetector.h"
 #include "core/NumberFormat.h"
 #include "core/ProcessSettings.h"
 
 namespace velodoc {
 
-PageReport MeasurePageReport(const ImageBuffer& grey) {
+PageReport MeasurePageReport(const ImageBuffer& grey, const ImageBuffer* colour) {
   PageReport report;
   if (grey.bitCount != 8 || grey.Empty()) return report;
   const int dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
@@ -33,6 +34,10 @@ PageReport MeasurePageReport(const ImageBuffer& grey) {
   report.emplace_back("blank_threshold", blankThreshold ? "1" : "0");
   report.emplace_back("blank_text", blankText ? "1" : "0");
   report.emplace_back("type_size", FormatFloat2(text.dominantSizeMm));
+
+  const SkewResult skew = MeasurePageSkew(grey, colour, settings.correct, "");
+  report.emplace_back("skew", FormatFloat2(skew.angle));
+  report.emplace_back("skew_method", FormatInt(skew.method));
   return report;
 }
 

@@ -14,10 +14,13 @@ using PageReport = std::vector<std::pair<std::string, std::string>>;
 
 // Measures an 8-bit grey page (rows bottom-up, its xDpi as resolution) with
 // the default settings: blank_threshold and blank_text (0 or 1, the blank-page
-// step by threshold and by text) and type_size (the dominant type size in mm
-// found by the text component chain, "%.2f"). Any other depth gives an empty
-// report.
-PageReport MeasurePageReport(const ImageBuffer& grey);
+// step by threshold and by text), type_size (the dominant type size in mm
+// found by the text component chain, "%.2f"), skew (the angle the deskew step
+// detects, degrees, positive when text lines drop to the right, "%.2f") and
+// skew_method (the method whose angle stands, 0..3, -1 for the fallback to
+// 0). `colour` is the 24-bit plane of a colour source (or null). Any other
+// grey depth gives an empty report.
+PageReport MeasurePageReport(const ImageBuffer& grey, const ImageBuffer* colour = nullptr);
 
 // The report line without its line end.
 std::string FormatPageReportLine(const std::string& path, const PageReport& report);

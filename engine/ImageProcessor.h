@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/BlankPageDetector.h"
+#include "analysis/SkewDetector.h"
 #include "core/Image.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
@@ -329,6 +330,7 @@ class CImageProcessor {
   int32_t m_nBlankFrames = 0;  // frames of the source found blank so far
 
   CBlankPageDetector m_blankPage;  // 去白页
+  CSkewDetector m_skew;  // 校正 and 按纸张区域纠偏: the four methods and their line detector
 
   int32_t m_nXDpi = kDefaultDpi;
   int32_t m_nYDpi = kDefaultDpi;

@@ -113,10 +113,10 @@ class IPipelineSteps {
   virtual void InspectImage(CImageProcessor& e) = 0;
 };
 
-// The program's steps. Running for real: image enhancement and blank-page
-// detection. Not built yet, leaving the page unchanged: background removal,
-// black borders and stains, binding holes, black background, skew detection
-// (the angle stays 0) and the cut back to the page size, content centring,
+// The program's steps. Running for real: image enhancement, skew detection
+// with the cut back to the page size, and blank-page detection. Not built
+// yet, leaving the page unchanged: background removal, black borders and
+// stains, binding holes, black background, content centring,
 // the two edge cuts, red stamps, background recolouring, the upright turn by
 // text direction, colour removal, text binarisation, the fixed output size and
 // the inspection checks (no check bits).

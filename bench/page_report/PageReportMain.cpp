@@ -2,8 +2,8 @@
 // what the analyses measure on the page. Each file is read and decoded as the
 // engine loads a source (the image file kit, the format by the extension, the
 // first frame of a multi-page TIFF) and measured on the engine's grey plane
-// at the file's resolution. Files that cannot be read or decoded are named on
-// standard error; the exit code is then 1.
+// (and, for a colour source, its colour plane) at the file's resolution. Files that cannot be read or decoded
+// are named on standard error; the exit code is then 1.
 #include <cstdio>
 #include <string>
 
@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const std::string line =
-        velodoc::FormatPageReportLine(argv[i], velodoc::MeasurePageReport(engine.m_gray));
+    const std::string line = velodoc::FormatPageReportLine(
+        argv[i],
+        velodoc::MeasurePageReport(engine.m_gray, engine.m_color.Empty() ? nullptr : &engine.m_color));
     std::printf("%s\n", line.c_str());
   }
   return status;

@@ -1,0 +1,714 @@
+#include "analysis/ProjectionSkew.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "core/Image.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace velodoc {
+
+namespace {
+
+int AllowanceFor(int method, int side) {
+  return method == 1 ? 10 : std::max(20, static_cast<int>(side * 0.01));
+}
+
+int ColumnCount(int columns) {
+  return columns == 2 ? 2 : 1;
+}
+
+uint64_t TangentKey(double t) {
+  return std::bit_cast<uint64_t>(t);
+}
+
+// The first s in [lo, hi] for which pred(s) holds, pred being false up to
+// some point and true after it; hi + 1 when it never holds. guess is where the
+// change is expected; it is checked and, when wrong, the search narrows to the
+// right side of it.
+template <class Pred>
+int FirstTrue(int lo, int hi, double guess, Pred pred) {
+  if (lo > hi) return hi + 1;
+  long long g = hi + 1;
+  if (std::isfinite(guess)) g = static_cast<long long>(std::ceil(guess));
+  g = std::clamp<long long>(g, lo, static_cast<long long>(hi) + 1);
+  int a = lo, b = hi + 1;  // the answer lies in [a, b]
+  // A few exact steps around the guess settle nearly every case.
+  for (int step = 0; step < 3; ++step) {
+    const int s = static_cast<int>(g);
+    const bool here = s > hi ? true : pred(s);
+    if (here) {
+      b = s;
+      if (s == a || !pred(s - 1)) return s;
+      b = s - 1;
+      g = s - 1;
+    } else {
+      a = s + 1;
+      if (a > hi) return hi + 1;
+      g = s + 1;
+    }
+    if (a >= b) return b;
+  }
+  // Bisection over what is left.
+  while (a < b) {
+    const int m = a + (b - a) / 2;
+    if (m > hi || pred(m)) {
+      b = m;
+    } else {
+      a = m + 1;
+    }
+  }
+  return a;
+}
+
+#define VELODOC_ALWAYS_INLINE __attribute__((always_inline)) inline
+
+VELODOC_ALWAYS_INLINE int CountBits(const uint64_t* lane, int from, int to) {
+  if (to < from) return 0;
+  const int w0 = from >> 6, w1 = to >> 6;
+  const uint64_t headMask = ~uint64_t{0} << (from & 63);
+  const uint64_t tailMask = (to & 63) == 63 ? ~uint64_t{0} : ((uint64_t{1} << ((to & 63) + 1)) - 1);
+  if (w0 == w1) return std::popcount(lane[w0] & headMask & tailMask);
+  int n = std::popcount(lane[w0] & headMask);
+  for (int w = w0 + 1; w < w1; ++w) n += std::popcount(lane[w]);
+  return n + std::popcount(lane[w1] & tailMask);
+}
+
+// Dark samples on one line: positions s0..s1, lane(s) monotone (rising when
+// rising is true, else falling), lanes outside [laneLo, laneHi] not counted.
+// Stops once the count reaches stopAt. lanePos(x) estimates the position at
+// which the line's value before the + 0.5 and the truncation equals x.
+template <class Lane, class LanePos>
+int CountDarkOnLine(const uint64_t* bits, size_t words, const uint8_t* dark, const int32_t* next,
+                    const int32_t* prev, int s0, int s1, int laneLo, int laneHi, bool rising, Lane lane,
+                    LanePos lanePos, int stopAt) {
+  int count = 0;
+  int s = s0;
+  if (rising) {
+    // First s with lane(s) >= target.
+    const auto firstAtLeast = [&](int target, int from) {
+      return FirstTrue(from, s1, lanePos(target - 0.5), [&](int v) { return lane(v) >= target; });
+    };
+    while (s <= s1) {
+      const int l = lane(s);
+      if (l < laneLo) {
+        s = firstAtLeast(laneLo, s + 1);
+        continue;
+      }
+      if (l > laneHi) break;
+      if (!dark[l]) {
+        const int ln = next[l];
+        if (ln > laneHi) break;
+        s = firstAtLeast(ln, s + 1);
+        continue;
+      }
+      const int e = firstAtLeast(l + 1, s + 1) - 1;
+      count += CountBits(bits + static_cast<size_t>(l) * words, s, e);
+      if (count >= stopAt) return count;
+      s = e + 1;
+    }
+  } else {
+    const auto firstAtMost = [&](int target, int from) {
+      return FirstTrue(from, s1, lanePos(target + 0.5), [&](int v) { return lane(v) <= target; });
+    };
+    while (s <= s1) {
+      const int l = lane(s);
+      if (l > laneHi) {
+        s = firstAtMost(laneHi, s + 1);
+        continue;
+      }
+      if (l < laneLo) break;
+      if (!dark[l]) {
+        const int lp = prev[l];
+        if (lp < laneLo) break;
+        s = firstAtMost(lp, s + 1);
+        continue;
+      }
+      const int e = firstAtMost(l - 1, s + 1) - 1;
+      count += CountBits(bits + static_cast<size_t>(l) * words, s, e);
+      if (count >= stopAt) return count;
+      s = e + 1;
+    }
+  }
+  return count;
+}
+
+// Samples whose value before the truncation lies this close to a whole
+// number are evaluated exactly for every line; for all others the lane is the
+// line's offset plus the floor of a value that does not depend on the line,
+// because the rounding of the exact expression stays below 1e-10 for pages of
+// up to 32767 pixels and slopes of at most 1.
+constexpr double kTieMargin = 1e-9;
+
+// The lanes of one line of a search: the same for every line up to the line's
+// own offset (its row for horizontal lines, its column for vertical ones).
+// Sample s lies in lane offset + m where it belongs to a run with m; ties are
+// left out of the runs.
+struct LinePattern {
+  bool rising = true;  // m grows along the runs (else falls)
+  std::vector<int32_t> first, last, m;
+  std::vector<int32_t> ties;
+  int32_t mLow = 0, mHigh = -1;
+  std::vector<int32_t> runFrom;  // [m - mLow]: the first run at or past m in walk order
+  int32_t s0 = 0;
+  std::vector<int32_t> runAt;  // [s - s0]: the first run that ends at or after s
+
+  int RunAt(int s) const {
+    const long long i = static_cast<long long>(s) - s0;
+    return i < static_cast<long long>(runAt.size()) ? runAt[static_cast<size_t>(i)]
+                                                    : static_cast<int>(first.size());
+  }
+
+  // The first run whose m is at or past `target` in walk order.
+  int RunFrom(long long target) const {
+    const int n = static_cast<int>(first.size());
+    if (rising) {
+      if (target <= mLow) return 0;
+      if (target > mHigh) return n;
+    } else {
+      if (target >= mHigh) return 0;
+      if (target < mLow) return n;
+    }
+    return runFrom[static_cast<size_t>(target - mLow)];
+  }
+};
+
+// value(s): the line-independent part of the value before truncation.
+template <class Value>
+void BuildPattern(int s0, int s1, bool rising, Value value, LinePattern& p) {
+  p.rising = rising;
+  p.s0 = s0;
+  p.first.clear();
+  p.last.clear();
+  p.m.clear();
+  p.ties.clear();
+  for (int s = s0; s <= s1; ++s) {
+    const double x = value(s);
+    const double whole = std::floor(x + 0.5);
+    if (std::fabs(x - whole) < kTieMargin) {
+      p.ties.push_back(s);
+      continue;
+    }
+    const int32_t m = static_cast<int32_t>(std::floor(x));
+    if (!p.first.empty() && p.m.back() == m && p.last.back() == s - 1) {
+      p.last.back() = s;
+    } else {
+      p.first.push_back(s);
+      p.last.push_back(s);
+      p.m.push_back(m);
+    }
+  }
+  p.runAt.assign(static_cast<size_t>(std::max(0, s1 - s0 + 1)), static_cast<int32_t>(p.first.size()));
+  for (int k = static_cast<int>(p.first.size()) - 1; k >= 0; --k) {
+    const int from = k == 0 ? s0 : p.last[k - 1] + 1;
+    for (int s = from; s <= p.last[k]; ++s) p.runAt[static_cast<size_t>(s - s0)] = k;
+  }
+  if (p.m.empty()) {
+    p.mLow = 0;
+    p.mHigh = -1;
+    p.runFrom.clear();
+    return;
+  }
+  p.mLow = std::min(p.m.front(), p.m.back());
+  p.mHigh = std::max(p.m.front(), p.m.back());
+  p.runFrom.assign(static_cast<size_t>(p.mHigh - p.mLow + 1), static_cast<int32_t>(p.m.size()));
+  // Walk the runs backwards so that each entry keeps the first run.
+  for (int k = static_cast<int>(p.m.size()) - 1; k >= 0; --k) {
+    if (rising) {
+      for (int32_t v = p.m[k]; v >= p.mLow && (k == 0 || v > p.m[k - 1]); --v) p.runFrom[v - p.mLow] = k;
+    } else {
+      for (int32_t v = p.m[k]; v <= p.mHigh && (k == 0 || v < p.m[k - 1]); ++v) p.runFrom[v - p.mLow] = k;
+    }
+  }
+}
+
+// The lane of a raw lane number offset + m: values in (-1, 0) truncate to 0,
+// values below -1 to lanes that are never counted.
+inline int EffectiveLane(long long raw) {
+  return raw >= 0 ? static_cast<int>(raw) : raw == -1 ? 0 : -1;
+}
+
+// Dark samples of the line with the given offset, counted run by run and
+// jumping over light lanes; stops once the count reaches stopAt. exactLane(s)
+// is the lane of a tie sample on this line.
+constexpr int kTileLaneShift = 3;  // tiles of 8 lanes by one 64-bit word
+
+template <class ExactLane>
+VELODOC_ALWAYS_INLINE int CountDarkWithPattern(const LinePattern& p, const uint64_t* bits, size_t words,
+                                               const uint8_t* tiles, const uint8_t* dark, const int32_t* next,
+                                               const int32_t* prev, int laneLo, int laneHi, int offset,
+                                               ExactLane exactLane, int stopAt) {
+  int count = 0;
+  for (int32_t s : p.ties) {
+    const int l = exactLane(s);
+    if (l >= laneLo && l <= laneHi && ((bits[static_cast<size_t>(l) * words + (s >> 6)] >> (s & 63)) & 1u)) {
+      if (++count >= stopAt) return count;
+    }
+  }
+  const int n = static_cast<int>(p.first.size());
+  int k = 0;
+  while (k < n) {
+    const int l = EffectiveLane(static_cast<long long>(offset) + p.m[k]);
+    bool skip = false;
+    long long target = 0;  // the raw lane to go on from when skipping
+    if (p.rising) {
+      if (l < laneLo) {
+        skip = true;
+        target = laneLo == 0 ? -1 : laneLo;
+      } else if (l > laneHi) {
+        break;
+      } else if (!dark[l]) {
+        if (next[l] > laneHi) break;
+        skip = true;
+        target = next[l];
+      }
+    } else {
+      if (l > laneHi) {
+        skip = true;
+        target = laneHi;
+      } else if (l < laneLo) {
+        break;
+      } else if (!dark[l]) {
+        if (prev[l] < laneLo) break;
+        skip = true;
+        target = prev[l];
+      }
+    }
+    if (skip) {
+      k = std::max(k + 1, p.RunFrom(target - offset));
+      continue;
+    }
+    const int word = p.first[k] >> 6;
+    if (!tiles[static_cast<size_t>(l >> kTileLaneShift) * words + static_cast<size_t>(word)]) {
+      // The run lies in a light tile: go on from where the line leaves it,
+      // by lane or by position, whichever comes first.
+      const int tileEnd = (word + 1) << 6;
+      if (p.last[k] < tileEnd) {
+        const int tileLane = l >> kTileLaneShift << kTileLaneShift;
+        long long laneOut;
+        if (p.rising) {
+          laneOut = tileLane + (1 << kTileLaneShift);
+        } else {
+          laneOut = tileLane - 1;
+          if (laneOut == -1) laneOut = -2;  // raw lane -1 is lane 0, still in this tile
+        }
+        k = std::max(k + 1, std::min(p.RunFrom(laneOut - offset), p.RunAt(tileEnd)));
+        continue;
+      }
+    }
+    count += CountBits(bits + static_cast<size_t>(l) * words, p.first[k], p.last[k]);
+    if (count >= stopAt) return count;
+    ++k;
+  }
+  return count;
+}
+
+// The lines of one count that follow a pattern: rows j of a band
+// (horizontal) or columns i (vertical), each offset by its own number.
+struct PatternLines {
+  const LinePattern* pattern = nullptr;
+  const uint64_t* bits = nullptr;
+  size_t words = 0;
+  const uint8_t* tiles = nullptr;
+  const uint8_t* dark = nullptr;
+  const int32_t* next = nullptr;
+  const int32_t* prev = nullptr;
+  int laneLo = 0, laneHi = -1;
+  int allowance = 0;
+  double t = 0.0;
+  double pt = 0.0;  // rows: pivot x t
+  int height = 0;   // columns: the page height
+  bool rows = true;
+};
+
+VELODOC_ALWAYS_INLINE int CountBlankPatternLinesBody(const PatternLines& in) {
+  int blank = 0;
+  const double t = in.t, pt = in.pt;
+  for (int line = in.laneLo; line <= in.laneHi; ++line) {
+    int count;
+    if (in.rows) {
+      count = CountDarkWithPattern(
+          *in.pattern, in.bits, in.words, in.tiles, in.dark, in.next, in.prev, in.laneLo, in.laneHi, line,
+          [&](int v) { return SampledRow(v, line, t, pt); }, in.allowance);
+    } else {
+      const double k = in.height * 0.5 - line * t;
+      count = CountDarkWithPattern(
+          *in.pattern, in.bits, in.words, in.tiles, in.dark, in.next, in.prev, in.laneLo, in.laneHi, line,
+          [&](int j) { return SampledColumn(j, k, t); }, in.allowance);
+    }
+    if (count < in.allowance) ++blank;
+  }
+  return blank;
+}
+
+int CountBlankPatternLinesGeneric(const PatternLines& in) {
+  return CountBlankPatternLinesBody(in);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same with the processor's population count.
+__attribute__((target("popcnt"))) int CountBlankPatternLinesPopcnt(const PatternLines& in) {
+  return CountBlankPatternLinesBody(in);
+}
+#endif
+
+int CountBlankPatternLines(const PatternLines& in) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+  if (hasPopcnt) return CountBlankPatternLinesPopcnt(in);
+#endif
+  return CountBlankPatternLinesGeneric(in);
+}
+
+// Bit x of word x / 64 set where the byte is below `below` (255 for a mask:
+// every byte but 255 is dark).
+void PackDarkRow(const uint8_t* row, int width, uint8_t below, uint64_t* out) {
+  const int words = (width + 63) / 64;
+  int x = 0;
+  for (int w = 0; w < words; ++w) {
+    uint64_t word = 0;
+    const int end = std::min(width, x + 64);
+#if defined(__SSE2__)
+    if (end - x == 64) {
+      const __m128i limit = _mm_set1_epi8(static_cast<char>(below));
+      const __m128i zero = _mm_setzero_si128();
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 16 * k));
+        // below - v saturates to 0 exactly where v is at or above the limit.
+        const uint32_t light =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(limit, v), zero)));
+        word |= static_cast<uint64_t>(~light & 0xFFFFu) << (16 * k);
+      }
+      out[w] = word;
+      x = end;
+      continue;
+    }
+#endif
+    for (int i = x; i < end; ++i) word |= static_cast<uint64_t>(row[i] < below) << (i - x);
+    out[w] = word;
+    x = end;
+  }
+}
+
+}  // namespace
+
+BlankRowGeometry BlankRowGeometryFor(int width, int height, int method, int columns) {
+  BlankRowGeometry g;
+  g.marginX = width / 20;
+  g.marginY = height / 20;
+  g.bandWidth = (width - 2 * g.marginX) / ColumnCount(columns);
+  g.inset = (g.bandWidth % 100) / 2;
+  g.allowance = AllowanceFor(method, width);
+  return g;
+}
+
+BlankColumnGeometry BlankColumnGeometryFor(int width, int height, int method, int columns) {
+  BlankColumnGeometry g;
+  g.inset = (((width - 2 * (width / 20)) / ColumnCount(columns)) % 100) / 2;
+  g.firstRow = height / 20;
+  g.lastRow = height - height / 20 - 1;
+  g.allowance = AllowanceFor(method, height);
+  return g;
+}
+
+int CountBlankRowsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns) {
+  if (!mask || width <= 0 || height <= 0) return 0;
+  const BlankRowGeometry g = BlankRowGeometryFor(width, height, method, columns);
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  const int n = g.allowance;
+  int blank = 0;
+  for (int band = 0; band < ColumnCount(columns); ++band) {
+    const int c0 = g.FirstColumn(band), c1 = g.LastColumn(band);
+    const double pt = g.Pivot(band) * t;
+    for (int j = g.marginY; j <= height - g.marginY - 1; ++j) {
+      int count = 0;
+      for (int v = c0; v <= c1; ++v) {
+        const int r = SampledRow(v, j, t, pt);
+        if (r >= g.marginY && r < height - g.marginY &&
+            mask[static_cast<size_t>(height - 1 - r) * stride + static_cast<size_t>(v)] != 255) {
+          if (++count > n) break;
+        }
+      }
+      if (count < n) ++blank;
+    }
+  }
+  return blank;
+}
+
+int CountBlankColumnsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns) {
+  if (!mask || width <= 0 || height <= 0) return 0;
+  const BlankColumnGeometry g = BlankColumnGeometryFor(width, height, method, columns);
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  const int n = g.allowance;
+  int blank = 0;
+  for (int i = g.inset; i <= width - g.inset - 1; ++i) {
+    const double k = height * 0.5 - i * t;
+    int count = 0;
+    for (int j = g.firstRow; j <= g.lastRow; ++j) {
+      const int c = SampledColumn(j, k, t);
+      if (c >= g.inset && c <= width - g.inset - 1 &&
+          mask[static_cast<size_t>(height - 1 - j) * stride + static_cast<size_t>(c)] != 255) {
+        if (++count > n) break;
+      }
+    }
+    if (count < n) ++blank;
+  }
+  return blank;
+}
+
+// ---------------------------------------------------------------------------
+// CSkewProjection
+
+void CSkewProjection::Clear() {
+  m_nWidth = m_nHeight = 0;
+  m_rows = LanePlane{};
+  m_columns = LanePlane{};
+  m_rowIndexes.clear();
+  m_columnIndexes.clear();
+  for (auto& a : m_rowCounts)
+    for (auto& m : a) m.clear();
+  for (auto& a : m_columnCounts)
+    for (auto& m : a) m.clear();
+}
+
+void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
+  SetPlaneBelow(mask, width, height, 255);
+}
+
+void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below) {
+  Clear();
+  if (!plane || width <= 0 || height <= 0) return;
+  m_nWidth = width;
+  m_nHeight = height;
+  m_rows.lanes = height;
+  m_rows.positions = width;
+  m_rows.words = static_cast<size_t>((width + 63) / 64);
+  m_rows.bits.assign(m_rows.words * static_cast<size_t>(height), 0);
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  for (int r = 0; r < height; ++r) {
+    PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, below,
+                m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
+  }
+  BuildTiles(m_rows);
+}
+
+void CSkewProjection::BuildTiles(LanePlane& plane) {
+  const size_t tileRows = (static_cast<size_t>(plane.lanes) >> kTileLaneShift) + 1;
+  plane.tiles.assign(tileRows * plane.words, 0);
+  for (int l = 0; l < plane.lanes; ++l) {
+    const uint64_t* lane = plane.bits.data() + static_cast<size_t>(l) * plane.words;
+    uint8_t* tile = plane.tiles.data() + static_cast<size_t>(l >> kTileLaneShift) * plane.words;
+    for (size_t w = 0; w < plane.words; ++w) tile[w] |= lane[w] != 0;
+  }
+}
+
+void CSkewProjection::BuildColumnPlane() {
+  if (!m_columns.bits.empty() || Empty()) return;
+  m_columns.lanes = m_nWidth;
+  m_columns.positions = m_nHeight;
+  m_columns.words = static_cast<size_t>((m_nHeight + 63) / 64);
+  m_columns.bits.assign(m_columns.words * static_cast<size_t>(m_nWidth), 0);
+  for (int r = 0; r < m_nHeight; ++r) {
+    const uint64_t* row = m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words;
+    const size_t word = static_cast<size_t>(r >> 6);
+    const uint64_t bit = uint64_t{1} << (r & 63);
+    for (size_t w = 0; w < m_rows.words; ++w) {
+      uint64_t v = row[w];
+      while (v) {
+        const int x = static_cast<int>(w * 64) + std::countr_zero(v);
+        v &= v - 1;
+        m_columns.bits[static_cast<size_t>(x) * m_columns.words + word] |= bit;
+      }
+    }
+  }
+  BuildTiles(m_columns);
+}
+
+void CSkewProjection::BuildIndex(const LanePlane& plane, LaneIndex& index, int first, int last) {
+  index.first = first;
+  index.last = last;
+  const int lanes = plane.lanes;
+  index.dark.assign(static_cast<size_t>(lanes), 0);
+  index.next.assign(static_cast<size_t>(lanes), lanes);
+  index.prev.assign(static_cast<size_t>(lanes), -1);
+  const int from = std::max(0, first), to = std::min(plane.positions - 1, last);
+  for (int l = 0; l < lanes; ++l) {
+    index.dark[l] = CountBits(plane.bits.data() + static_cast<size_t>(l) * plane.words, from, to) > 0;
+  }
+  int next = lanes;
+  for (int l = lanes - 1; l >= 0; --l) {
+    if (index.dark[l]) next = l;
+    index.next[l] = next;
+  }
+  int prev = -1;
+  for (int l = 0; l < lanes; ++l) {
+    if (index.dark[l]) prev = l;
+    index.prev[l] = prev;
+  }
+}
+
+const CSkewProjection::LaneIndex& CSkewProjection::RowIndex(int firstColumn, int lastColumn) {
+  for (const LaneIndex& i : m_rowIndexes)
+    if (i.first == firstColumn && i.last == lastColumn) return i;
+  m_rowIndexes.emplace_back();
+  BuildIndex(m_rows, m_rowIndexes.back(), firstColumn, lastColumn);
+  return m_rowIndexes.back();
+}
+
+const CSkewProjection::LaneIndex& CSkewProjection::ColumnIndex(int firstRow, int lastRow) {
+  for (const LaneIndex& i : m_columnIndexes)
+    if (i.first == firstRow && i.last == lastRow) return i;
+  m_columnIndexes.emplace_back();
+  BuildIndex(m_columns, m_columnIndexes.back(), firstRow, lastRow);
+  return m_columnIndexes.back();
+}
+
+int CSkewProjection::CountBlankRows(double t, int method, int columns) {
+  if (Empty()) return 0;
+  const int bands = ColumnCount(columns);
+  auto& memo = m_rowCounts[bands - 1][method == 1 ? 1 : 0];
+  if (auto it = memo.find(TangentKey(t)); it != memo.end()) return it->second;
+
+  const BlankRowGeometry g = BlankRowGeometryFor(m_nWidth, m_nHeight, method, columns);
+  const int laneLo = g.marginY, laneHi = m_nHeight - g.marginY - 1;
+  int blank = 0;
+  for (int band = 0; band < bands; ++band) {
+    const int c0 = g.FirstColumn(band), c1 = g.LastColumn(band);
+    if (c1 < c0) {
+      blank += std::max(0, laneHi - laneLo + 1);  // no samples: every line is blank
+      continue;
+    }
+    const LaneIndex& index = RowIndex(c0, c1);
+    if (index.next[laneLo] > laneHi) {  // no dark pixel in the band: every line is blank
+      blank += laneHi - laneLo + 1;
+      continue;
+    }
+    const double pt = g.Pivot(band) * t;
+    if (std::fabs(t) <= 1.0) {
+      LinePattern pattern;
+      BuildPattern(
+          c0, c1, t >= 0.0, [&](int v) { return v * t - pt + 0.5; }, pattern);
+      PatternLines in;
+      in.pattern = &pattern;
+      in.bits = m_rows.bits.data();
+      in.words = m_rows.words;
+      in.tiles = m_rows.tiles.data();
+      in.dark = index.dark.data();
+      in.next = index.next.data();
+      in.prev = index.prev.data();
+      in.laneLo = laneLo;
+      in.laneHi = laneHi;
+      in.allowance = g.allowance;
+      in.t = t;
+      in.pt = pt;
+      in.rows = true;
+      blank += CountBlankPatternLines(in);
+      continue;
+    }
+    for (int j = laneLo; j <= laneHi; ++j) {
+      const double c = j - pt;  // the line's value at v = 0, before + 0.5
+      const int count = CountDarkOnLine(
+          m_rows.bits.data(), m_rows.words, index.dark.data(), index.next.data(), index.prev.data(), c0, c1,
+          laneLo, laneHi, t >= 0.0, [&](int v) { return SampledRow(v, j, t, pt); },
+          [&](double x) { return (x - c) / t; }, g.allowance);
+      if (count < g.allowance) ++blank;
+    }
+  }
+  memo.emplace(TangentKey(t), blank);
+  return blank;
+}
+
+int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
+  if (Empty()) return 0;
+  auto& memo = m_columnCounts[ColumnCount(columns) - 1][method == 1 ? 1 : 0];
+  if (auto it = memo.find(TangentKey(t)); it != memo.end()) return it->second;
+
+  BuildColumnPlane();
+  const BlankColumnGeometry g = BlankColumnGeometryFor(m_nWidth, m_nHeight, method, columns);
+  const int laneLo = g.inset, laneHi = m_nWidth - g.inset - 1;
+  int blank = 0;
+  if (g.firstRow <= g.lastRow) {
+    const LaneIndex& index = ColumnIndex(g.firstRow, g.lastRow);
+    if (laneLo > laneHi) {
+      blank = 0;
+    } else if (index.next[laneLo] > laneHi) {  // no dark pixel: every column is blank
+      blank = laneHi - laneLo + 1;
+    } else if (std::fabs(t) >= 1.0 && std::isfinite(t)) {
+      const double half = m_nHeight * 0.5;
+      LinePattern pattern;
+      BuildPattern(
+          g.firstRow, g.lastRow, t > 0.0, [&](int j) { return (j - half) / t + 0.5; }, pattern);
+      PatternLines in;
+      in.pattern = &pattern;
+      in.bits = m_columns.bits.data();
+      in.words = m_columns.words;
+      in.tiles = m_columns.tiles.data();
+      in.dark = index.dark.data();
+      in.next = index.next.data();
+      in.prev = index.prev.data();
+      in.laneLo = laneLo;
+      in.laneHi = laneHi;
+      in.allowance = g.allowance;
+      in.t = t;
+      in.height = m_nHeight;
+      in.rows = false;
+      blank = CountBlankPatternLines(in);
+    } else {
+      for (int i = laneLo; i <= laneHi; ++i) {
+        const double k = m_nHeight * 0.5 - i * t;
+        const int count = CountDarkOnLine(
+            m_columns.bits.data(), m_columns.words, index.dark.data(), index.next.data(), index.prev.data(),
+            g.firstRow, g.lastRow, laneLo, laneHi, t > 0.0, [&](int j) { return SampledColumn(j, k, t); },
+            [&](double x) { return x * t + k; }, g.allowance);
+        if (count < g.allowance) ++blank;
+      }
+    }
+  } else {
+    blank = std::max(0, laneHi - laneLo + 1);
+  }
+  memo.emplace(TangentKey(t), blank);
+  return blank;
+}
+
+// ---------------------------------------------------------------------------
+
+ProjectionSkewResult ProjectionSkewSearch(CSkewProjection& projection, int maxAngle, int method,
+                                          bool twoColumns, bool horizontalFirst) {
+  ProjectionSkewResult r;
+  const int columns = twoColumns ? 2 : 1;
+  const auto horizontal = [&] {
+    r.horizontalRan = true;
+    r.horizontal =
+        SearchHorizontalSkewWith([&](double t) { return projection.CountBlankRows(t, method, columns); },
+                                 maxAngle, columns * projection.Height());
+    return r.horizontal.success;
+  };
+  const auto vertical = [&] {
+    r.verticalRan = true;
+    r.vertical =
+        SearchVerticalSkewWith([&](double t) { return projection.CountBlankColumns(t, method, columns); },
+                               maxAngle, columns * projection.Width());
+    return r.vertical.success;
+  };
+  const auto take = [&r](const SkewSearchResult& s, bool success) {
+    r.success = success;
+    r.angle = s.angle;
+    r.score = s.score;
+    return r;
+  };
+  if (horizontalFirst) {
+    if (horizontal()) return take(r.horizontal, true);
+    if (vertical()) return take(r.vertical, true);
+  } else {
+    if (vertical()) return take(r.vertical, true);
+    if (horizontal()) return take(r.horizontal, true);
+  }
+  return take(r.horizontal.score >= r.vertical.score ? r.horizontal : r.vertical, false);
+}
+
+}  // namespace velodoc

@@ -1,0 +1,220 @@
+#pragma once
+// The projection search of the deskew methods: for each candidate angle, the
+// number of straight lines across a two-level mask (255 light, anything else
+// dark) that cross fewer dark pixels than an allowance; the angle with the most
+// blank lines wins once the count has fallen on more than 10 steps after its
+// peak.
+//
+// Row coordinates of the search count from the top of the picture (the mask's
+// rows are stored bottom-up). A positive horizontal angle means a text line
+// that drops by tan(angle) rows per column to the right; vertical searches
+// keep the same sense for columns.
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace velodoc {
+
+// The angle step and the pi of the searches.
+inline constexpr float kSkewAngleStep = 0.05f;
+inline constexpr double kSkewSearchPi = 3.1415925;
+// More consecutive decreases than this after the peak end a pass.
+inline constexpr int kSkewDecreaseLimit = 10;
+
+// The geometry of one search over a width x height mask with 1 or 2 equal
+// columns (bands).
+struct BlankRowGeometry {
+  int marginX = 0, marginY = 0;  // W / 20, H / 20
+  int bandWidth = 0;             // (W - 2 mx) / C
+  int inset = 0;                 // (bandWidth mod 100) / 2
+  int allowance = 0;             // 10 for the text mask, else max(20, trunc(W x 0.01))
+  int FirstColumn(int band) const { return marginX + band * bandWidth + inset; }
+  int LastColumn(int band) const { return marginX + (band + 1) * bandWidth - 1; }
+  double Pivot(int band) const { return marginX + band * bandWidth + (inset + bandWidth) / 2.0; }
+};
+BlankRowGeometry BlankRowGeometryFor(int width, int height, int method, int columns);
+
+struct BlankColumnGeometry {
+  int inset = 0;      // ((W - 2 (W / 20)) / C mod 100) / 2
+  int firstRow = 0;   // H / 20
+  int lastRow = 0;    // H - H / 20 - 1
+  int allowance = 0;  // 10 for the text mask, else max(20, trunc(H x 0.01))
+};
+BlankColumnGeometry BlankColumnGeometryFor(int width, int height, int method, int columns);
+
+// The picture row that the line of row j samples in column v (pt = pivot x t),
+// and the column that the line through column i samples in row j (k = H x 0.5
+// - i x t), exactly as the searches evaluate them.
+inline int SampledRow(int v, int j, double t, double pt) {
+  return static_cast<int>(std::trunc(v * t + j - pt + 0.5));
+}
+inline int SampledColumn(int j, double k, double t) {
+  return static_cast<int>(std::trunc((j - k) / t + 0.5));
+}
+
+// The scores of one candidate angle, one sample at a time as the rule reads;
+// the reference for the packed counts below. mask: rows bottom-up, padded to
+// 4 bytes. t is the tangent of the candidate angle (for columns: of 90 degrees
+// plus or minus the angle).
+int CountBlankRowsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns);
+int CountBlankColumnsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns);
+
+// The mask packed into bit planes (one per row, and one per column when a
+// vertical search needs it), with the light rows and columns known, so that a
+// line that crosses only light rows costs a few evaluations and a line
+// through dark rows is counted word by word. Counts equal the direct ones.
+// Counts already taken for a tangent are kept for the life of the mask.
+class CSkewProjection {
+ public:
+  // Packs the mask (rows bottom-up, padded to 4 bytes); a null mask or a size
+  // that is not positive gives an empty projection that counts nothing.
+  void SetMask(const uint8_t* mask, int width, int height);
+  // The same for the two-level mask of an 8-bit plane that is dark below
+  // `below` and light at or above it, without making the mask.
+  void SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below);
+  void Clear();
+
+  int Width() const { return m_nWidth; }
+  int Height() const { return m_nHeight; }
+  bool Empty() const { return m_nWidth <= 0 || m_nHeight <= 0; }
+
+  // CountBlankRows and CountBlankColumns.
+  int CountBlankRows(double t, int method, int columns);
+  int CountBlankColumns(double t, int method, int columns);
+
+ private:
+  struct LanePlane {
+    int lanes = 0;      // rows (or columns)
+    int positions = 0;  // samples per lane: columns (or rows)
+    size_t words = 0;   // 64-bit words per lane
+    std::vector<uint64_t> bits;
+    // One byte per tile of 8 lanes by one word: not 0 when a bit is set in it.
+    std::vector<uint8_t> tiles;
+  };
+  static void BuildTiles(LanePlane& plane);
+  // Light lanes over one range of positions, with the next and previous lane
+  // that has a dark pixel there.
+  struct LaneIndex {
+    int first = 0, last = -1;  // the positions looked at
+    std::vector<uint8_t> dark;
+    std::vector<int32_t> next, prev;
+  };
+
+  void BuildColumnPlane();
+  const LaneIndex& RowIndex(int firstColumn, int lastColumn);
+  const LaneIndex& ColumnIndex(int firstRow, int lastRow);
+  static void BuildIndex(const LanePlane& plane, LaneIndex& index, int first, int last);
+
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  LanePlane m_rows;     // lane = picture row, positions = columns
+  LanePlane m_columns;  // lane = column, positions = picture rows; built when first needed
+  std::vector<LaneIndex> m_rowIndexes;
+  std::vector<LaneIndex> m_columnIndexes;
+  std::unordered_map<uint64_t, int> m_rowCounts[2][2];  // [columns - 1][text mask] by tangent bits
+  std::unordered_map<uint64_t, int> m_columnCounts[2][2];
+};
+
+// The outcome of one search direction.
+struct SkewSearchResult {
+  bool success = false;
+  float angle = 0.0f;  // the best angle, also when the search failed
+  float score = 0.0f;  // best count / (C x H) or / (C x W)
+  int bestCount = 0;
+  int evaluated = 0;  // candidate angles scored
+};
+
+// SearchHorizontalSkew over a count of blank rows for a tangent:
+// count(t) -> int. Positive pass from 0, negative pass from 0 (with -tan),
+// 0.05 degree steps in float while below maxAngle + 0.5; a pass ends after more
+// than 10 consecutive decreases. lineCount is C x H.
+template <class Count>
+SkewSearchResult SearchHorizontalSkewWith(Count count, int maxAngle, int lineCount);
+// SearchVerticalSkew: tan(90 + angle) from 0.01, then tan(90 - angle) from 0;
+// lineCount is C x W.
+template <class Count>
+SkewSearchResult SearchVerticalSkewWith(Count count, int maxAngle, int lineCount);
+
+// ProjectionSkewSearch: horizontal lines first (or vertical first when
+// horizontalFirst is false); the first search that succeeds gives angle and
+// score; when both fail, the one with the higher score (ties to the
+// horizontal one) gives them and the result is a failure.
+struct ProjectionSkewResult {
+  bool success = false;
+  float angle = 0.0f;
+  float score = 0.0f;
+  SkewSearchResult horizontal;
+  SkewSearchResult vertical;
+  bool horizontalRan = false;
+  bool verticalRan = false;
+};
+ProjectionSkewResult ProjectionSkewSearch(CSkewProjection& projection, int maxAngle, int method,
+                                          bool twoColumns, bool horizontalFirst);
+
+// ---------------------------------------------------------------------------
+
+namespace projection_detail {
+template <class Count, class Tangent>
+void RunPass(Count& count, Tangent tangent, float start, float limit, float sign, int lineCount,
+             SkewSearchResult& r, bool& passSucceeded) {
+  int previous = 0;
+  int decreases = 0;
+  bool first = true;
+  passSucceeded = false;
+  for (float theta = start; theta < limit; theta += kSkewAngleStep) {
+    const int s = count(tangent(theta));
+    ++r.evaluated;
+    if (s > r.bestCount) {
+      r.bestCount = s;
+      r.angle = sign * theta;
+      r.score = static_cast<float>(s) / static_cast<float>(lineCount);
+    }
+    if (!first) {
+      if (s < previous) {
+        ++decreases;
+      } else if (s > previous) {
+        decreases = 0;
+      }
+    }
+    first = false;
+    previous = s;
+    if (decreases > kSkewDecreaseLimit) {
+      passSucceeded = true;
+      return;
+    }
+  }
+}
+}  // namespace projection_detail
+
+template <class Count>
+SkewSearchResult SearchHorizontalSkewWith(Count count, int maxAngle, int lineCount) {
+  SkewSearchResult r;
+  const float limit = static_cast<float>(maxAngle) + 0.5f;
+  bool positive = false, negative = false;
+  projection_detail::RunPass(
+      count, [](float th) { return std::tan(th * kSkewSearchPi / 180.0); }, 0.0f, limit, 1.0f, lineCount, r,
+      positive);
+  projection_detail::RunPass(
+      count, [](float th) { return -std::tan(th * kSkewSearchPi / 180.0); }, 0.0f, limit, -1.0f, lineCount, r,
+      negative);
+  r.success = negative || positive;
+  return r;
+}
+
+template <class Count>
+SkewSearchResult SearchVerticalSkewWith(Count count, int maxAngle, int lineCount) {
+  SkewSearchResult r;
+  const float limit = static_cast<float>(maxAngle) + 0.5f;
+  bool positive = false, negative = false;
+  projection_detail::RunPass(
+      count, [](float th) { return std::tan(static_cast<float>(th + 90.0f) * kSkewSearchPi / 180.0); }, 0.01f,
+      limit, 1.0f, lineCount, r, positive);
+  projection_detail::RunPass(
+      count, [](float th) { return std::tan(static_cast<float>(90.0f - th) * kSkewSearchPi / 180.0); }, 0.0f,
+      limit, -1.0f, lineCount, r, negative);
+  r.success = negative || positive;
+  return r;
+}
+
+}  // namespace velodoc

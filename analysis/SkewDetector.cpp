@@ -1,0 +1,269 @@
+#include "analysis/SkewDetector.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/SkewDriver.h"
+#include "core/Logger.h"
+#include "engine/pixel/PixelOps.h"
+
+namespace velodoc {
+
+namespace {
+
+constexpr int kTextMaskThreshold = 160;
+constexpr float kLevelsClip = 1.0f;  // percent at both ends
+constexpr int kCheckMaxAngle = 15;
+
+bool PageUsable(const SkewRequest& r) {
+  return r.grayPlane && r.width > 0 && r.height > 0 && r.width <= kMaxImageSide && r.height <= kMaxImageSide;
+}
+
+bool ColourPage(const SkewRequest& r) {
+  return r.bitDepth == 24 && r.colourPlane;
+}
+
+SkewDriverSettings DriverSettings(const SkewRequest& r) {
+  return SkewDriverSettings{r.correct.autotryother, r.correct.twocolumn != 0};
+}
+
+bool KeepOriginalSize(bool enabled, const ImageBuffer& turned, int bits, int width, int height,
+                      ImageBuffer& plane, int& offsetX, int& offsetY) {
+  if (!enabled || turned.Empty() || turned.bitCount != bits || width <= 0 || height <= 0) return false;
+  offsetX = (turned.width - width) / 2;
+  offsetY = (turned.height - height) / 2;
+  if (plane.Empty() || plane.width != width || plane.height != height || plane.bitCount != bits) {
+    plane = ImageBuffer(width, height, bits, 0);
+  }
+  const int bpp = bits / 8;
+  // The part of the window that lies on the turned page.
+  const int x0 = std::max(0, -offsetX), x1 = std::min(width, turned.width - offsetX);
+  for (int row = 0; row < height; ++row) {
+    const int src = offsetY + row;
+    if (src < 0 || src >= turned.height || x1 <= x0) continue;
+    std::memcpy(plane.Row(row) + static_cast<size_t>(x0) * bpp,
+                turned.Row(src) + static_cast<size_t>(offsetX + x0) * bpp,
+                static_cast<size_t>(x1 - x0) * bpp);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CSkewDetector::Begin(const SkewRequest& request) {
+  End();
+  if (!PageUsable(request)) return false;
+  m_request = &request;
+  m_nMethod = -1;
+  return true;
+}
+
+void CSkewDetector::End() {
+  m_request = nullptr;
+  m_bLinesRun = false;
+  m_bLevelledMade = false;
+  m_levelled = ImageBuffer();
+  for (int i = 0; i < 3; ++i) {
+    m_maskMade[i] = false;
+    m_masks[i].Clear();
+  }
+}
+
+SkewResult CSkewDetector::DetectSkewAngle(const SkewRequest& request, int maxAngle, int method) {
+  SkewResult result;
+  if (!Begin(request)) return result;
+  result.accepted = DetectSkewAngleWith(*this, DriverSettings(request), maxAngle, method);
+  result.angle = m_fSkewAngle;
+  result.score = m_fSkewScore;
+  result.method = m_nMethod;
+  result.levelledCopyMade = m_bLevelledMade;
+  End();
+  return result;
+}
+
+SkewResult CSkewDetector::DetectSkewAngleForCheck(const SkewRequest& request) {
+  SkewResult result;
+  if (!Begin(request)) return result;
+  bool succeeded[kSkewMethodCount] = {};
+  float angles[kSkewMethodCount] = {};
+  for (int i = 0; i < kSkewMethodCount; ++i) {
+    if (i == 2) MakeLevelledCopy();
+    succeeded[i] = Run(kCheckMaxAngle, i, i >= 2);
+    angles[i] = m_fSkewAngle;
+  }
+  int whose = -1;
+  m_fSkewAngle = ChooseCheckAngle(succeeded, angles, &whose);
+  m_nMethod = whose;
+  result.accepted = whose >= 0;
+  result.angle = m_fSkewAngle;
+  result.score = m_fSkewScore;
+  result.method = m_nMethod;
+  result.levelledCopyMade = m_bLevelledMade;
+  End();
+  return result;
+}
+
+bool CSkewDetector::RunSkewMethod(const SkewRequest& request, int maxAngle, int method, bool twoColumns,
+                                  float& angle, float& score) {
+  if (!Begin(request)) return false;
+  const bool ok = Run(maxAngle, ValidSkewMethod(method), twoColumns);
+  angle = m_fSkewAngle;
+  score = m_fSkewScore;
+  End();
+  return ok;
+}
+
+bool CSkewDetector::DetectSkewByLines(const SkewRequest& request) {
+  if (!Begin(request)) return false;
+  const bool ok = RunLines();
+  End();
+  return ok;
+}
+
+bool CSkewDetector::RunLines() {
+  const SkewRequest& r = *m_request;
+  // The detector gives the same answer for the same page: one run per call.
+  if (!m_bLinesRun) {
+    m_lineSkew.DetectSkewByLineSegments({r.grayPlane, r.width, r.height, 300, 10, 0.05f});
+    m_bLinesRun = true;
+  }
+  m_fSkewAngle = static_cast<float>(m_lineSkew.Angle());
+  m_nMethod = kSkewLineMethod;
+  return m_lineSkew.Succeeded();
+}
+
+bool CSkewDetector::Run(int maxAngle, int method, bool twoColumns) {
+  const SkewRequest& r = *m_request;
+  if (method == kSkewLineMethod || r.paperArea) {
+    const bool ok = RunLines();
+    m_fSkewScore = 0.0f;
+    return ok;
+  }
+  const ProjectionSkewResult found =
+      ProjectionSkewSearch(MaskOf(method), maxAngle, method, twoColumns, r.correct.textdirecthor != 0);
+  m_fSkewAngle = found.angle;
+  m_fSkewScore = found.score;
+  m_nMethod = method;
+  return found.success;
+}
+
+CSkewProjection& CSkewDetector::MaskOf(int method) {
+  CSkewProjection& projection = m_masks[method];
+  if (m_maskMade[method]) return projection;
+  const SkewRequest& r = *m_request;
+  ImageBuffer mask;
+  if (method == 1) {
+    TextMaskBuilderRequest t;
+    t.grayPlane = r.grayPlane;
+    t.colourPlane = r.colourPlane;
+    t.width = r.width;
+    t.height = r.height;
+    t.bitDepth = ColourPage(r) ? 24 : 8;
+    t.threshold = kTextMaskThreshold;
+    t.dpi = r.dpi;
+    t.imageName = r.imageName;
+    m_textMask.Build(t);
+    mask = ImageBuffer(r.width, r.height, 8, 255);
+    m_textMask.PaintTextMask(mask.Data(), r.width, r.height);
+  } else if (method == 2) {
+    // The levelled copy of the engine, or the one made during this call; a
+    // page that comes without one gets one here.
+    if (!m_bLevelledMade && !r.levelledPlane) MakeLevelledCopy();
+    const uint8_t* levelled = m_bLevelledMade ? m_levelled.Data() : r.levelledPlane;
+    if (ColourPage(r)) {
+      MakeBinaryMaskRgb(levelled, r.width, r.height, mask);
+    } else {
+      MakeBinaryMask(levelled, r.width, r.height, 8, mask);
+    }
+  } else {
+    SetOtsuMaskProjection(projection, r.grayPlane, r.width, r.height);
+    m_maskMade[method] = true;
+    return projection;
+  }
+  projection.SetMask(mask.Empty() ? nullptr : mask.Data(), r.width, r.height);
+  m_maskMade[method] = true;
+  return projection;
+}
+
+void CSkewDetector::MakeLevelledCopy() {
+  // The copy depends only on the planes and the clipping, which do not change
+  // during a call: a second request gives the same copy.
+  if (m_bLevelledMade) return;
+  const SkewRequest& r = *m_request;
+  if (ColourPage(r)) {
+    m_levelled = ImageBuffer(r.width, r.height, 24);
+    std::memcpy(m_levelled.Data(), r.colourPlane, m_levelled.pixels.size());
+    AutoLevelsPerChannel(m_levelled.Data(), r.width, r.height, 24, kLevelsClip, kLevelsClip);
+  } else {
+    m_levelled = ImageBuffer(r.width, r.height, 8);
+    std::memcpy(m_levelled.Data(), r.grayPlane, m_levelled.pixels.size());
+    AutoLevels(m_levelled.Data(), r.width, r.height, kLevelsClip, kLevelsClip);
+  }
+  m_bLevelledMade = true;
+  // The threshold mask of the earlier copy no longer applies.
+  m_maskMade[2] = false;
+  m_masks[2].Clear();
+}
+
+void CSkewDetector::SetAngle(float angle, int method) {
+  m_fSkewAngle = angle;
+  m_nMethod = method >= 0 && m_request && m_request->paperArea ? kSkewLineMethod : method;
+}
+
+void CSkewDetector::NoMethodFound() {
+  LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->imageName.c_str() : "");
+}
+
+void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height) {
+  if (!grey || width <= 0 || height <= 0) {
+    projection.Clear();
+    return;
+  }
+  // Light at or above the threshold; a page of only 0 and 255 is its own mask
+  // (every value but 255 dark).
+  const Histogram histogram = GrayHistogram(grey, width, height);
+  const int64_t pixels = static_cast<int64_t>(width) * height;
+  const uint8_t threshold =
+      histogram[0] + histogram[255] == pixels ? 255 : OtsuThresholdOfHistogram(histogram, pixels);
+  projection.SetPlaneBelow(grey, width, height, threshold);
+}
+
+SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,
+                           const ProcessSettings::Correct& correct, const std::string& imageName) {
+  const bool isColour = colour && !colour->Empty() && colour->bitCount == 24 && colour->width == grey.width &&
+                        colour->height == grey.height;
+  if (grey.bitCount != 8 || grey.Empty()) return SkewResult{};
+  SkewRequest r;
+  r.grayPlane = grey.Data();
+  r.colourPlane = isColour ? colour->Data() : nullptr;
+  r.width = grey.width;
+  r.height = grey.height;
+  r.bitDepth = isColour ? 24 : 8;
+  r.dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
+  r.imageName = imageName;
+  r.correct = correct;
+  ImageBuffer levelled;
+  if (correct.method == 2) {
+    levelled = isColour ? *colour : grey;
+    if (isColour) {
+      AutoLevelsPerChannel(levelled.Data(), levelled.width, levelled.height, 24, kLevelsClip, kLevelsClip);
+    } else {
+      AutoLevels(levelled.Data(), levelled.width, levelled.height, kLevelsClip, kLevelsClip);
+    }
+    r.levelledPlane = levelled.Data();
+  }
+  CSkewDetector detector;
+  return detector.DetectSkewAngle(r, correct.angle, correct.method);
+}
+
+bool KeepOriginalSizeGray(bool enabled, const ImageBuffer& turned, int width, int height, ImageBuffer& plane,
+                          int& offsetX, int& offsetY) {
+  return KeepOriginalSize(enabled, turned, 8, width, height, plane, offsetX, offsetY);
+}
+
+bool KeepOriginalSizeRgb(bool enabled, const ImageBuffer& turned, int width, int height, ImageBuffer& plane,
+                         int& offsetX, int& offsetY) {
+  return KeepOriginalSize(enabled, turned, 24, width, height, plane, offsetX, offsetY);
+}
+
+}  // namespace velodoc

@@ -1,0 +1,82 @@
+#pragma once
+// The mask of the text-mask deskew method: a white plane in which only the
+// pixels of text characters and of the small marks that belong to them are
+// dark, so that the projection search is not disturbed by pictures, rules,
+// frames, hatching or specks. Built over the component machinery with its own
+// size window (3 mm .. 22.64 mm), a many-stroke test, an aspect test and its
+// own joining.
+#include <cstdint>
+#include <string>
+
+#include "analysis/Components.h"
+
+namespace velodoc {
+
+// Kind codes of the text mask.
+enum TextMaskKind : int32_t {
+  kMaskUnclassified = 0,
+  kMaskCharacter = 1,  // inside the window, gap ratio above 0.2, aspect 1/6 .. 6
+  kMaskJoinedPart = 2,
+  kMaskLonely = 3,    // a candidate with no character near it
+  kMaskSmall = 4,     // smaller than the window
+  kMaskGapless = 5,   // inside the window, gap ratio <= 0.2, aspect 1/6 .. 6
+  kMaskRejected = 6,  // aspect beyond 6 or 1/6, or more than 4 excess inner gaps
+  kMaskLarge = 7,     // larger than the window
+};
+
+// A layout-A record with the number of small marks attached to it.
+struct TextMaskRecord : ComponentRecordA {
+  int32_t attached = 0;
+};
+
+struct TextMaskBuilderRequest {
+  const uint8_t* grayPlane = nullptr;    // the page in grey; required
+  const uint8_t* colourPlane = nullptr;  // kept, not used for decisions
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitDepth = 8;     // 24 for colour pages, else 8
+  int32_t threshold = 160;  // dark: value <= threshold
+  int32_t dpi = 300;
+  std::string imageName;
+};
+
+// The many-stroke measurement of one box: the excess of inner gaps, summed
+// over rows and columns, of every line with more than 5 inner gaps (light runs
+// between two dark runs).
+int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, int left, int top, int right,
+                        int bottom);
+
+class CTextMaskBuilder {
+ public:
+  // Labels and classifies the page's components. Returns at once on a null
+  // grey plane or a size that is not positive.
+  void Build(const TextMaskBuilderRequest& request);
+
+  // Sets to 0 every pixel of every character and joined part in the 8-bit mask
+  // (rows padded to 4 bytes). Nothing when the mask is null or its size is not
+  // that of the last Build.
+  void PaintTextMask(uint8_t* mask, int width, int height) const;
+
+  const ComponentList<TextMaskRecord>& Components() const { return m_analysis.components; }
+  const TypeSizeHistogram& TypeSizeCounts() const { return m_analysis.histogram; }
+  CharacterSizeWindow SizeWindow() const { return m_analysis.window; }
+  float DominantTypeSizeMm() const { return m_analysis.dominantSizeMm; }
+  const std::string& ImageName() const { return m_strName; }
+
+ private:
+  void MeasureGapsAndStrokes();
+  void Classify();
+  void Join();
+
+  ComponentAnalysis<TextMaskRecord> m_analysis;
+  const uint8_t* m_pGray = nullptr;   // borrowed
+  const uint8_t* m_pColor = nullptr;  // borrowed
+  int m_nThreshold = 160;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBitCount = 8;
+  int m_nDpi = 300;
+  std::string m_strName;
+};
+
+}  // namespace velodoc

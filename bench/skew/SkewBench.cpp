@@ -1,0 +1,200 @@
+// Speed of skew detection and deskew on one thread, against decoding and
+// encoding the same page as JPEG: a 2480 x 3508 300-DPI grey text page turned
+// by 3 degrees, and the pages without a peak (a photo, a blank page).
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <string>
+
+#include "analysis/SkewDetector.h"
+#include "bench/analysis/PageFixtures.h"
+#include "engine/pixel/PixelOps.h"
+#include "engine/pixel/Rotation.h"
+#include "platform/imagefile/ImageFile.h"
+
+namespace velodoc::bench {
+namespace {
+
+// A book page: 40 lines of text with a line gap as high as the letters,
+// margins of about 25 mm.
+ImageBuffer BookPage() {
+  ImageBuffer page(kA4Width, kA4Height, 8, 255);
+  cv::Mat top(kA4Height, kA4Width, CV_8UC1, cv::Scalar(255));
+  std::mt19937 rng(5);
+  const char* words[] = {"the",  "page", "of",   "a",           "book",   "scanned",
+                         "in",   "bulk", "with", "corrections", "deskew", "archive",
+                         "text", "line", "and",  "more",        "words",  "here"};
+  for (int line = 0; line < 40; ++line) {
+    std::string text;
+    while (text.size() < 52) {
+      text += words[rng() % std::size(words)];
+      text += ' ';
+    }
+    cv::putText(top, text, cv::Point(300, 420 + line * 72), cv::FONT_HERSHEY_SIMPLEX, 1.5, cv::Scalar(25), 3,
+                cv::LINE_AA);
+  }
+  cv::Mat out = Header(page);
+  cv::flip(top, out, 0);
+  return page;
+}
+
+// Lines drop to the right by 3 degrees: the page is turned clockwise.
+ImageBuffer Turned3(ImageBuffer source) {
+  cv::Mat top;
+  cv::flip(Header(source), top, 0);
+  cv::Mat turned;
+  cv::warpAffine(top, turned,
+                 cv::getRotationMatrix2D(cv::Point2f(kA4Width / 2.0f, kA4Height / 2.0f), -3.0, 1.0),
+                 top.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
+  ImageBuffer page(kA4Width, kA4Height, 8, 255);
+  cv::Mat out = Header(page);
+  cv::flip(turned, out, 0);
+  return page;
+}
+
+// A photograph-like page: smooth shapes and shading with fine grain, no lines
+// of text.
+ImageBuffer PhotoPage() {
+  std::mt19937 rng(11);
+  cv::Mat coarse(40, 28, CV_8UC1);
+  for (int y = 0; y < coarse.rows; ++y)
+    for (int x = 0; x < coarse.cols; ++x) coarse.at<uint8_t>(y, x) = static_cast<uint8_t>(rng() % 256);
+  cv::Mat smooth;
+  cv::resize(coarse, smooth, cv::Size(kA4Width, kA4Height), 0, 0, cv::INTER_CUBIC);
+  cv::Mat grain(smooth.size(), CV_8UC1);
+  cv::randn(grain, 0, 12);
+  smooth += grain;
+  ImageBuffer page(kA4Width, kA4Height, 8, 255);
+  smooth.copyTo(Header(page));
+  return page;
+}
+
+ImageBuffer& Fixture(int which) {
+  static ImageBuffer book = Turned3(BookPage());
+  static ImageBuffer photo = PhotoPage();
+  static ImageBuffer blank(kA4Width, kA4Height, 8, 255);
+  static ImageBuffer dense = Turned3(TextPage().grey);
+  switch (which) {
+    case 0: return book;
+    case 1: return photo;
+    case 2: return blank;
+    default: return dense;
+  }
+}
+
+// dense: lines closer than the projection methods accept (score below 0.15),
+// so every method is tried.
+const char* FixtureName(int which) {
+  static const char* kNames[] = {"book3deg", "photo", "blank", "dense3deg"};
+  return kNames[which];
+}
+
+SkewRequest RequestFor(ImageBuffer& page) {
+  SkewRequest r;
+  r.grayPlane = page.Data();
+  r.width = page.width;
+  r.height = page.height;
+  r.bitDepth = 8;
+  r.dpi = 300;
+  r.imageName = "bench.jpg";
+  r.correct = DefaultProcessSettings().correct;
+  return r;
+}
+
+struct OneThread {
+  OneThread() : previous(cv::getNumThreads()) { cv::setNumThreads(1); }
+  ~OneThread() { cv::setNumThreads(previous); }
+  int previous;
+};
+
+// The reference: decoding the page's JPEG file and encoding it again.
+void BM_JpegDecodeEncode(benchmark::State& state) {
+  OneThread one;
+  ImageBuffer& page = Fixture(0);
+  const std::vector<BmpPaletteEntry> palette = GreyPalette();
+  BmpView view{page.width, page.height, 8, 300, 300, palette, page.Data(), page.Stride()};
+  EncodeOptions options;
+  options.jpegQuality = DefaultProcessSettings().filesave.jpgquality;
+  std::vector<uint8_t> file;
+  EncodeImage(view, ImageFormat::kJpeg, options, file);
+  ImageDecoder decoder;
+  BmpImage decoded;
+  std::vector<uint8_t> again;
+  for (auto _ : state) {
+    decoder.Decode(file, ImageFormat::kJpeg, decoded);
+    EncodeImage(decoded.View(), ImageFormat::kJpeg, options, again);
+    benchmark::DoNotOptimize(again.data());
+  }
+  state.counters["file_kb"] = static_cast<double>(file.size()) / 1024.0;
+}
+BENCHMARK(BM_JpegDecodeEncode)->Unit(benchmark::kMillisecond);
+
+// Detection with the default settings, then the turn by the negated angle
+// (white fill, bilinear), as the deskew step does on a grey page.
+void BM_DetectAndRotate(benchmark::State& state) {
+  OneThread one;
+  const int which = static_cast<int>(state.range(0));
+  ImageBuffer& page = Fixture(which);
+  SkewRequest request = RequestFor(page);
+  request.correct.autotryother = static_cast<int>(state.range(1));
+  const RotationPage turnPage{page.Data(), nullptr, page.width, page.height, 8, 8};
+  SkewResult result;
+  ImageBuffer turned;
+  for (auto _ : state) {
+    CSkewDetector detector;
+    result = detector.DetectSkewAngle(request, request.correct.angle, request.correct.method);
+    RotateByAngle(turnPage, -result.angle, 1, 0, 1, false, turned);
+    benchmark::DoNotOptimize(turned.Data());
+  }
+  state.SetLabel(std::string(FixtureName(which)) + "/autotry" + std::to_string(state.range(1)));
+  state.counters["angle"] = result.angle;
+  state.counters["method"] = result.method;
+}
+// autotryother 1 (the default) measures the line segments first; 2 goes to
+// the text methods first.
+BENCHMARK(BM_DetectAndRotate)->ArgsProduct({{0, 1, 2, 3}, {1, 2}})->Unit(benchmark::kMillisecond);
+
+// The parts: the line segments, one projection method, the text mask, the
+// turn.
+void BM_Part(benchmark::State& state) {
+  OneThread one;
+  const int part = static_cast<int>(state.range(0));
+  const int which = static_cast<int>(state.range(1));
+  ImageBuffer& page = Fixture(which);
+  const SkewRequest request = RequestFor(page);
+  const RotationPage turnPage{page.Data(), nullptr, page.width, page.height, 8, 8};
+  ImageBuffer scratch;
+  for (auto _ : state) {
+    CSkewDetector detector;
+    float angle = 0, score = 0;
+    switch (part) {
+      case 0: detector.DetectSkewByLines(request); break;
+      case 1: detector.RunSkewMethod(request, 5, 0, false, angle, score); break;
+      case 2: detector.RunSkewMethod(request, 5, 1, false, angle, score); break;
+      case 3: {
+        CTextMaskBuilder builder;
+        builder.Build({page.Data(), nullptr, page.width, page.height, 8, 160, 300, ""});
+        break;
+      }
+      case 4: MakeOtsuMask(page.Data(), page.width, page.height, scratch); break;
+      case 5: RotateByAngle(turnPage, 3.0, 1, 0, 1, false, scratch); break;
+    }
+    benchmark::DoNotOptimize(scratch.Data());
+  }
+  static const char* kNames[] = {"lines",          "otsu_search", "textmask_search",
+                                 "textmask_build", "otsu_mask",   "turn"};
+  state.SetLabel(std::string(kNames[part]) + "/" + FixtureName(which));
+}
+BENCHMARK(BM_Part)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velodoc::bench
+
+BENCHMARK_MAIN();
