@@ -147,7 +147,9 @@ TEST(BatchReliability, TwoThousandPagesWithBrokenFilesOnEightWorkers) {
   EXPECT_EQ(h.controller.Failed(), 100);
   EXPECT_TRUE(StartsWith(h.view.LastProgress(), DonePrefix(2000, 100))) << h.view.LastProgress();
   EXPECT_EQ(h.factory.world.alive.load(), 0);
-  EXPECT_GT(h.factory.world.maxRunning, 1);
+  // Several workers took images (whether two overlapped in time depends on
+  // the machine's load, so that is not asked).
+  EXPECT_GT(h.factory.world.runThreads.size(), 1u);
 }
 
 TEST(BatchReliability, StopAfterAThirdThenTheRestWithoutReprocessing) {

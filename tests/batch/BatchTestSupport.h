@@ -118,6 +118,7 @@ struct FakeWorld {
   std::map<std::string, std::vector<std::string>> calls;  // source path -> the engine's calls
   std::vector<int32_t> createdModes;
   int running = 0, maxRunning = 0;
+  std::set<std::thread::id> runThreads;  // the workers that ran an image
   std::atomic<int> engines{0};
   std::atomic<int> alive{0};
   std::atomic<int> runs{0};                       // images that reached a run
@@ -217,6 +218,7 @@ class FakePageEngine : public IPageEngine {
     {
       std::lock_guard<std::mutex> l(m_world.lock);
       m_world.maxRunning = std::max(m_world.maxRunning, ++m_world.running);
+      m_world.runThreads.insert(std::this_thread::get_id());
     }
     ++m_world.runs;
     if (m_world.onRun) m_world.onRun(m_source);
