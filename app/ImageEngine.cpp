@@ -24,7 +24,7 @@ class CImageEngine : public IPageEngine {
 
   bool ReadWholeFile(const std::string& path) override { return m_engine.ReadWholeFile(PathFromUtf8(path)); }
   bool LoadImageFile(const std::string& path, bool firstLoad) override {
-    return m_engine.LoadImageFile(PathFromUtf8(path), firstLoad);
+    return m_engine.LoadImageForRun(PathFromUtf8(path), firstLoad);
   }
   bool RunOrderedOperations(const std::string& path, const std::string& outDir, const std::string& outName,
                             int job, bool firstLoad) override {

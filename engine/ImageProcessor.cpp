@@ -8,6 +8,7 @@
 
 #include "core/Files.h"
 #include "core/Logger.h"
+#include "engine/pixel/PixelOps.h"
 
 namespace velodoc {
 
@@ -35,16 +36,10 @@ void Free(std::vector<uint8_t>& bytes) {
   bytes.shrink_to_fit();
 }
 
-// The grey plane of a colour page by the grey rule, from rows of 3 (BGR) or
-// 4 (BGRX) bytes per pixel.
-void GreyFromColour(const uint8_t* colour, int64_t colourStride, int bytesPerPixel, int width, int height,
-                    ImageBuffer& grey) {
-  grey = ImageBuffer(width, height, 8);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = colour + y * colourStride;
-    uint8_t* dst = grey.Row(y);
-    for (int x = 0; x < width; ++x, src += bytesPerPixel) dst[x] = GreyOf(src[0], src[1], src[2]);
-  }
+// The grey plane of a colour page by the grey rule.
+void GreyFromColour(const ImageBuffer& colour, ImageBuffer& grey) {
+  grey = ImageBuffer(colour.width, colour.height, 8);
+  GreyPlaneFromBgr(colour.Data(), grey.Data(), colour.width, colour.height);
 }
 
 ImageFormat FormatOfSourceType(int32_t type) {
@@ -222,7 +217,7 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
     m_color.height = height;
     m_color.bitCount = 24;
     m_color.pixels = std::move(bmp.pixels);
-    GreyFromColour(m_color.Data(), m_color.Stride(), 3, width, height, m_gray);
+    if (!m_bColourOnly) GreyFromColour(m_color, m_gray);
     m_nBitCount = 8;
   } else {
     m_color = ImageBuffer(width, height, 24);
@@ -232,7 +227,7 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
       uint8_t* dst = m_color.Row(y);
       for (int x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
     }
-    GreyFromColour(m_color.Data(), m_color.Stride(), 3, width, height, m_gray);
+    if (!m_bColourOnly) GreyFromColour(m_color, m_gray);
     m_nBitCount = 8;
   }
   m_gray.xDpi = m_color.xDpi = m_nXDpi;
@@ -272,7 +267,7 @@ void CImageProcessor::CopyResultToPlanes() {
     ImageBuffer colour(width, height, 24);
     std::copy_n(m_pTmpForSave, colour.pixels.size(), colour.pixels.data());
     ImageBuffer grey;
-    GreyFromColour(colour.Data(), colour.Stride(), 3, width, height, grey);
+    GreyFromColour(colour, grey);
     m_color = std::move(colour);
     m_gray = std::move(grey);
     m_pTmpForSave = m_color.Data();

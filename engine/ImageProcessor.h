@@ -122,6 +122,12 @@ class CImageProcessor {
   // bits; nothing is shown.
   bool LoadImageFile(const fs::path& path, bool firstLoad);
 
+  // Decodes for a run of the pipeline: like LoadImageFile, except that a
+  // colour page gets no grey plane when nothing of the run reads it (no
+  // operation enabled, colour kept, not an inspection): the page itself is the
+  // result then.
+  bool LoadImageForRun(const fs::path& path, bool firstLoad);
+
   // Frees the planes and working buffers and, unless keepFileBytes, the file
   // bytes. A result pointer into a freed buffer is cleared.
   void ReleaseBuffers(bool keepFileBytes);
@@ -339,6 +345,7 @@ class CImageProcessor {
 
   int32_t m_nFrameCount = 0;
   int32_t m_nFrameIndex = -1;
+  bool m_bColourOnly = false;  // decoding leaves out the grey plane of a colour page
 
   ImageBuffer m_quarterTurn;  // buffer of the quarter turns
 

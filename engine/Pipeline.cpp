@@ -48,6 +48,13 @@ bool CImageProcessor::IsOperationOn(int32_t bit) const {
 
 // ---- Entries ----
 
+bool CImageProcessor::LoadImageForRun(const fs::path& path, bool firstLoad) {
+  bool anyOn = false;
+  for (const OperationOrderEntry& entry : OperationTable()) anyOn = anyOn || IsOperationEnabled(entry.bit);
+  m_bColourOnly = !anyOn && m_nMode != kModeInspect && m_settings.filesave.retaincolor;
+  return LoadImageFile(path, firstLoad);
+}
+
 bool CImageProcessor::ProcessImage(const fs::path& path, const fs::path& folder, const std::string& name,
                                    int32_t job, bool firstLoad) {
   if (m_nMode == kModeInspect) {
@@ -61,14 +68,14 @@ bool CImageProcessor::ProcessImage(const fs::path& path, const fs::path& folder,
     return RunOrderedOperations(path, folder, name, job, firstLoad);
   }
   m_nUserOrder = 0;
-  if (!LoadImageFile(path, firstLoad)) return false;
+  if (!LoadImageForRun(path, firstLoad)) return false;
   return RunDecodedPage(path, folder, name, job);
 }
 
 bool CImageProcessor::RunOrderedOperations(const fs::path& path, const fs::path& folder,
                                            const std::string& name, int32_t job, bool firstLoad) {
   m_nUserOrder = m_nMode == kModeProcess ? 1 : 0;
-  if (!LoadImageFile(path, firstLoad)) return false;
+  if (!LoadImageForRun(path, firstLoad)) return false;
   return RunDecodedPage(path, folder, name, job);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/pixel/PixelOps.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -66,13 +68,49 @@ void OtsuBinarizeGrayClamped(const uint8_t* gray, int width, int height, bool cl
 
 // --- grey planes and channels ------------------------------------------------
 
+namespace {
+
+// The greys of pixels 0..3 of a 16-byte load (BGR BGR ...), as 32-bit lanes:
+// the same double products and sums as GreyOf, in the same order.
+__attribute__((target("avx2"))) inline __m128i GreyOfFour(const uint8_t* p) {
+  const __m128i takeB = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+  const __m128i takeG = _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+  const __m128i takeR = _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m256d g = _mm256_mul_pd(_mm256_set1_pd(0.587), _mm256_cvtepi32_pd(_mm_shuffle_epi8(v, takeG)));
+  const __m256d r = _mm256_mul_pd(_mm256_set1_pd(0.299), _mm256_cvtepi32_pd(_mm_shuffle_epi8(v, takeR)));
+  const __m256d b = _mm256_mul_pd(_mm256_set1_pd(0.114), _mm256_cvtepi32_pd(_mm_shuffle_epi8(v, takeB)));
+  return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(g, r), b));
+}
+
+// Grey of the first pixels of a row, eight at a time; every value equals
+// GreyOf's. Returns the pixels done (each step reads 28 bytes from the first
+// of its 8 pixels, so the last few are left).
+__attribute__((target("avx2"))) int GreyRowAvx2(const uint8_t* s, uint8_t* d, int width) {
+  int x = 0;
+  for (; x + 10 <= width; x += 8, s += 24, d += 8) {
+    const __m128i words = _mm_packus_epi32(GreyOfFour(s), GreyOfFour(s + 12));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(words, words));
+  }
+  return x;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+}  // namespace
+
 void GreyPlaneFromBgr(const uint8_t* bgr, uint8_t* gray, int width, int height) {
   if (!bgr || !gray || !ValidSize(width, height)) return;
   const int srcStride = RgbRowStride(width), dstStride = GrayRowStride(width);
+  const bool avx2 = HasAvx2();
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = bgr + static_cast<size_t>(y) * srcStride;
     uint8_t* d = gray + static_cast<size_t>(y) * dstStride;
-    for (int x = 0; x < width; ++x, s += 3) d[x] = GreyOf(s[0], s[1], s[2]);
+    int x = avx2 ? GreyRowAvx2(s, d, width) : 0;
+    for (s += 3 * x; x < width; ++x, s += 3) d[x] = GreyOf(s[0], s[1], s[2]);
   }
 }
 

@@ -366,6 +366,39 @@ TEST(OperatorOrder, NothingEnabledWritesThePageUnchanged) {
     ASSERT_TRUE(std::equal(page.Row(y), page.Row(y) + 3 * 33, written.Row(y))) << y;
 }
 
+// A colour page that no step reads in grey gets no grey plane; every other
+// page has one.
+TEST(BuiltInSequence, GreyPlaneOnlyWhenTheRunReadsIt) {
+  struct Case {
+    int bits;
+    int retainColour;
+    int32_t op;  // 0: none
+    int mode;
+    bool grey;
+  } cases[] = {{24, 1, 0, kModeProcess, false},
+               {24, 1, 0, kModeBlankSearch, false},
+               {24, 1, kOpCenterContent, kModeProcess, true},
+               {24, 0, 0, kModeProcess, true},
+               {8, 1, 0, kModeProcess, true},
+               {24, 1, 0, kModeInspect, true}};
+  for (const Case& c : cases) {
+    ProcessSettings s = NoOperations();
+    s.filesave.retaincolor = static_cast<Flag8>(c.retainColour);
+    if (c.op) s.SetEnableFlag(c.op, 1);
+    PageRun run(MakePage(20, 10, c.bits, 300), s);
+    run.e->m_nMode = c.mode;
+    ASSERT_TRUE(run.Process());
+    EXPECT_EQ(!run.e->m_gray.Empty(), c.grey) << c.bits << c.retainColour << c.op << c.mode;
+    if (c.mode == kModeProcess) {
+      ASSERT_TRUE(run.e->WriteResults());
+      ImageDecoder decoder;
+      BmpImage written;
+      ASSERT_TRUE(decoder.Decode(ReadBytes(run.OutDir() / "page.png"), ImageFormat::kPng, written));
+      EXPECT_EQ(written.BitCount(), c.bits == 24 && c.retainColour ? 24 : 8);
+    }
+  }
+}
+
 // ---- Enable flags ----
 
 TEST(EnableFlags, ProcessingReadsTheSettingsAndNeverChangeOfDpi) {

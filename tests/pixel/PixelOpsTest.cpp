@@ -39,6 +39,42 @@ TEST(PixelOps, GreyPlaneUsesTheTruncatedDoubleRule) {
   EXPECT_EQ(GrayRowStride(5), 8);
 }
 
+// Every one of the 2^24 colours, on rows of every length up to 20 (the rows'
+// ends and padding) and on a 4096-pixel row: the plane equals GreyOf pixel by
+// pixel, however the plane is computed.
+TEST(PixelOps, GreyPlaneEqualsTheRuleForEveryColour) {
+  const int width = 4096, height = 4096;
+  ImageBuffer bgr(width, height, 24, 0), gray(width, height, 8, 0);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bgr.Row(y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = static_cast<uint32_t>(y) * width + x;
+      row[3 * x] = static_cast<uint8_t>(c), row[3 * x + 1] = static_cast<uint8_t>(c >> 8);
+      row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+    }
+  }
+  GreyPlaneFromBgr(bgr.Data(), gray.Data(), width, height);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = bgr.Row(y);
+    const uint8_t* d = gray.Row(y);
+    for (int x = 0; x < width; ++x)
+      ASSERT_EQ(d[x], GreyOf(s[3 * x], s[3 * x + 1], s[3 * x + 2])) << x << "," << y;
+  }
+  for (int w = 1; w <= 20; ++w) {
+    ImageBuffer small(w, 3, 24, 0), out(w, 3, 8, 0);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 3 * w; ++x) small.Row(y)[x] = static_cast<uint8_t>(37 * x + 101 * y + w);
+    GreyPlaneFromBgr(small.Data(), out.Data(), w, 3);
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = small.Row(y) + 3 * x;
+        ASSERT_EQ(out.Row(y)[x], GreyOf(p[0], p[1], p[2])) << w << ":" << x << "," << y;
+      }
+      for (int x = w; x < GrayRowStride(w); ++x) ASSERT_EQ(out.Row(y)[x], 0) << "padding of " << w;
+    }
+  }
+}
+
 TEST(PixelOps, ExtractChannel) {
   ImageBuffer bgr(3, 2, 24, 0), gray(3, 2, 8, 7);
   for (int y = 0; y < 2; ++y)

@@ -1,0 +1,179 @@
+// A headless batch over 200 generated 2480 x 3508, 300-DPI colour JPEG pages
+// with no operation enabled, through the batch controller and the program's
+// page engine, for 1, 2, 4 and 8 workers; against it the image file kit's bare
+// decode and encode of the same page. Goals: one worker within 1.2 times the
+// bare time per page, eight workers at least 6 times the one-worker rate.
+//
+//   ./bench_batch --benchmark_repetitions=3
+//
+// The summary at the end gives both ratios from the medians.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/BatchController.h"
+#include "bench/imagefile/ScanPage.h"
+#include "core/Files.h"
+#include "core/Operations.h"
+#include "core/ProcessSettings.h"
+
+namespace velodoc {
+namespace {
+
+constexpr int kPages = 200;
+constexpr int kQuality = 85;
+
+// The page as a JPEG file, encoded once.
+const std::vector<uint8_t>& PageFile() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> out;
+    EncodeOptions options;
+    options.jpegQuality = kQuality;
+    if (!EncodeImage(ScanLikePage().View(), ImageFormat::kJpeg, options, out)) std::abort();
+    return out;
+  }();
+  return bytes;
+}
+
+// The source folder with the 200 pages, made once and removed at exit.
+struct Folder {
+  fs::path root = fs::temp_directory_path() / ("velodoc-bench-batch-" + std::to_string(::getpid()));
+  Folder() {
+    fs::create_directories(root / "src");
+    for (int i = 0; i < kPages; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "page%03d.jpg", i);
+      const std::vector<uint8_t>& bytes = PageFile();
+      if (!WriteFileBytesAtomically(root / "src" / name, bytes.data(), bytes.size())) std::abort();
+    }
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+const Folder& TheFolder() {
+  static const Folder folder;
+  return folder;
+}
+
+class QuietView : public IBatchView {
+ public:
+  BatchInputs inputs;
+  BatchInputs ReadBatchInputs() override { return inputs; }
+  void ShowMessageBox(const std::string& text, const std::string&) override {
+    std::fprintf(stderr, "%s\n", text.c_str());
+  }
+  void SetProgressText(const std::string&) override {}
+  void SetStatusText(const std::string&) override {}
+  void ShowRunState(int) override {}
+  void SetStartButton(const std::string&, bool) override {}
+};
+
+std::map<std::string, std::vector<double>> g_msPerPage;  // by benchmark, every repetition
+
+void BM_BareDecodeEncode(benchmark::State& state) {
+  const std::vector<uint8_t>& file = PageFile();
+  EncodeOptions options;
+  options.jpegQuality = kQuality;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ImageDecoder decoder;
+    BmpImage page;
+    if (!decoder.Decode(file, ImageFormat::kJpeg, page)) state.SkipWithError("decode");
+    std::vector<uint8_t> out;
+    if (!EncodeImage(page.View(), ImageFormat::kJpeg, options, out)) state.SkipWithError("encode");
+    benchmark::DoNotOptimize(out.data());
+    g_msPerPage["bare"].push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+void BM_Batch(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  const Folder& folder = TheFolder();
+  ProcessSettings& settings = TheProcessSettings();
+  settings = DefaultProcessSettings();
+  for (const OperationOrderEntry& entry : OperationTable()) settings.SetEnableFlag(entry.bit, 0);
+  settings.filesave.jpgquality = kQuality;
+  ResetOperationOrder(OperationOrder());
+
+  std::unique_ptr<IPageEngineFactory> engines = MakeProgramEngineFactory();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(folder.root / "out", ec);
+    fs::create_directories(folder.root / "out");
+    QuietView view;
+    view.inputs.srcDir = PathToUtf8(folder.root / "src");
+    view.inputs.dstDir = PathToUtf8(folder.root / "out");
+    view.inputs.saveToNewDir = true;
+    view.inputs.reprocessAll = true;
+    view.inputs.concurrency = workers;
+    view.inputs.processTab = true;
+    BatchControllerOptions options;
+    options.requireOperation = false;
+    options.processorCount = std::max(workers, 1);
+    options.appName = "bench_batch";
+    CBatchController controller(view, *engines, nullptr, options);
+    state.ResumeTiming();
+
+    const auto start = std::chrono::steady_clock::now();
+    controller.StartOrStop();
+    while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0)
+      controller.Pump().PumpFor(std::chrono::milliseconds(50));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (controller.Processed() != kPages || controller.Failed() != 0) state.SkipWithError("pages lost");
+    state.counters["pages_per_s"] = kPages / seconds;
+    g_msPerPage["workers" + std::to_string(workers)].push_back(1000.0 * seconds / kPages);
+  }
+}
+
+BENCHMARK(BM_BareDecodeEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Batch)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+}  // namespace velodoc
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  velodoc::TheFolder();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  using velodoc::g_msPerPage;
+  using velodoc::Median;
+  const double bare = Median(g_msPerPage["bare"]);
+  const double one = Median(g_msPerPage["workers1"]);
+  std::printf("\nper page: bare decode+encode %.1f ms", bare);
+  for (int w : {1, 2, 4, 8}) {
+    const double ms = Median(g_msPerPage["workers" + std::to_string(w)]);
+    if (ms > 0) std::printf(", %d worker(s) %.1f ms (%.2f pages/s)", w, ms, 1000.0 / ms);
+  }
+  std::printf("\n");
+  if (bare > 0 && one > 0) std::printf("1 worker / bare: %.2f (goal <= 1.20)\n", one / bare);
+  const double eight = Median(g_msPerPage["workers8"]);
+  if (one > 0 && eight > 0) std::printf("8 workers / 1 worker rate: %.2f (goal >= 6)\n", one / eight);
+  return 0;
+}
