@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/BatchMode.h"
+
 namespace velodoc {
 
 // The work state the workers read (the window's run state of the pool).
@@ -23,13 +25,6 @@ enum BatchRunState : int32_t {
   kBatchNormal = 1,       // processing or inspection
   kBatchAutoDetect = 2,   // the folder is watched for new files
   kBatchBlankSearch = 3,  // blank-page search for the scanning window
-};
-
-// The mode of a pool, copied into every engine of it.
-enum BatchMode : int32_t {
-  kModeProcess = 0,
-  kModeInspect = 1,
-  kModeBlankSearch = 2,
 };
 
 enum BatchJobState : int32_t { kJobPending = 0, kJobTaken = 1, kJobDone = 2 };

@@ -20,6 +20,7 @@
 
 #include "analysis/BlankPageDetector.h"
 #include "analysis/SkewDetector.h"
+#include "core/BatchMode.h"
 #include "core/Image.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
@@ -30,13 +31,6 @@
 namespace velodoc {
 
 namespace fs = std::filesystem;
-
-// Run modes of an engine (the batch's modes).
-enum EngineMode : int32_t {
-  kModeProcess = 0,      // processing
-  kModeInspect = 1,      // quality inspection
-  kModeBlankSearch = 2,  // blank-page search of the scanning window
-};
 
 // Where the savers write.
 enum SaveMode : int32_t {
