@@ -130,11 +130,11 @@ class CImageProcessor {
   // operator-ordered run). Always true.
   bool PromoteResult();
 
-  // A multi-page TIFF runs frame by frame in one engine:
+  // A multi-page TIFF runs frame by frame in one engine (RunDecodedPage):
   //   LoadImageFile(path, true);
   //   for (;;) {
   //     run the operations on the page (they leave the result);
-  //     if (m_nFrameCount > 1 && !SaveFrameToTemp()) { RemoveTempFrames(); fail; }
+  //     if (!FinishImage(...)) { RemoveTempFrames(); fail; }  // the frame to the temporary folder
   //     if (!HasMoreFrames()) break;
   //     if (!LoadNextFrame(path)) fail;  // the frames written so far are gone
   //   }
