@@ -368,7 +368,7 @@ TEST(DecodeJpeg, DensityUnits) {
 
 // ---- BMP (hand-made files) ----
 
-struct BmpSpec {
+struct BmpLayout {
   uint32_t headerSize = 40;
   int32_t width = 4, height = 2;
   uint16_t bits = 24;
@@ -381,7 +381,7 @@ struct BmpSpec {
   bool zeroOffset = false;
 };
 
-std::vector<uint8_t> BuildBmp(const BmpSpec& s) {
+std::vector<uint8_t> BuildBmp(const BmpLayout& s) {
   std::vector<uint8_t> out(14 + s.headerSize, 0);
   auto put16 = [&](size_t at, uint32_t v) { out[at] = uint8_t(v), out[at + 1] = uint8_t(v >> 8); };
   auto put32 = [&](size_t at, uint32_t v) { put16(at, v), put16(at + 2, v >> 16); };
@@ -413,7 +413,7 @@ TEST(DecodeBmp, Variants) {
 
   struct Case {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int expectBits;
     size_t expectPalette;
     std::array<uint8_t, 3> bottomLeftRgb;
@@ -421,7 +421,7 @@ TEST(DecodeBmp, Variants) {
   };
   std::vector<Case> cases;
   {
-    BmpSpec s;
+    BmpLayout s;
     s.pixels = rows24, s.ppm = 11811;
     cases.push_back({"bottom-up 24", s, 24, 0, {3, 2, 1}, 300});
     s.height = -2;
@@ -430,7 +430,7 @@ TEST(DecodeBmp, Variants) {
     cases.push_back({"zero pixel offset", s, 24, 0, {3, 2, 1}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.pixels = rows24;
     s.pixels.resize(rows24.size());  // complete
     s.width = 3;                     // 9 bytes a row, 3 of padding
@@ -438,12 +438,12 @@ TEST(DecodeBmp, Variants) {
     cases.push_back({"last padding missing", s, 24, 0, {3, 2, 1}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 8, s.coloursUsed = 16, s.palette = palette16, s.pixels = {3, 0, 0, 0, 5, 0, 0, 0};
     cases.push_back({"8-bit short palette", s, 8, 16, {0, 3, 48}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.headerSize = 12, s.bits = 8;
     for (int i = 0; i < 256; ++i)
       s.palette.insert(s.palette.end(), {uint8_t(i), uint8_t(i), uint8_t(255 - i)});
@@ -451,31 +451,31 @@ TEST(DecodeBmp, Variants) {
     cases.push_back({"core header", s, 8, 256, {248, 7, 7}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 8, s.compression = 1, s.coloursUsed = 16, s.palette = palette16;
     s.pixels = {4, 2, 0, 0, 2, 5, 0, 1};  // row 0: 2 2 2 2; row 1: 5 5; end
     cases.push_back({"rle8", s, 8, 16, {0, 2, 32}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 32, s.compression = 3, s.masks = {0x000000FF, 0x0000FF00, 0x00FF0000};  // R in the low byte
     s.pixels = {10, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 0,  0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     cases.push_back({"32-bit bit fields", s, 32, 0, {10, 20, 30}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 4, s.coloursUsed = 16, s.palette = palette16, s.pixels = {0x12, 0x34, 0, 0, 0x56, 0x78, 0, 0};
     cases.push_back({"4-bit kept as 4-bit", s, 4, 16, {0, 0, 0}, kDefaultDpi});
   }
   {
-    BmpSpec s;
+    BmpLayout s;
     s.bits = 16, s.pixels.assign(16, 0x11);
     cases.push_back({"16-bit kept as 16-bit", s, 16, 0, {0, 0, 0}, kDefaultDpi});
   }
   for (const Case& c : cases) {
     ImageDecoder decoder;
-    const BmpImage page = DecodeOk(BuildBmp(c.spec), ImageFormat::kBmp, decoder);
+    const BmpImage page = DecodeOk(BuildBmp(c.layout), ImageFormat::kBmp, decoder);
     ASSERT_EQ(page.BitCount(), c.expectBits) << c.name;
     EXPECT_EQ(page.palette.size(), c.expectPalette) << c.name;
     EXPECT_EQ(page.PixelOffset(), 54 + 4 * c.expectPalette) << c.name;
