@@ -10,6 +10,7 @@
 #include "platform/imagefile/ImageFile.h"
 #include "tests/analysis/SkewFixtures.h"
 #include "tests/batch/BatchTestSupport.h"
+#include "tests/batch/ProgramHarness.h"
 
 namespace velodoc::batchtest {
 namespace {
@@ -60,28 +61,6 @@ bool Load(const fs::path& path, ImageFormat format, Planes& p) {
   return true;
 }
 
-struct Harness {
-  SettingsGuard guard;
-  RecordingView view;
-  std::unique_ptr<IPageEngineFactory> engines = MakeProgramEngineFactory();
-  CBatchController controller{view, *engines, nullptr, Options()};
-
-  static BatchControllerOptions Options() {
-    BatchControllerOptions o;
-    o.processorCount = 8;
-    o.appName = "velodoc";
-    return o;
-  }
-  bool RunUntilIdle() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      controller.Pump().PumpFor(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-};
-
 TEST(DeskewBatch, AGeneratedTreeComesOutStraight) {
   struct Source {
     const char* name;
@@ -106,7 +85,7 @@ TEST(DeskewBatch, AGeneratedTreeComesOutStraight) {
   std::map<std::string, std::string> before;
   for (const Source& s : sources) before[s.name] = ReadFile(in / s.name);
 
-  Harness h;
+  ProgramHarness h;
   TheProcessSettings() = DefaultProcessSettings();
   ASSERT_TRUE(TheProcessSettings().correct.on);
   const fs::path out = dir.path() / "out";

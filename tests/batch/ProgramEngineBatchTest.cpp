@@ -7,6 +7,7 @@
 #include "core/ScanStepFlags.h"
 #include "platform/imagefile/ImageFile.h"
 #include "tests/batch/BatchTestSupport.h"
+#include "tests/batch/ProgramHarness.h"
 
 namespace velodoc::batchtest {
 namespace {
@@ -68,29 +69,6 @@ Decoded Decode(const fs::path& path, ImageFormat format) {
   d.ok = true;
   return d;
 }
-
-// The controller over the program's engines and a recording view.
-struct ProgramHarness {
-  SettingsGuard guard;
-  RecordingView view;
-  std::unique_ptr<IPageEngineFactory> engines = MakeProgramEngineFactory();
-  CBatchController controller{view, *engines, nullptr, Options()};
-
-  static BatchControllerOptions Options() {
-    BatchControllerOptions o;
-    o.processorCount = 8;
-    o.appName = "velodoc";
-    return o;
-  }
-  bool RunUntilIdle() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      controller.Pump().PumpFor(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-};
 
 // Fill edges (the first 10 % of the columns white) and blank pages by their
 // dark pixels, no deskew.
