@@ -577,6 +577,29 @@ bool FitsLimits(TurnedSize size) {
   return size.width > 0 && size.height > 0 && size.width <= kMaxImageSide && size.height <= kMaxImageSide;
 }
 
+// The part of the canvas that the turned page covers, in source coordinates.
+struct CoveredBounds {
+  double xLow, xHigh, yLow, yHigh;
+};
+
+// Turns the page onto `out`. With `background` the corners the page does not
+// cover are marked while turning and then filled from the page's border colour.
+void TurnAndFill(const TurnSource& src, ImageBuffer& out, int depth, double delta, TurnSampler sampler,
+                 int samplerFill, bool background, const CoveredBounds& covered) {
+  std::vector<uint8_t> mask;
+  TurnMaskRule rule;
+  if (background) {
+    mask.assign(static_cast<size_t>(GrayRowStride(out.width)) * out.height, 1);
+    rule.mask = mask.data();
+    rule.xLow = covered.xLow;
+    rule.xHigh = covered.xHigh;
+    rule.yLow = covered.yLow;
+    rule.yHigh = covered.yHigh;
+  }
+  TurnPlane(src, out, depth, delta, sampler, samplerFill, background ? &rule : nullptr);
+  if (background) FillFromBorderColour(out.Data(), out.width, out.height, mask.data(), kBackgroundFillRadius);
+}
+
 }  // namespace
 
 bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int interpolation, int samplerFill,
@@ -619,21 +642,9 @@ bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int int
   src.centreX = static_cast<double>(static_cast<float>(size.width) * 0.5f);
   src.centreY = static_cast<double>(static_cast<float>(size.height) * 0.5f);
 
-  const bool background = fillMode == 2 && colour;
-  std::vector<uint8_t> mask;
-  TurnMaskRule rule;
-  if (background) {
-    mask.assign(static_cast<size_t>(GrayRowStride(size.width)) * size.height, 1);
-    rule.mask = mask.data();
-    rule.xLow = ox + 1;
-    rule.xHigh = size.width - ox - 2;
-    rule.yLow = oy + 1;
-    rule.yHigh = size.height - oy - 2;
-  }
-  TurnPlane(src, out, depth, -a, interpolation != 0 ? TurnSampler::kNearest : TurnSampler::kBilinear,
-            samplerFill, background ? &rule : nullptr);
-  if (background)
-    FillFromBorderColour(out.Data(), size.width, size.height, mask.data(), kBackgroundFillRadius);
+  TurnAndFill(src, out, depth, -a, interpolation != 0 ? TurnSampler::kNearest : TurnSampler::kBilinear,
+              samplerFill, fillMode == 2 && colour,
+              {ox + 1.0, size.width - ox - 2.0, oy + 1.0, size.height - oy - 2.0});
   rotated = std::move(out);
   return true;
 }
@@ -663,20 +674,8 @@ bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageB
   src.centreX = static_cast<double>(static_cast<float>(page.width) * 0.5f);
   src.centreY = static_cast<double>(static_cast<float>(page.height) * 0.5f);
 
-  const bool background = fillMode == 2 && colour;
-  std::vector<uint8_t> mask;
-  TurnMaskRule rule;
-  if (background) {
-    mask.assign(static_cast<size_t>(GrayRowStride(size.width)) * size.height, 1);
-    rule.mask = mask.data();
-    rule.xLow = 0.0;
-    rule.xHigh = page.width - 1;
-    rule.yLow = 0.0;
-    rule.yHigh = page.height - 1;
-  }
-  TurnPlane(src, out, depth, -a, TurnSampler::kBilinear, fillMode, background ? &rule : nullptr);
-  if (background)
-    FillFromBorderColour(out.Data(), size.width, size.height, mask.data(), kBackgroundFillRadius);
+  TurnAndFill(src, out, depth, -a, TurnSampler::kBilinear, fillMode, fillMode == 2 && colour,
+              {0.0, page.width - 1.0, 0.0, page.height - 1.0});
   rotated = std::move(out);
   return true;
 }
