@@ -326,6 +326,25 @@ struct PatternLines {
   bool rows = true;
 };
 
+// The lines of lanes laneLo..laneHi of a packed plane and its light-lane index.
+template <typename Plane, typename Index>
+PatternLines LinesOver(const LinePattern& pattern, const Plane& plane, const Index& index, int laneLo,
+                       int laneHi, int allowance, double t) {
+  PatternLines in;
+  in.pattern = &pattern;
+  in.bits = plane.bits.data();
+  in.words = plane.words;
+  in.tiles = plane.tiles.data();
+  in.dark = index.dark.data();
+  in.next = index.next.data();
+  in.prev = index.prev.data();
+  in.laneLo = laneLo;
+  in.laneHi = laneHi;
+  in.allowance = allowance;
+  in.t = t;
+  return in;
+}
+
 VELODOC_ALWAYS_INLINE int CountBlankPatternLinesBody(const PatternLines& in) {
   int blank = 0;
   const double t = in.t, pt = in.pt;
@@ -593,18 +612,7 @@ int CSkewProjection::CountBlankRows(double t, int method, int columns) {
       LinePattern pattern;
       BuildPattern(
           c0, c1, t >= 0.0, [&](int v) { return v * t - pt + 0.5; }, pattern);
-      PatternLines in;
-      in.pattern = &pattern;
-      in.bits = m_rows.bits.data();
-      in.words = m_rows.words;
-      in.tiles = m_rows.tiles.data();
-      in.dark = index.dark.data();
-      in.next = index.next.data();
-      in.prev = index.prev.data();
-      in.laneLo = laneLo;
-      in.laneHi = laneHi;
-      in.allowance = g.allowance;
-      in.t = t;
+      PatternLines in = LinesOver(pattern, m_rows, index, laneLo, laneHi, g.allowance, t);
       in.pt = pt;
       in.rows = true;
       blank += CountBlankPatternLines(in);
@@ -643,18 +651,7 @@ int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
       LinePattern pattern;
       BuildPattern(
           g.firstRow, g.lastRow, t > 0.0, [&](int j) { return (j - half) / t + 0.5; }, pattern);
-      PatternLines in;
-      in.pattern = &pattern;
-      in.bits = m_columns.bits.data();
-      in.words = m_columns.words;
-      in.tiles = m_columns.tiles.data();
-      in.dark = index.dark.data();
-      in.next = index.next.data();
-      in.prev = index.prev.data();
-      in.laneLo = laneLo;
-      in.laneHi = laneHi;
-      in.allowance = g.allowance;
-      in.t = t;
+      PatternLines in = LinesOver(pattern, m_columns, index, laneLo, laneHi, g.allowance, t);
       in.height = m_nHeight;
       in.rows = false;
       blank = CountBlankPatternLines(in);
