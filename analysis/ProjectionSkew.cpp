@@ -147,42 +147,16 @@ constexpr double kTieMargin = 1e-9;
 
 // The lanes of one line of a search: the same for every line up to the line's
 // own offset (its row for horizontal lines, its column for vertical ones).
-// Sample s lies in lane offset + m where it belongs to a run with m; ties are
-// left out of the runs.
+// Sample s lies in raw lane offset + m where it belongs to a run with m; ties
+// are left out of the runs.
 struct LinePattern {
-  bool rising = true;  // m grows along the runs (else falls)
   std::vector<int32_t> first, last, m;
   std::vector<int32_t> ties;
-  int32_t mLow = 0, mHigh = -1;
-  std::vector<int32_t> runFrom;  // [m - mLow]: the first run at or past m in walk order
-  int32_t s0 = 0;
-  std::vector<int32_t> runAt;  // [s - s0]: the first run that ends at or after s
-
-  int RunAt(int s) const {
-    const long long i = static_cast<long long>(s) - s0;
-    return i < static_cast<long long>(runAt.size()) ? runAt[static_cast<size_t>(i)]
-                                                    : static_cast<int>(first.size());
-  }
-
-  // The first run whose m is at or past `target` in walk order.
-  int RunFrom(long long target) const {
-    const int n = static_cast<int>(first.size());
-    if (rising) {
-      if (target <= mLow) return 0;
-      if (target > mHigh) return n;
-    } else {
-      if (target >= mHigh) return 0;
-      if (target < mLow) return n;
-    }
-    return runFrom[static_cast<size_t>(target - mLow)];
-  }
 };
 
 // value(s): the line-independent part of the value before truncation.
 template <class Value>
-void BuildPattern(int s0, int s1, bool rising, Value value, LinePattern& p) {
-  p.rising = rising;
-  p.s0 = s0;
+void BuildPattern(int s0, int s1, Value value, LinePattern& p) {
   p.first.clear();
   p.last.clear();
   p.m.clear();
@@ -203,121 +177,22 @@ void BuildPattern(int s0, int s1, bool rising, Value value, LinePattern& p) {
       p.m.push_back(m);
     }
   }
-  p.runAt.assign(static_cast<size_t>(std::max(0, s1 - s0 + 1)), static_cast<int32_t>(p.first.size()));
-  for (int k = static_cast<int>(p.first.size()) - 1; k >= 0; --k) {
-    const int from = k == 0 ? s0 : p.last[k - 1] + 1;
-    for (int s = from; s <= p.last[k]; ++s) p.runAt[static_cast<size_t>(s - s0)] = k;
-  }
-  if (p.m.empty()) {
-    p.mLow = 0;
-    p.mHigh = -1;
-    p.runFrom.clear();
-    return;
-  }
-  p.mLow = std::min(p.m.front(), p.m.back());
-  p.mHigh = std::max(p.m.front(), p.m.back());
-  p.runFrom.assign(static_cast<size_t>(p.mHigh - p.mLow + 1), static_cast<int32_t>(p.m.size()));
-  // Walk the runs backwards so that each entry keeps the first run.
-  for (int k = static_cast<int>(p.m.size()) - 1; k >= 0; --k) {
-    if (rising) {
-      for (int32_t v = p.m[k]; v >= p.mLow && (k == 0 || v > p.m[k - 1]); --v) p.runFrom[v - p.mLow] = k;
-    } else {
-      for (int32_t v = p.m[k]; v <= p.mHigh && (k == 0 || v < p.m[k - 1]); ++v) p.runFrom[v - p.mLow] = k;
-    }
-  }
-}
-
-// The lane of a raw lane number offset + m: values in (-1, 0) truncate to 0,
-// values below -1 to lanes that are never counted.
-inline int EffectiveLane(long long raw) {
-  return raw >= 0 ? static_cast<int>(raw) : raw == -1 ? 0 : -1;
-}
-
-// Dark samples of the line with the given offset, counted run by run and
-// jumping over light lanes; stops once the count reaches stopAt. exactLane(s)
-// is the lane of a tie sample on this line.
-constexpr int kTileLaneShift = 3;  // tiles of 8 lanes by one 64-bit word
-
-template <class ExactLane>
-VELODOC_ALWAYS_INLINE int CountDarkWithPattern(const LinePattern& p, const uint64_t* bits, size_t words,
-                                               const uint8_t* tiles, const uint8_t* dark, const int32_t* next,
-                                               const int32_t* prev, int laneLo, int laneHi, int offset,
-                                               ExactLane exactLane, int stopAt) {
-  int count = 0;
-  for (int32_t s : p.ties) {
-    const int l = exactLane(s);
-    if (l >= laneLo && l <= laneHi && ((bits[static_cast<size_t>(l) * words + (s >> 6)] >> (s & 63)) & 1u)) {
-      if (++count >= stopAt) return count;
-    }
-  }
-  const int n = static_cast<int>(p.first.size());
-  int k = 0;
-  while (k < n) {
-    const int l = EffectiveLane(static_cast<long long>(offset) + p.m[k]);
-    bool skip = false;
-    long long target = 0;  // the raw lane to go on from when skipping
-    if (p.rising) {
-      if (l < laneLo) {
-        skip = true;
-        target = laneLo == 0 ? -1 : laneLo;
-      } else if (l > laneHi) {
-        break;
-      } else if (!dark[l]) {
-        if (next[l] > laneHi) break;
-        skip = true;
-        target = next[l];
-      }
-    } else {
-      if (l > laneHi) {
-        skip = true;
-        target = laneHi;
-      } else if (l < laneLo) {
-        break;
-      } else if (!dark[l]) {
-        if (prev[l] < laneLo) break;
-        skip = true;
-        target = prev[l];
-      }
-    }
-    if (skip) {
-      k = std::max(k + 1, p.RunFrom(target - offset));
-      continue;
-    }
-    const int word = p.first[k] >> 6;
-    if (!tiles[static_cast<size_t>(l >> kTileLaneShift) * words + static_cast<size_t>(word)]) {
-      // The run lies in a light tile: go on from where the line leaves it,
-      // by lane or by position, whichever comes first.
-      const int tileEnd = (word + 1) << 6;
-      if (p.last[k] < tileEnd) {
-        const int tileLane = l >> kTileLaneShift << kTileLaneShift;
-        long long laneOut;
-        if (p.rising) {
-          laneOut = tileLane + (1 << kTileLaneShift);
-        } else {
-          laneOut = tileLane - 1;
-          if (laneOut == -1) laneOut = -2;  // raw lane -1 is lane 0, still in this tile
-        }
-        k = std::max(k + 1, std::min(p.RunFrom(laneOut - offset), p.RunAt(tileEnd)));
-        continue;
-      }
-    }
-    count += CountBits(bits + static_cast<size_t>(l) * words, p.first[k], p.last[k]);
-    if (count >= stopAt) return count;
-    ++k;
-  }
-  return count;
 }
 
 // The lines of one count that follow a pattern: rows j of a band
 // (horizontal) or columns i (vertical), each offset by its own number.
 struct PatternLines {
   const LinePattern* pattern = nullptr;
+  // The lines' own plane (lane = a line's lane, bits along the positions) for
+  // the ties, with its light-lane index.
   const uint64_t* bits = nullptr;
   size_t words = 0;
-  const uint8_t* tiles = nullptr;
   const uint8_t* dark = nullptr;
   const int32_t* next = nullptr;
-  const int32_t* prev = nullptr;
+  // The crossing plane: one lane per sample position, one bit per lane of the
+  // lines (columns for horizontal lines, rows for vertical ones).
+  const uint64_t* crossBits = nullptr;
+  size_t crossWords = 0;
   int laneLo = 0, laneHi = -1;
   int allowance = 0;
   double t = 0.0;
@@ -326,18 +201,19 @@ struct PatternLines {
   bool rows = true;
 };
 
-// The lines of lanes laneLo..laneHi of a packed plane and its light-lane index.
+// The lines over lanes laneLo..laneHi of a packed plane, its light-lane index
+// and the crossing plane.
 template <typename Plane, typename Index>
-PatternLines LinesOver(const LinePattern& pattern, const Plane& plane, const Index& index, int laneLo,
-                       int laneHi, int allowance, double t) {
+PatternLines LinesOver(const LinePattern& pattern, const Plane& plane, const Index& index, const Plane& cross,
+                       int laneLo, int laneHi, int allowance, double t) {
   PatternLines in;
   in.pattern = &pattern;
   in.bits = plane.bits.data();
   in.words = plane.words;
-  in.tiles = plane.tiles.data();
   in.dark = index.dark.data();
   in.next = index.next.data();
-  in.prev = index.prev.data();
+  in.crossBits = cross.bits.data();
+  in.crossWords = cross.words;
   in.laneLo = laneLo;
   in.laneHi = laneHi;
   in.allowance = allowance;
@@ -345,43 +221,117 @@ PatternLines LinesOver(const LinePattern& pattern, const Plane& plane, const Ind
   return in;
 }
 
-VELODOC_ALWAYS_INLINE int CountBlankPatternLinesBody(const PatternLines& in) {
-  int blank = 0;
-  const double t = in.t, pt = in.pt;
-  for (int line = in.laneLo; line <= in.laneHi; ++line) {
-    int count;
-    if (in.rows) {
-      count = CountDarkWithPattern(
-          *in.pattern, in.bits, in.words, in.tiles, in.dark, in.next, in.prev, in.laneLo, in.laneHi, line,
-          [&](int v) { return SampledRow(v, line, t, pt); }, in.allowance);
-    } else {
-      const double k = in.height * 0.5 - line * t;
-      count = CountDarkWithPattern(
-          *in.pattern, in.bits, in.words, in.tiles, in.dark, in.next, in.prev, in.laneLo, in.laneHi, line,
-          [&](int j) { return SampledColumn(j, k, t); }, in.allowance);
+// The lane that the line samples at a tie position, by the rule itself.
+VELODOC_ALWAYS_INLINE int ExactLaneOf(const PatternLines& in, int line, int s) {
+  if (in.rows) return SampledRow(s, line, in.t, in.pt);
+  return SampledColumn(s, in.height * 0.5 - line * in.t, in.t);
+}
+
+VELODOC_ALWAYS_INLINE bool BitAt(const uint64_t* bits, size_t words, int lane, int s) {
+  return (bits[static_cast<size_t>(lane) * words + static_cast<size_t>(s >> 6)] >> (s & 63)) & 1u;
+}
+
+// 64 bits of a lane from bit `from` on; bits before the lane's start or past
+// its end read as 0.
+VELODOC_ALWAYS_INLINE uint64_t Window64(const uint64_t* lane, long long words, long long from) {
+  const long long w = from >> 6;
+  const int shift = static_cast<int>(from & 63);
+  const auto word = [&](long long i) { return i >= 0 && i < words ? lane[i] : uint64_t{0}; };
+  const uint64_t low = word(w) >> shift;
+  return shift ? low | (word(w + 1) << (64 - shift)) : low;
+}
+
+// Bits lo..hi set (0 <= lo <= hi <= 63).
+VELODOC_ALWAYS_INLINE uint64_t BitRange(int lo, int hi) {
+  const uint64_t upTo = hi == 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1;
+  return upTo & (~uint64_t{0} << lo);
+}
+
+// The dark-sample counts of 64 lines, bit-sliced: bit k of slice i is bit i of
+// line k's counter. Each counter starts at 2^K - allowance, so that a line has
+// reached the allowance when its counter carries out of the top slice; such a
+// line is done and counts no further.
+struct GroupCounters {
+  uint64_t slice[32] = {};
+  int slices = 0;
+  uint64_t done = 0;
+
+  explicit GroupCounters(int allowance) {
+    if (allowance < 1) {  // every line has reached it
+      done = ~uint64_t{0};
+      return;
     }
-    if (count < in.allowance) ++blank;
+    slices = std::bit_width(static_cast<unsigned>(allowance));
+    const uint64_t start = (uint64_t{1} << slices) - static_cast<uint64_t>(allowance);
+    for (int i = 0; i < slices; ++i) slice[i] = (start >> i) & 1u ? ~uint64_t{0} : 0;
+  }
+  VELODOC_ALWAYS_INLINE void Add(uint64_t samples) {
+    uint64_t carry = samples & ~done;
+    for (int i = 0; i < slices && carry; ++i) {
+      const uint64_t next = slice[i] & carry;
+      slice[i] ^= carry;
+      carry = next;
+    }
+    done |= carry;
+  }
+};
+
+// The blank lines among laneLo..laneHi, counted 64 lines at a time. At a run's
+// positions the 64 lines of a group sample 64 consecutive raw lanes, which are
+// 64 consecutive bits of the crossing plane at that position; ties are
+// evaluated line by line. A run whose lanes are all light is passed over. A
+// group ends as soon as all its lines have reached the allowance.
+int CountBlankPatternLines(const PatternLines& in) {
+  const LinePattern& p = *in.pattern;
+  const long long crossWords = static_cast<long long>(in.crossWords);
+  const int runs = static_cast<int>(p.first.size());
+  int blank = 0;
+  for (int g0 = in.laneLo; g0 <= in.laneHi; g0 += 64) {
+    const int lines = std::min(64, in.laneHi - g0 + 1);
+    const uint64_t valid = BitRange(0, lines - 1);
+    GroupCounters c(in.allowance);
+    for (int32_t s : p.ties) {
+      uint64_t samples = 0;
+      for (int k = 0; k < lines; ++k) {
+        const int l = ExactLaneOf(in, g0 + k, s);
+        if (l >= in.laneLo && l <= in.laneHi && BitAt(in.bits, in.words, l, s)) samples |= uint64_t{1} << k;
+      }
+      c.Add(samples);
+    }
+    for (int r = 0; r < runs && (c.done & valid) != valid; ++r) {
+      const long long base = static_cast<long long>(g0) + p.m[r];  // the raw lane of line g0
+      // Raw lane -1 is lane 0 (the truncation of a value in (-1, 0)).
+      const int minusOne =
+          in.laneLo == 0 && base <= -1 && base + lines - 1 >= -1 ? static_cast<int>(-1 - base) : -1;
+      const long long kLo = std::max<long long>(0, in.laneLo - base);
+      const long long kHi = std::min<long long>(lines - 1, in.laneHi - base);
+      uint64_t lanes = 0;
+      if (kLo <= kHi && in.next[base + kLo] <= base + kHi)
+        lanes = BitRange(static_cast<int>(kLo), static_cast<int>(kHi));
+      const bool laneZero = minusOne >= 0 && in.dark[0] && !((c.done >> minusOne) & 1u);
+      if (!(lanes & ~c.done) && !laneZero) continue;
+      for (int s = p.first[r]; s <= p.last[r]; ++s) {
+        uint64_t samples =
+            Window64(in.crossBits + static_cast<size_t>(s) * in.crossWords, crossWords, base) & lanes;
+        if (laneZero && BitAt(in.crossBits, in.crossWords, s, 0)) samples |= uint64_t{1} << minusOne;
+        if (samples) c.Add(samples);
+      }
+    }
+    blank += std::popcount(valid & ~c.done);
   }
   return blank;
 }
 
-int CountBlankPatternLinesGeneric(const PatternLines& in) {
-  return CountBlankPatternLinesBody(in);
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// The same with the processor's population count.
-__attribute__((target("popcnt"))) int CountBlankPatternLinesPopcnt(const PatternLines& in) {
-  return CountBlankPatternLinesBody(in);
-}
-#endif
-
-int CountBlankPatternLines(const PatternLines& in) {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
-  if (hasPopcnt) return CountBlankPatternLinesPopcnt(in);
-#endif
-  return CountBlankPatternLinesGeneric(in);
+// Turns a 64 x 64 bit block: bit j of word i goes to bit i of word j.
+void TransposeBits64(uint64_t a[64]) {
+  uint64_t m = 0x00000000FFFFFFFFull;
+  for (int j = 32; j != 0; j >>= 1, m ^= (m << j)) {
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= t << j;
+      a[k | j] ^= t;
+    }
+  }
 }
 
 // Bit x of word x / 64 set where the byte is below `below` (255 for a mask:
@@ -513,17 +463,6 @@ void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height,
     PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, below,
                 m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
   }
-  BuildTiles(m_rows);
-}
-
-void CSkewProjection::BuildTiles(LanePlane& plane) {
-  const size_t tileRows = (static_cast<size_t>(plane.lanes) >> kTileLaneShift) + 1;
-  plane.tiles.assign(tileRows * plane.words, 0);
-  for (int l = 0; l < plane.lanes; ++l) {
-    const uint64_t* lane = plane.bits.data() + static_cast<size_t>(l) * plane.words;
-    uint8_t* tile = plane.tiles.data() + static_cast<size_t>(l >> kTileLaneShift) * plane.words;
-    for (size_t w = 0; w < plane.words; ++w) tile[w] |= lane[w] != 0;
-  }
 }
 
 void CSkewProjection::BuildColumnPlane() {
@@ -532,20 +471,26 @@ void CSkewProjection::BuildColumnPlane() {
   m_columns.positions = m_nHeight;
   m_columns.words = static_cast<size_t>((m_nHeight + 63) / 64);
   m_columns.bits.assign(m_columns.words * static_cast<size_t>(m_nWidth), 0);
-  for (int r = 0; r < m_nHeight; ++r) {
-    const uint64_t* row = m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words;
-    const size_t word = static_cast<size_t>(r >> 6);
-    const uint64_t bit = uint64_t{1} << (r & 63);
-    for (size_t w = 0; w < m_rows.words; ++w) {
-      uint64_t v = row[w];
-      while (v) {
-        const int x = static_cast<int>(w * 64) + std::countr_zero(v);
-        v &= v - 1;
-        m_columns.bits[static_cast<size_t>(x) * m_columns.words + word] |= bit;
+  // Block by block: 64 rows by 64 columns turned in place. Bits past the
+  // width are 0 in the row plane, rows past the height are taken as 0.
+  uint64_t block[64];
+  for (size_t rw = 0; rw < m_columns.words; ++rw) {
+    const int r0 = static_cast<int>(rw * 64);
+    const int rows = std::min(64, m_nHeight - r0);
+    for (size_t cw = 0; cw < m_rows.words; ++cw) {
+      uint64_t any = 0;
+      for (int k = 0; k < 64; ++k) {
+        block[k] = k < rows ? m_rows.bits[static_cast<size_t>(r0 + k) * m_rows.words + cw] : 0;
+        any |= block[k];
       }
+      if (!any) continue;
+      TransposeBits64(block);
+      const int c0 = static_cast<int>(cw * 64);
+      const int columns = std::min(64, m_nWidth - c0);
+      for (int k = 0; k < columns; ++k)
+        m_columns.bits[static_cast<size_t>(c0 + k) * m_columns.words + rw] = block[k];
     }
   }
-  BuildTiles(m_columns);
 }
 
 void CSkewProjection::BuildIndex(const LanePlane& plane, LaneIndex& index, int first, int last) {
@@ -611,8 +556,9 @@ int CSkewProjection::CountBlankRows(double t, int method, int columns) {
     if (std::fabs(t) <= 1.0) {
       LinePattern pattern;
       BuildPattern(
-          c0, c1, t >= 0.0, [&](int v) { return v * t - pt + 0.5; }, pattern);
-      PatternLines in = LinesOver(pattern, m_rows, index, laneLo, laneHi, g.allowance, t);
+          c0, c1, [&](int v) { return v * t - pt + 0.5; }, pattern);
+      BuildColumnPlane();
+      PatternLines in = LinesOver(pattern, m_rows, index, m_columns, laneLo, laneHi, g.allowance, t);
       in.pt = pt;
       in.rows = true;
       blank += CountBlankPatternLines(in);
@@ -650,8 +596,8 @@ int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
       const double half = m_nHeight * 0.5;
       LinePattern pattern;
       BuildPattern(
-          g.firstRow, g.lastRow, t > 0.0, [&](int j) { return (j - half) / t + 0.5; }, pattern);
-      PatternLines in = LinesOver(pattern, m_columns, index, laneLo, laneHi, g.allowance, t);
+          g.firstRow, g.lastRow, [&](int j) { return (j - half) / t + 0.5; }, pattern);
+      PatternLines in = LinesOver(pattern, m_columns, index, m_rows, laneLo, laneHi, g.allowance, t);
       in.height = m_nHeight;
       in.rows = false;
       blank = CountBlankPatternLines(in);

@@ -60,11 +60,13 @@ inline int SampledColumn(int j, double k, double t) {
 int CountBlankRowsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns);
 int CountBlankColumnsDirect(const uint8_t* mask, int width, int height, double t, int method, int columns);
 
-// The mask packed into bit planes (one per row, and one per column when a
-// vertical search needs it), with the light rows and columns known, so that a
-// line that crosses only light rows costs a few evaluations and a line
-// through dark rows is counted word by word. Counts equal the direct ones.
-// Counts already taken for a tangent are kept for the life of the mask.
+// The mask packed into two bit planes, one lane per row and one per column,
+// with the light rows and columns known. A count takes the lines 64 at a
+// time: at each sample position the 64 lines sample 64 consecutive lanes,
+// which are 64 consecutive bits of the other plane, and their counts are kept
+// bit-sliced, so that a dense mask is settled after a few positions and runs
+// of light lanes are passed over. Counts equal the direct ones. Counts already
+// taken for a tangent are kept for the life of the mask.
 class CSkewProjection {
  public:
   // Packs the mask (rows bottom-up, padded to 4 bytes); a null mask or a size
@@ -89,10 +91,7 @@ class CSkewProjection {
     int positions = 0;  // samples per lane: columns (or rows)
     size_t words = 0;   // 64-bit words per lane
     std::vector<uint64_t> bits;
-    // One byte per tile of 8 lanes by one word: not 0 when a bit is set in it.
-    std::vector<uint8_t> tiles;
   };
-  static void BuildTiles(LanePlane& plane);
   // Light lanes over one range of positions, with the next and previous lane
   // that has a dark pixel there.
   struct LaneIndex {

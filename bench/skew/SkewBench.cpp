@@ -194,6 +194,30 @@ BENCHMARK(BM_Part)
     ->Args({0, 2})
     ->Unit(benchmark::kMillisecond);
 
+// One projection method on its own at a maximum angle, with the levelled
+// copy made beforehand for method 2: where the time of a page without a peak
+// goes.
+void BM_Method(benchmark::State& state) {
+  OneThread one;
+  const int which = static_cast<int>(state.range(0));
+  const int method = static_cast<int>(state.range(1));
+  const int maxAngle = static_cast<int>(state.range(2));
+  ImageBuffer& page = Fixture(which);
+  SkewRequest request = RequestFor(page);
+  ImageBuffer levelled = page;
+  AutoLevels(levelled.Data(), levelled.width, levelled.height, 1.0f, 1.0f);
+  request.levelledPlane = levelled.Data();
+  for (auto _ : state) {
+    CSkewDetector detector;
+    float angle = 0, score = 0;
+    detector.RunSkewMethod(request, maxAngle, method, false, angle, score);
+    benchmark::DoNotOptimize(angle);
+  }
+  state.SetLabel(std::string(FixtureName(which)) + "/method" + std::to_string(method) + "/max" +
+                 std::to_string(maxAngle));
+}
+BENCHMARK(BM_Method)->ArgsProduct({{1, 2}, {0, 1, 2}, {5, 30}})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velodoc::bench
 

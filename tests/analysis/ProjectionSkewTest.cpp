@@ -84,6 +84,10 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
   masks.push_back({TextMask(900, 700, -4.0, 2, 30), "two columns"});
   masks.push_back({RandomMask(1000, 60, 0.01, 7), "columns from 0"});  // inset 0: lane 0 counts
   masks.push_back({RandomMask(120, 19, 0.05, 8), "rows from 0"});      // margin 0
+  // Dense enough that a line's samples in lane 0 (a value in (-1, 0) before
+  // the truncation) decide whether it is blank.
+  masks.push_back({RandomMask(120, 19, 0.55, 9), "dense rows from 0"});
+  masks.push_back({RandomMask(1000, 60, 0.4, 10), "dense columns from 0"});
   masks.push_back({ImageBuffer(300, 200, 8, 255), "white"});
   masks.push_back({ImageBuffer(300, 200, 8, 0), "black"});
 
