@@ -76,18 +76,21 @@ ImageBuffer& Fixture(int which) {
   static ImageBuffer photo = PhotoPage();
   static ImageBuffer blank(kA4Width, kA4Height, 8, 255);
   static ImageBuffer dense = Turned3(TextPage().grey);
+  static ImageBuffer upright = BookPage();
   switch (which) {
     case 0: return book;
     case 1: return photo;
     case 2: return blank;
-    default: return dense;
+    case 3: return dense;
+    default: return upright;
   }
 }
 
 // dense: lines closer than the projection methods accept (score below 0.15),
-// so every method is tried.
+// so every method is tried. book0deg: the book page upright, as most scans
+// come.
 const char* FixtureName(int which) {
-  static const char* kNames[] = {"book3deg", "photo", "blank", "dense3deg"};
+  static const char* kNames[] = {"book3deg", "photo", "blank", "dense3deg", "book0deg"};
   return kNames[which];
 }
 
@@ -154,7 +157,7 @@ void BM_DetectAndRotate(benchmark::State& state) {
 }
 // autotryother 1 (the default) measures the line segments first; 2 goes to
 // the text methods first.
-BENCHMARK(BM_DetectAndRotate)->ArgsProduct({{0, 1, 2, 3}, {1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectAndRotate)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMillisecond);
 
 // The parts: the line segments, one projection method, the text mask, the
 // turn.
@@ -191,6 +194,8 @@ BENCHMARK(BM_Part)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({1, 4})
+    ->Args({2, 4})
     ->Args({0, 2})
     ->Unit(benchmark::kMillisecond);
 

@@ -124,37 +124,50 @@ void ExtractChannel(const uint8_t* bgr, uint8_t* gray, int width, int height, in
   }
 }
 
-Histogram GrayHistogram(const uint8_t* gray, int width, int height) {
-  Histogram hist{};
-  if (!gray || !ValidSize(width, height)) return hist;
-  const int stride = GrayRowStride(width);
+namespace {
+
+// The histogram of valueOf(row, x) over every pixel. Four tables are taken in
+// turn, so that a run of equal values (a white page) does not wait on one
+// counter.
+template <class ValueOf>
+Histogram CountValues(const uint8_t* plane, int stride, int width, int height, ValueOf valueOf) {
+  std::array<Histogram, 4> part{};
   for (int y = 0; y < height; ++y) {
-    const uint8_t* s = gray + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x) ++hist[s[x]];
+    const uint8_t* row = plane + static_cast<size_t>(y) * stride;
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+      ++part[0][valueOf(row, x)];
+      ++part[1][valueOf(row, x + 1)];
+      ++part[2][valueOf(row, x + 2)];
+      ++part[3][valueOf(row, x + 3)];
+    }
+    for (; x < width; ++x) ++part[0][valueOf(row, x)];
   }
+  Histogram hist{};
+  for (int v = 0; v < 256; ++v) hist[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
   return hist;
+}
+
+}  // namespace
+
+Histogram GrayHistogram(const uint8_t* gray, int width, int height) {
+  if (!gray || !ValidSize(width, height)) return Histogram{};
+  return CountValues(gray, GrayRowStride(width), width, height,
+                     [](const uint8_t* row, int x) { return row[x]; });
 }
 
 Histogram GreyHistogramOfBgr(const uint8_t* bgr, int width, int height) {
-  Histogram hist{};
-  if (!bgr || !ValidSize(width, height)) return hist;
-  const int stride = RgbRowStride(width);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x, s += 3) ++hist[GreyOf(s[0], s[1], s[2])];
-  }
-  return hist;
+  if (!bgr || !ValidSize(width, height)) return Histogram{};
+  return CountValues(bgr, RgbRowStride(width), width, height, [](const uint8_t* row, int x) {
+    const uint8_t* s = row + 3 * x;
+    return GreyOf(s[0], s[1], s[2]);
+  });
 }
 
 Histogram ChannelHistogram(const uint8_t* bgr, int width, int height, int channel) {
-  Histogram hist{};
-  if (!bgr || !ValidSize(width, height) || channel < 0 || channel > 2) return hist;
-  const int stride = RgbRowStride(width);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = bgr + static_cast<size_t>(y) * stride + channel;
-    for (int x = 0; x < width; ++x) ++hist[s[3 * x]];
-  }
-  return hist;
+  if (!bgr || !ValidSize(width, height) || channel < 0 || channel > 2) return Histogram{};
+  return CountValues(bgr + channel, RgbRowStride(width), width, height,
+                     [](const uint8_t* row, int x) { return row[3 * x]; });
 }
 
 // --- thresholds and binarisation ---------------------------------------------
