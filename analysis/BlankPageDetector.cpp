@@ -18,19 +18,13 @@ int64_t PercentOfPage(int width, int height, float percent) {
 }  // namespace
 
 void CBlankPageDetector::Detect(const BlankPageDetectorRequest& request) {
-  if (!request.gray || request.width <= 0 || request.height <= 0) return;
-  m_pGray = request.gray;
-  m_pColor = request.color;
-  m_nWidth = request.width;
-  m_nHeight = request.height;
-  m_nBitCount = request.bits;
-  m_nThreshold = request.threshold;
-  m_nDpi = request.dpi;
+  if (!TakePage(request.gray, request.color, request.width, request.height, request.bits, request.threshold,
+                request.dpi, request.name))
+    return;
   m_fContentPercent = request.contentPercent;
   m_fTextPercent = request.textPercent;
   m_nType = request.type;
   m_bBothWays = request.bothWays;
-  m_strName = request.name;
   m_nContentPixels = -1;
   m_nTextArea = -1;
 

@@ -25,7 +25,7 @@ struct BlankPageDetectorRequest {
   std::string name;
 };
 
-class CBlankPageDetector {
+class CBlankPageDetector : private ComponentPage<const uint8_t> {
  public:
   // Sets the result flag. Returns at once, keeping the previous result, on a
   // null grey image or a size that is not positive.
@@ -47,14 +47,6 @@ class CBlankPageDetector {
   bool MeasureTextArea();     // text way: true when blank
 
   ComponentAnalysis<ComponentRecordA> m_analysis;
-  const uint8_t* m_pColor = nullptr;  // borrowed
-  const uint8_t* m_pGray = nullptr;   // borrowed
-  int m_nThreshold = 128;
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  int m_nBitCount = 8;
-  int m_nDpi = 300;
-  std::string m_strName;
   float m_fContentPercent = 1.0f;
   float m_fTextPercent = 0.1f;
   int32_t m_nType = 2;

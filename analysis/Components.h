@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -547,6 +548,38 @@ struct ComponentAnalysis {
   float dominantSizeMm = 0.0f;
   ComponentList<Record> components;
   bool linesHorizontal = true;
+};
+
+// The page an analyser works on, taken over from its request: the borrowed
+// colour and grey planes, threshold, size, bit depth, DPI and image name.
+// Plane is uint8_t for an analyser that rewrites the planes, const uint8_t for
+// one that only reads them.
+template <class Plane>
+struct ComponentPage {
+  Plane* m_pColor = nullptr;  // borrowed
+  Plane* m_pGray = nullptr;   // borrowed
+  int m_nThreshold = 160;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nBitCount = 8;
+  int m_nDpi = 300;
+  std::string m_strName;
+
+  // Takes the page over; false, taking nothing, on a null grey plane or a
+  // size that is not positive.
+  bool TakePage(Plane* gray, Plane* colour, int width, int height, int bitCount, int threshold, int dpi,
+                const std::string& name) {
+    if (!gray || width <= 0 || height <= 0) return false;
+    m_pGray = gray;
+    m_pColor = colour;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBitCount = bitCount;
+    m_nThreshold = threshold;
+    m_nDpi = dpi;
+    m_strName = name;
+    return true;
+  }
 };
 
 // The text chain on a grey plane (LabelComponents, the window,

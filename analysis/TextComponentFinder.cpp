@@ -6,15 +6,9 @@
 namespace velodoc {
 
 void CTextComponentFinder::Find(const TextComponentFinderRequest& request) {
-  if (!request.grayPlane || request.width <= 0 || request.height <= 0) return;
-  m_pGray = request.grayPlane;
-  m_pColor = request.colourPlane;
-  m_nWidth = request.width;
-  m_nHeight = request.height;
-  m_nBitCount = request.bitDepth;
-  m_nThreshold = request.threshold;
-  m_nDpi = request.dpi;
-  m_strName = request.imageName;
+  if (!TakePage(request.grayPlane, request.colourPlane, request.width, request.height, request.bitDepth,
+                request.threshold, request.dpi, request.imageName))
+    return;
 
   const ComponentParams params = TextComponentFinderParams(m_nDpi, m_nThreshold);
   // Only characters are painted, and no character is larger than the window.

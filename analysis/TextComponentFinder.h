@@ -21,7 +21,7 @@ struct TextComponentFinderRequest {
   std::string imageName;
 };
 
-class CTextComponentFinder {
+class CTextComponentFinder : private ComponentPage<uint8_t> {
  public:
   // Runs the whole component chain and keeps the character pixels. With a
   // colour plane the colour plane is rewritten; without one (grey pages) the
@@ -40,14 +40,6 @@ class CTextComponentFinder {
 
  private:
   ComponentAnalysis<ComponentRecordA> m_analysis;
-  uint8_t* m_pColor = nullptr;  // borrowed
-  uint8_t* m_pGray = nullptr;   // borrowed
-  int m_nThreshold = 160;
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  int m_nBitCount = 8;
-  int m_nDpi = 300;
-  std::string m_strName;
 };
 
 }  // namespace velodoc

@@ -59,15 +59,9 @@ int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, i
 }
 
 void CTextMaskBuilder::Build(const TextMaskBuilderRequest& request) {
-  if (!request.grayPlane || request.width <= 0 || request.height <= 0) return;
-  m_pGray = request.grayPlane;
-  m_pColor = request.colourPlane;
-  m_nWidth = request.width;
-  m_nHeight = request.height;
-  m_nBitCount = request.bitDepth;
-  m_nThreshold = request.threshold;
-  m_nDpi = request.dpi;
-  m_strName = request.imageName;
+  if (!TakePage(request.grayPlane, request.colourPlane, request.width, request.height, request.bitDepth,
+                request.threshold, request.dpi, request.imageName))
+    return;
 
   const ComponentParams params = TextMaskBuilderParams(m_nDpi, m_nThreshold);
   auto& list = m_analysis.components;

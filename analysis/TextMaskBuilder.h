@@ -46,7 +46,7 @@ struct TextMaskBuilderRequest {
 int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, int left, int top, int right,
                         int bottom);
 
-class CTextMaskBuilder {
+class CTextMaskBuilder : private ComponentPage<const uint8_t> {
  public:
   // Labels and classifies the page's components. Returns at once on a null
   // grey plane or a size that is not positive.
@@ -69,14 +69,6 @@ class CTextMaskBuilder {
   void Join();
 
   ComponentAnalysis<TextMaskRecord> m_analysis;
-  const uint8_t* m_pGray = nullptr;   // borrowed
-  const uint8_t* m_pColor = nullptr;  // borrowed
-  int m_nThreshold = 160;
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  int m_nBitCount = 8;
-  int m_nDpi = 300;
-  std::string m_strName;
 };
 
 }  // namespace velodoc

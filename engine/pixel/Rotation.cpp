@@ -130,10 +130,13 @@ inline uint8_t BilinearValue(uint8_t v00, uint8_t v10, uint8_t v01, uint8_t v11,
   return static_cast<uint8_t>(static_cast<int>(v));
 }
 
-}  // namespace
-
-bool SampleBilinear(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
-                    int dstWidth, int dstHeight, double* x, double* y, int bitDepth, int fill) {
+// The whole of a sampler but its inner cell: the checks, the destination
+// pixel, the fill of a cell that touches the last source column or row.
+// `inner` (destination pixel, source pixel (x0, y0), source stride, channels,
+// fx, fy) writes the pixel of any other cell.
+template <class Inner>
+bool SampleCell(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
+                int dstWidth, int dstHeight, double* x, double* y, int bitDepth, int fill, Inner inner) {
   const int channels = bitDepth == 24 ? 3 : 1;
   int x0, y0;
   double fx, fy;
@@ -145,29 +148,29 @@ bool SampleBilinear(const uint8_t* src, int srcWidth, int srcHeight, double sx, 
     return true;
   }
   const int stride = StrideFor(srcWidth, channels);
-  const uint8_t* p00 = src + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * channels;
-  const uint8_t* p01 = p00 + stride;
-  for (int k = 0; k < channels; ++k)
-    d[k] = BilinearValue(p00[k], p00[channels + k], p01[k], p01[channels + k], fx, fy);
+  inner(d, src + static_cast<size_t>(y0) * stride + static_cast<size_t>(x0) * channels, stride, channels, fx,
+        fy);
   return true;
+}
+
+}  // namespace
+
+bool SampleBilinear(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
+                    int dstWidth, int dstHeight, double* x, double* y, int bitDepth, int fill) {
+  return SampleCell(src, srcWidth, srcHeight, sx, sy, dst, dstWidth, dstHeight, x, y, bitDepth, fill,
+                    [](uint8_t* d, const uint8_t* p00, int stride, int channels, double fx, double fy) {
+                      const uint8_t* p01 = p00 + stride;
+                      for (int k = 0; k < channels; ++k)
+                        d[k] = BilinearValue(p00[k], p00[channels + k], p01[k], p01[channels + k], fx, fy);
+                    });
 }
 
 bool SampleNearest(const uint8_t* src, int srcWidth, int srcHeight, double sx, double sy, uint8_t* dst,
                    int dstWidth, int dstHeight, double* x, double* y, int bitDepth, int fill) {
-  const int channels = bitDepth == 24 ? 3 : 1;
-  int x0, y0;
-  double fx, fy;
-  uint8_t* d = SamplerTarget(src, srcWidth, srcHeight, sx, sy, dst, dstWidth, dstHeight, x, y, channels, &x0,
-                             &y0, &fx, &fy);
-  if (!d) return false;
-  if (x0 == srcWidth - 1 || y0 == srcHeight - 1) {
-    for (int k = 0; k < channels; ++k) d[k] = fill ? 255 : 0;
-    return true;
-  }
-  const uint8_t* p =
-      src + static_cast<size_t>(y0) * StrideFor(srcWidth, channels) + static_cast<size_t>(x0) * channels;
-  for (int k = 0; k < channels; ++k) d[k] = p[k];
-  return true;
+  return SampleCell(src, srcWidth, srcHeight, sx, sy, dst, dstWidth, dstHeight, x, y, bitDepth, fill,
+                    [](uint8_t* d, const uint8_t* p, int, int channels, double, double) {
+                      for (int k = 0; k < channels; ++k) d[k] = p[k];
+                    });
 }
 
 // --- mapping every destination pixel ---------------------------------------------
@@ -582,6 +585,33 @@ struct CoveredBounds {
   double xLow, xHigh, yLow, yHigh;
 };
 
+// The turned page's buffer: every byte `fillByte`, the page's resolution.
+ImageBuffer TurnedCanvas(const RotationPage& page, TurnedSize size, int depth, uint8_t fillByte) {
+  ImageBuffer out(size.width, size.height, depth, fillByte);
+  out.xDpi = page.xDpi;
+  out.yDpi = page.yDpi;
+  return out;
+}
+
+// The page's `plane` as the turn reads it: at (originX, originY) on a canvas
+// of canvasWidth x canvasHeight, `outside` beyond its edges, turned about the
+// canvas centre (half the canvas size in float).
+TurnSource PageOnCanvas(const uint8_t* plane, const RotationPage& page, int originX, int originY,
+                        int canvasWidth, int canvasHeight, uint8_t outside) {
+  TurnSource src;
+  src.pixels = plane;
+  src.width = page.width;
+  src.height = page.height;
+  src.originX = originX;
+  src.originY = originY;
+  src.canvasWidth = canvasWidth;
+  src.canvasHeight = canvasHeight;
+  src.outside = outside;
+  src.centreX = static_cast<double>(static_cast<float>(canvasWidth) * 0.5f);
+  src.centreY = static_cast<double>(static_cast<float>(canvasHeight) * 0.5f);
+  return src;
+}
+
 // Turns the page onto `out`. With `background` the corners the page does not
 // cover are marked while turning and then filled from the page's border colour.
 void TurnAndFill(const TurnSource& src, ImageBuffer& out, int depth, double delta, TurnSampler sampler,
@@ -626,21 +656,8 @@ bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int int
   const int oy = (size.height - page.height) / 2;
   const uint8_t fillByte = fillMode != 0 ? 255 : 0;
 
-  ImageBuffer out(size.width, size.height, depth, fillByte);
-  out.xDpi = page.xDpi;
-  out.yDpi = page.yDpi;
-
-  TurnSource src;
-  src.pixels = plane;
-  src.width = page.width;
-  src.height = page.height;
-  src.originX = ox;
-  src.originY = oy;
-  src.canvasWidth = size.width;
-  src.canvasHeight = size.height;
-  src.outside = fillByte;
-  src.centreX = static_cast<double>(static_cast<float>(size.width) * 0.5f);
-  src.centreY = static_cast<double>(static_cast<float>(size.height) * 0.5f);
+  ImageBuffer out = TurnedCanvas(page, size, depth, fillByte);
+  const TurnSource src = PageOnCanvas(plane, page, ox, oy, size.width, size.height, fillByte);
 
   TurnAndFill(src, out, depth, -a, interpolation != 0 ? TurnSampler::kNearest : TurnSampler::kBilinear,
               samplerFill, fillMode == 2 && colour,
@@ -660,19 +677,8 @@ bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageB
   const int depth = colour ? 24 : 8;
   const uint8_t fillByte = fillMode != 0 ? 255 : 0;
 
-  ImageBuffer out(size.width, size.height, depth, fillByte);
-  out.xDpi = page.xDpi;
-  out.yDpi = page.yDpi;
-
-  TurnSource src;
-  src.pixels = plane;
-  src.width = page.width;
-  src.height = page.height;
-  src.canvasWidth = page.width;
-  src.canvasHeight = page.height;
-  src.outside = fillByte;
-  src.centreX = static_cast<double>(static_cast<float>(page.width) * 0.5f);
-  src.centreY = static_cast<double>(static_cast<float>(page.height) * 0.5f);
+  ImageBuffer out = TurnedCanvas(page, size, depth, fillByte);
+  const TurnSource src = PageOnCanvas(plane, page, 0, 0, page.width, page.height, fillByte);
 
   TurnAndFill(src, out, depth, -a, TurnSampler::kBilinear, fillMode, fillMode == 2 && colour,
               {0.0, page.width - 1.0, 0.0, page.height - 1.0});

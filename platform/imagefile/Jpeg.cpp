@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 // jpeglib.h needs size_t and FILE first.
 #include <jerror.h>
@@ -133,6 +134,20 @@ struct Decoder {
   jpeg_progress_mgr progress;
 };
 
+// What a jump back from libjpeg reports: the library's own message, else
+// `fallback`.
+const char* JumpMessage(const ErrorManager& err, const char* fallback) {
+  return err.message[0] ? err.message : fallback;
+}
+
+// Gives up on a decoder: frees libjpeg's state and reports why. Returns false
+// for the caller to return.
+bool Abandon(Decoder& d, std::string_view why, std::string& error) {
+  jpeg_destroy_decompress(&d.cinfo);
+  error = why;
+  return false;
+}
+
 // After jpeg_create_decompress: the memory limit, the in-memory source (its
 // bytes are set by the caller) and the progress monitor.
 void AttachSourceAndProgress(Decoder& d) {
@@ -206,6 +221,21 @@ struct Encoder {
   VectorDestination dest;
 };
 
+// After jpeg_create_compress: the growing byte vector as destination.
+void AttachDestination(Encoder& e, std::vector<uint8_t>& out) {
+  e.dest.out = &out;
+  e.dest.pub.init_destination = InitDestination;
+  e.dest.pub.empty_output_buffer = EmptyOutputBuffer;
+  e.dest.pub.term_destination = TermDestination;
+  e.cinfo.dest = &e.dest.pub;
+}
+
+bool Abandon(Encoder& e, std::string_view why, std::string& error) {
+  jpeg_destroy_compress(&e.cinfo);
+  error = why;
+  return false;
+}
+
 inline uint8_t Mul255(int a, int b) {
   return static_cast<uint8_t>((a * b + 127) / 255);
 }
@@ -218,11 +248,7 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   Decoder d;
   std::memset(&d, 0, sizeof d);
   InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = d.err.message[0] ? d.err.message : "the JPEG data is corrupt";
-    return false;
-  }
+  if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG data is corrupt"), error);
   jpeg_create_decompress(&d.cinfo);
   AttachSourceAndProgress(d);
   d.src.pub.next_input_byte = data.data();
@@ -232,16 +258,9 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
   const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
   const int bits = grey ? 8 : 24;
-  if (!FitsDecodeLimits(d.cinfo.image_width, d.cinfo.image_height, bits, &why)) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = why;
-    return false;
-  }
-  if (!HoldsItsBlocks(d.cinfo, data.size())) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = "the JPEG data is truncated: too short for its page size";
-    return false;
-  }
+  if (!FitsDecodeLimits(d.cinfo.image_width, d.cinfo.image_height, bits, &why)) return Abandon(d, why, error);
+  if (!HoldsItsBlocks(d.cinfo, data.size()))
+    return Abandon(d, "the JPEG data is truncated: too short for its page size", error);
   d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGR);
 
   double xDensity = 0, yDensity = 0;
@@ -266,18 +285,11 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
       why = "out of memory";
     }
   }
-  if (!allocated) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = why;
-    return false;
-  }
+  if (!allocated) return Abandon(d, why, error);
 
   jpeg_start_decompress(&d.cinfo);
-  if (static_cast<int>(d.cinfo.output_width) != width || static_cast<int>(d.cinfo.output_height) != height) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = "unexpected JPEG output size";
-    return false;
-  }
+  if (static_cast<int>(d.cinfo.output_width) != width || static_cast<int>(d.cinfo.output_height) != height)
+    return Abandon(d, "unexpected JPEG output size", error);
   const bool adobeInverted = d.cinfo.saw_Adobe_marker;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
     const int top = static_cast<int>(d.cinfo.output_scanline);
@@ -299,11 +311,7 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
       jpeg_read_scanlines(&d.cinfo, rows, static_cast<JDIMENSION>(n));
     }
   }
-  if (DataWasMissing(d)) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = "the JPEG data is truncated";
-    return false;
-  }
+  if (DataWasMissing(d)) return Abandon(d, "the JPEG data is truncated", error);
   jpeg_finish_decompress(&d.cinfo);
   jpeg_destroy_decompress(&d.cinfo);
   return true;
@@ -325,17 +333,9 @@ struct EncodePlan {
 bool RunEncoder(Encoder& e, const BmpView& page, int quality, const EncodePlan& plan,
                 std::vector<uint8_t>& out, std::string& error) {
   InstallErrorManager(reinterpret_cast<j_common_ptr>(&e.cinfo), e.err);
-  if (setjmp(e.err.jump)) {
-    jpeg_destroy_compress(&e.cinfo);
-    error = e.err.message[0] ? e.err.message : "JPEG encoding failed";
-    return false;
-  }
+  if (setjmp(e.err.jump)) return Abandon(e, JumpMessage(e.err, "JPEG encoding failed"), error);
   jpeg_create_compress(&e.cinfo);
-  e.dest.out = &out;
-  e.dest.pub.init_destination = InitDestination;
-  e.dest.pub.empty_output_buffer = EmptyOutputBuffer;
-  e.dest.pub.term_destination = TermDestination;
-  e.cinfo.dest = &e.dest.pub;
+  AttachDestination(e, out);
   e.cinfo.image_width = static_cast<JDIMENSION>(page.width);
   e.cinfo.image_height = static_cast<JDIMENSION>(page.height);
   if (plan.indexed) {
@@ -411,31 +411,21 @@ bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsP
                      const JpegStripReader& reader, std::vector<uint8_t>& strip, BmpImage& out,
                      std::string& error) {
   InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
-  if (setjmp(d.err.jump)) {
-    jpeg_destroy_decompress(&d.cinfo);
-    error = d.err.message[0] ? d.err.message : "the JPEG strip data is corrupt";
-    return false;
-  }
+  if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG strip data is corrupt"), error);
   jpeg_create_decompress(&d.cinfo);
   AttachSourceAndProgress(d);
   if (!tables.empty()) {
     d.src.pub.next_input_byte = tables.data();
     d.src.pub.bytes_in_buffer = tables.size();
-    if (jpeg_read_header(&d.cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY) {
-      jpeg_destroy_decompress(&d.cinfo);
-      error = "bad JPEG tables";
-      return false;
-    }
+    if (jpeg_read_header(&d.cinfo, FALSE) != JPEG_HEADER_TABLES_ONLY)
+      return Abandon(d, "bad JPEG tables", error);
   }
   const int width = out.Width(), height = out.Height();
   const bool grey = out.BitCount() == 8;
   for (uint32_t top = 0, index = 0; top < static_cast<uint32_t>(height); top += rowsPerStrip, ++index) {
     const uint32_t rows = std::min<uint32_t>(rowsPerStrip, static_cast<uint32_t>(height) - top);
-    if (!reader.read(reader.context, index, strip) || strip.empty()) {
-      jpeg_destroy_decompress(&d.cinfo);
-      error = "a JPEG strip cannot be read";
-      return false;
-    }
+    if (!reader.read(reader.context, index, strip) || strip.empty())
+      return Abandon(d, "a JPEG strip cannot be read", error);
     d.src.pub.next_input_byte = strip.data();
     d.src.pub.bytes_in_buffer = strip.size();
     d.src.truncated = false;
@@ -443,11 +433,8 @@ bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsP
     d.err.missingData = false;
     jpeg_read_header(&d.cinfo, TRUE);
     if (d.cinfo.num_components != (grey ? 1 : 3) || static_cast<int>(d.cinfo.image_width) != width ||
-        d.cinfo.image_height < rows) {
-      jpeg_destroy_decompress(&d.cinfo);
-      error = "a JPEG strip does not fit its page";
-      return false;
-    }
+        d.cinfo.image_height < rows)
+      return Abandon(d, "a JPEG strip does not fit its page", error);
     if (!grey) d.cinfo.jpeg_color_space = rgbData ? JCS_RGB : JCS_YCbCr;
     d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_start_decompress(&d.cinfo);
@@ -458,11 +445,7 @@ bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsP
       for (uint32_t i = 0; i < n; ++i) ptrs[i] = out.Row(height - 1 - static_cast<int>(top + done + i));
       jpeg_read_scanlines(&d.cinfo, ptrs, n);
     }
-    if (DataWasMissing(d)) {
-      jpeg_destroy_decompress(&d.cinfo);
-      error = "a JPEG strip is truncated";
-      return false;
-    }
+    if (DataWasMissing(d)) return Abandon(d, "a JPEG strip is truncated", error);
     if (d.cinfo.output_scanline < d.cinfo.output_height)
       jpeg_abort_decompress(&d.cinfo);  // keeps the tables
     else
@@ -475,17 +458,9 @@ bool RunStripDecoder(Decoder& d, std::span<const uint8_t> tables, uint32_t rowsP
 bool RunStripEncoder(Encoder& e, const BmpView& page, uint32_t rowsPerStrip, int quality,
                      const JpegStripWriter& writer, std::vector<uint8_t>& out, std::string& error) {
   InstallErrorManager(reinterpret_cast<j_common_ptr>(&e.cinfo), e.err);
-  if (setjmp(e.err.jump)) {
-    jpeg_destroy_compress(&e.cinfo);
-    error = e.err.message[0] ? e.err.message : "JPEG strip encoding failed";
-    return false;
-  }
+  if (setjmp(e.err.jump)) return Abandon(e, JumpMessage(e.err, "JPEG strip encoding failed"), error);
   jpeg_create_compress(&e.cinfo);
-  e.dest.out = &out;
-  e.dest.pub.init_destination = InitDestination;
-  e.dest.pub.empty_output_buffer = EmptyOutputBuffer;
-  e.dest.pub.term_destination = TermDestination;
-  e.cinfo.dest = &e.dest.pub;
+  AttachDestination(e, out);
   e.cinfo.image_width = static_cast<JDIMENSION>(page.width);
   e.cinfo.image_height = rowsPerStrip;
   const bool grey = page.bitCount == 8;
@@ -501,11 +476,8 @@ bool RunStripEncoder(Encoder& e, const BmpView& page, uint32_t rowsPerStrip, int
   }
   out.clear();
   jpeg_write_tables(&e.cinfo);  // the strips that follow leave them out
-  if (!writer.tables(writer.context, out.data(), out.size())) {
-    jpeg_destroy_compress(&e.cinfo);
-    error = "the JPEG tables cannot be stored";
-    return false;
-  }
+  if (!writer.tables(writer.context, out.data(), out.size()))
+    return Abandon(e, "the JPEG tables cannot be stored", error);
   const int height = page.height;
   for (uint32_t top = 0, index = 0; top < static_cast<uint32_t>(height); top += rowsPerStrip, ++index) {
     const uint32_t rows = std::min<uint32_t>(rowsPerStrip, static_cast<uint32_t>(height) - top);
@@ -521,11 +493,8 @@ bool RunStripEncoder(Encoder& e, const BmpView& page, uint32_t rowsPerStrip, int
       jpeg_write_scanlines(&e.cinfo, ptrs, n);
     }
     jpeg_finish_compress(&e.cinfo);
-    if (!writer.strip(writer.context, index, out.data(), out.size())) {
-      jpeg_destroy_compress(&e.cinfo);
-      error = "a JPEG strip cannot be written";
-      return false;
-    }
+    if (!writer.strip(writer.context, index, out.data(), out.size()))
+      return Abandon(e, "a JPEG strip cannot be written", error);
   }
   jpeg_destroy_compress(&e.cinfo);
   return true;

@@ -90,14 +90,7 @@ TEST(DeskewBatch, AGeneratedTreeComesOutStraight) {
   ASSERT_TRUE(TheProcessSettings().correct.on);
   const fs::path out = dir.path() / "out";
   fs::create_directories(out);
-  h.view.inputs.srcDir = PathToUtf8(in);
-  h.view.inputs.dstDir = PathToUtf8(out);
-  h.view.inputs.saveToNewDir = true;
-  h.view.inputs.includeSubDirs = true;
-  h.view.inputs.reprocessAll = true;
-  h.view.inputs.concurrency = 3;
-  h.controller.StartOrStop();
-  ASSERT_TRUE(h.RunUntilIdle());
+  ASSERT_TRUE(h.ProcessTree(in, out));
   EXPECT_TRUE(h.view.boxes.empty()) << (h.view.boxes.empty() ? "" : h.view.boxes[0].first);
   EXPECT_EQ(h.controller.Processed(), 4);
   EXPECT_EQ(h.controller.Failed(), 0);

@@ -112,14 +112,7 @@ TEST_P(ProgramBatch, GeneratedFolderEndToEnd) {
   ProgramHarness h;
   DeskewFreeSettings();
   if (operatorsOrder) std::swap(OperationOrder()[0], OperationOrder()[2]);
-  h.view.inputs.srcDir = PathToUtf8(in);
-  h.view.inputs.dstDir = PathToUtf8(out);
-  h.view.inputs.saveToNewDir = true;
-  h.view.inputs.includeSubDirs = true;
-  h.view.inputs.reprocessAll = true;
-  h.view.inputs.concurrency = 3;
-  h.controller.StartOrStop();
-  ASSERT_TRUE(h.RunUntilIdle());
+  ASSERT_TRUE(h.ProcessTree(in, out));
   EXPECT_TRUE(h.view.boxes.empty());
 
   EXPECT_EQ(h.controller.Processed(), 7);

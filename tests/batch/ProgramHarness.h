@@ -1,6 +1,7 @@
 #pragma once
 // The batch controller over the program's own engines and a recording view.
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "app/PageEngine.h"
@@ -27,6 +28,19 @@ struct ProgramHarness {
       controller.Pump().PumpFor(std::chrono::milliseconds(20));
     }
     return true;
+  }
+  // Processes the tree below `in` (every image again, three workers) into the
+  // separate output folder `out` and waits until the batch is over; false on a
+  // timeout.
+  bool ProcessTree(const std::filesystem::path& in, const std::filesystem::path& out) {
+    view.inputs.srcDir = PathToUtf8(in);
+    view.inputs.dstDir = PathToUtf8(out);
+    view.inputs.saveToNewDir = true;
+    view.inputs.includeSubDirs = true;
+    view.inputs.reprocessAll = true;
+    view.inputs.concurrency = 3;
+    controller.StartOrStop();
+    return RunUntilIdle();
   }
 };
 

@@ -261,9 +261,12 @@ void JpegOnError(j_common_ptr c) {
   std::longjmp(reinterpret_cast<JpegErr*>(c->err)->jump, 1);
 }
 void JpegSilent(j_common_ptr, int) {}
-}  // namespace
 
-bool ReadJpegWithLibjpeg(const std::vector<uint8_t>& bytes, JpegRead& out) {
+// Runs `read` (jpeg_decompress_struct&, returning bool) on a libjpeg decoder
+// over `bytes` whose errors jump back here: false when libjpeg failed, else
+// what `read` returns. `read` builds no C++ object that a jump would skip.
+template <class Read>
+bool WithLibjpegDecoder(const std::vector<uint8_t>& bytes, Read read) {
   jpeg_decompress_struct cinfo;
   JpegErr err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -275,25 +278,33 @@ bool ReadJpegWithLibjpeg(const std::vector<uint8_t>& bytes, JpegRead& out) {
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  out.width = cinfo.image_width;
-  out.height = cinfo.image_height;
-  out.components = cinfo.num_components;
-  out.densityUnit = cinfo.density_unit;
-  out.xDensity = cinfo.X_density;
-  out.yDensity = cinfo.Y_density;
-  if (cinfo.quant_tbl_ptrs[0])
-    for (int i = 0; i < 64; ++i) out.luminanceTable[i] = cinfo.quant_tbl_ptrs[0]->quantval[i];
-  cinfo.out_color_space = JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = out.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * 3;
-    jpeg_read_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&cinfo);
+  const bool ok = read(cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return true;
+  return ok;
+}
+}  // namespace
+
+bool ReadJpegWithLibjpeg(const std::vector<uint8_t>& bytes, JpegRead& out) {
+  return WithLibjpegDecoder(bytes, [&out](jpeg_decompress_struct& cinfo) {
+    jpeg_read_header(&cinfo, TRUE);
+    out.width = cinfo.image_width;
+    out.height = cinfo.image_height;
+    out.components = cinfo.num_components;
+    out.densityUnit = cinfo.density_unit;
+    out.xDensity = cinfo.X_density;
+    out.yDensity = cinfo.Y_density;
+    if (cinfo.quant_tbl_ptrs[0])
+      for (int i = 0; i < 64; ++i) out.luminanceTable[i] = cinfo.quant_tbl_ptrs[0]->quantval[i];
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = out.rgb.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * 3;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return true;
+  });
 }
 
 std::array<uint16_t, 64> LibjpegLuminanceTable(int quality) {
@@ -312,23 +323,13 @@ std::array<uint16_t, 64> LibjpegLuminanceTable(int quality) {
 }
 
 bool TablesStreamLuminanceTable(const std::vector<uint8_t>& tables, std::array<uint16_t, 64>& out) {
-  jpeg_decompress_struct cinfo;
-  JpegErr err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = JpegOnError;
-  err.pub.emit_message = JpegSilent;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, tables.data(), static_cast<unsigned long>(tables.size()));
-  const int r = jpeg_read_header(&cinfo, FALSE);
-  const bool ok = r == JPEG_HEADER_TABLES_ONLY && cinfo.quant_tbl_ptrs[0];
-  if (ok)
-    for (int i = 0; i < 64; ++i) out[i] = cinfo.quant_tbl_ptrs[0]->quantval[i];
-  jpeg_destroy_decompress(&cinfo);
-  return ok;
+  return WithLibjpegDecoder(tables, [&out](jpeg_decompress_struct& cinfo) {
+    const int r = jpeg_read_header(&cinfo, FALSE);
+    const bool ok = r == JPEG_HEADER_TABLES_ONLY && cinfo.quant_tbl_ptrs[0];
+    if (ok)
+      for (int i = 0; i < 64; ++i) out[i] = cinfo.quant_tbl_ptrs[0]->quantval[i];
+    return ok;
+  });
 }
 
 std::vector<uint8_t> WriteJpegWithLibjpeg(const JpegFixture& f) {
