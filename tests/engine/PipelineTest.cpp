@@ -634,8 +634,9 @@ TEST_P(Frames, ProcessedOneByOneAndRebuilt) {
   for (const auto& c : run.steps.calls) seen.emplace_back(c.what, c.frame);
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, int>>{
                       {"Center grey", 0}, {"Center colour", 1}, {"Center grey", 2}}));
-  if (ordered)
+  if (ordered) {
     for (const auto& c : run.steps.calls) EXPECT_EQ(c.pass, 0);  // centring's pass comes first
+  }
   EXPECT_TRUE(fs::is_directory(doc.TempFolderPath()));
   ASSERT_TRUE(run.e->WriteResults());
   EXPECT_FALSE(fs::exists(doc.TempFolderPath()));
