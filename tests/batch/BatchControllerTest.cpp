@@ -322,8 +322,7 @@ TEST(BatchRun, EmptyFolderEndsAtOnceWithTheNotice) {
 
 TEST(BatchRun, WorkerCountIsBoundByTheProcessors) {
   TempDir dir("workers");
-  for (int i = 0; i < 12; ++i)
-    WriteFile(dir.path() / ("p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+  WritePages(dir.path(), 12);
   BatchControllerOptions options;
   options.processorCount = 2;
   Harness h(options);
@@ -461,15 +460,10 @@ TEST(BatchMessagesHandling, NullEnginesAndToggle) {
 
 TEST(BatchMessagesHandling, WindowMessagesCarryNoEngineAndAStrayPoolEndIsIgnored) {
   TempDir dir("stray");
-  for (int i = 0; i < 4; ++i)
-    WriteFile(dir.path() / ("p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+  WritePages(dir.path(), 4);
   Harness h;
   Gate gate;
-  h.factory.world.onRun = [&](const std::string&) { gate.Wait(); };
-  h.Folders(dir.str(), "");
-  h.view.inputs.concurrency = 2;
-  h.controller.StartOrStop();
-  ASSERT_TRUE(gate.WaitForWaiting(2));
+  ASSERT_TRUE(h.StartHeld(gate, dir.str(), "", 2));
   // Joining here would wait for workers that wait for this thread.
   IBatchControl& control = h.controller;
   control.OnMessage(WM_WORKERS_DONE, kModeProcess, 0);
@@ -492,15 +486,10 @@ TEST(BatchMessagesHandling, WindowMessagesCarryNoEngineAndAStrayPoolEndIsIgnored
 
 TEST(BatchStop, ImagesInHandFinishAndTheButtonWaits) {
   TempDir dir("stop");
-  for (int i = 0; i < 20; ++i)
-    WriteFile(dir.path() / ("in/p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+  WritePages(dir.path() / "in", 20);
   Harness h;
   Gate gate;
-  h.factory.world.onRun = [&](const std::string&) { gate.Wait(); };
-  h.Folders(PathToUtf8(dir.path() / "in"), PathToUtf8(dir.path() / "out"));
-  h.view.inputs.concurrency = 3;
-  h.controller.StartOrStop();
-  ASSERT_TRUE(gate.WaitForWaiting(3));
+  ASSERT_TRUE(h.StartHeld(gate, PathToUtf8(dir.path() / "in"), PathToUtf8(dir.path() / "out"), 3));
   h.controller.StartOrStop();  // stop
   ASSERT_EQ(h.view.startButton.size(), 1u);
   EXPECT_EQ(h.view.startButton[0], std::make_pair(std::string("正结束，请等待"), false));
@@ -520,15 +509,10 @@ TEST(BatchStop, ImagesInHandFinishAndTheButtonWaits) {
 
 TEST(BatchStop, ClosingWithWorkersAliveWaitsWithoutBlocking) {
   TempDir dir("close");
-  for (int i = 0; i < 10; ++i)
-    WriteFile(dir.path() / ("p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+  WritePages(dir.path(), 10);
   Harness h;
   Gate gate;
-  h.factory.world.onRun = [&](const std::string&) { gate.Wait(); };
-  h.Folders(dir.str(), "");
-  h.view.inputs.concurrency = 2;
-  h.controller.StartOrStop();
-  ASSERT_TRUE(gate.WaitForWaiting(2));
+  ASSERT_TRUE(h.StartHeld(gate, dir.str(), "", 2));
   bool closed = false;
   EXPECT_FALSE(h.controller.RequestClose([&] { closed = true; }));
   // The UI thread goes on dispatching; nothing has closed yet.
@@ -544,8 +528,7 @@ TEST(BatchStop, ClosingWithWorkersAliveWaitsWithoutBlocking) {
 
 TEST(BatchStop, DestroyingWithWorkersAliveJoinsThem) {
   TempDir dir("destroy");
-  for (int i = 0; i < 10; ++i)
-    WriteFile(dir.path() / ("p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+  WritePages(dir.path(), 10);
   SettingsGuard guard;
   RecordingView view;
   FakeEngineFactory factory;

@@ -296,6 +296,12 @@ class SettingsGuard {
   std::vector<OperationOrderEntry> m_order;
 };
 
+// `count` good JPEG pages p0.jpg, p1.jpg, ... in `folder`.
+inline void WritePages(const fs::path& folder, int count) {
+  for (int i = 0; i < count; ++i)
+    WriteFile(folder / ("p" + std::to_string(i) + ".jpg"), GoodPage("jpg", "x"));
+}
+
 // A controller over a recording view and a fake engine.
 struct Harness {
   explicit Harness(BatchControllerOptions options = {}, bool withInspection = false)
@@ -314,6 +320,16 @@ struct Harness {
     view.inputs.dstDir = dst;
     view.inputs.saveToNewDir = !dst.empty();
     if (view.inputs.concurrency == 0) view.inputs.concurrency = 4;
+  }
+
+  // Starts a batch from `src` into `dst` with `workers` workers that each hold
+  // their page at the gate; true once that many are waiting there.
+  bool StartHeld(Gate& gate, const std::string& src, const std::string& dst, int workers) {
+    factory.world.onRun = [&gate](const std::string&) { gate.Wait(); };
+    Folders(src, dst);
+    view.inputs.concurrency = workers;
+    controller.StartOrStop();
+    return gate.WaitForWaiting(workers);
   }
 
   // Dispatches until the pool has ended and nothing is queued.
