@@ -52,14 +52,21 @@ const ImageBuffer& GreyPage() {
   return page;
 }
 
-void BM_RotateByAngle(benchmark::State& state) {
-  const bool colour = state.range(0) != 0;
+// The A4 page as the rotations take it: its grey plane, and its colour plane
+// as the source when `colour`.
+RotationPage BenchPage(bool colour) {
   RotationPage page;
   page.gray = GreyPage().Data();
   page.color = ColourPage().Data();
   page.width = kWidth;
   page.height = kHeight;
   page.srcBitCount = colour ? 24 : 8;
+  return page;
+}
+
+void BM_RotateByAngle(benchmark::State& state) {
+  const bool colour = state.range(0) != 0;
+  const RotationPage page = BenchPage(colour);
   ImageBuffer turned;
   for (auto _ : state) {
     RotateByAngle(page, kAngle, 1, 0, 1, colour, turned);
@@ -190,12 +197,7 @@ double Millis(std::chrono::steady_clock::time_point a, std::chrono::steady_clock
 void BM_RatioRotateToWarpAffine(benchmark::State& state) {
   cv::setNumThreads(1);
   const bool colour = state.range(0) != 0;
-  RotationPage page;
-  page.gray = GreyPage().Data();
-  page.color = ColourPage().Data();
-  page.width = kWidth;
-  page.height = kHeight;
-  page.srcBitCount = colour ? 24 : 8;
+  const RotationPage page = BenchPage(colour);
   const ImageBuffer& src = colour ? ColourPage() : GreyPage();
   const cv::Mat in(kHeight, kWidth, colour ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(src.Data()),
                    static_cast<size_t>(src.Stride()));
