@@ -310,6 +310,17 @@ int CountBlankPatternLines(const PatternLines& in) {
         lanes = BitRange(static_cast<int>(kLo), static_cast<int>(kHi));
       const bool laneZero = minusOne >= 0 && in.dark[0] && !((c.done >> minusOne) & 1u);
       if (!(lanes & ~c.done) && !laneZero) continue;
+      const long long word = base >> 6;
+      const int shift = static_cast<int>(base & 63);
+      if (!laneZero && word >= 0 && word + (shift ? 1 : 0) < crossWords) {
+        // The window lies inside every lane: read it straight.
+        const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords + word;
+        for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords) {
+          const uint64_t window = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
+          if (const uint64_t samples = window & lanes) c.Add(samples);
+        }
+        continue;
+      }
       for (int s = p.first[r]; s <= p.last[r]; ++s) {
         uint64_t samples =
             Window64(in.crossBits + static_cast<size_t>(s) * in.crossWords, crossWords, base) & lanes;
