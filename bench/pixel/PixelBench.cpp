@@ -91,20 +91,33 @@ void BM_RotateManuallyQuarterTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateManuallyQuarterTurn)->Unit(benchmark::kMillisecond);
 
+// OpenCV's turn of the page by the same angle onto the same canvas, white
+// fill, bilinear: the yardstick of the engine's rotation.
+struct OpenCvTurn {
+  explicit OpenCvTurn(bool colour) {
+    const ImageBuffer& src = colour ? ColourPage() : GreyPage();
+    in = cv::Mat(kHeight, kWidth, colour ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(src.Data()),
+                 static_cast<size_t>(src.Stride()));
+    const TurnedSize turned = TurnedPageSize(kWidth, kHeight, RotationRadians(kAngle));
+    size = cv::Size(turned.width, turned.height);
+    m = cv::getRotationMatrix2D(cv::Point2f(kWidth * 0.5f, kHeight * 0.5f), kAngle, 1.0);
+    m.at<double>(0, 2) += (turned.width - kWidth) * 0.5;
+    m.at<double>(1, 2) += (turned.height - kHeight) * 0.5;
+  }
+  void Run(cv::Mat& out) const {
+    cv::warpAffine(in, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
+  }
+  cv::Mat in, m;
+  cv::Size size;
+};
+
 void BM_WarpAffineLinear(benchmark::State& state) {
   cv::setNumThreads(1);
   const bool colour = state.range(0) != 0;
-  const ImageBuffer& src = colour ? ColourPage() : GreyPage();
-  const cv::Mat in(kHeight, kWidth, colour ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(src.Data()),
-                   static_cast<size_t>(src.Stride()));
-  const TurnedSize size = TurnedPageSize(kWidth, kHeight, RotationRadians(kAngle));
-  cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kWidth * 0.5f, kHeight * 0.5f), kAngle, 1.0);
-  m.at<double>(0, 2) += (size.width - kWidth) * 0.5;
-  m.at<double>(1, 2) += (size.height - kHeight) * 0.5;
+  const OpenCvTurn turn(colour);
   cv::Mat out;
   for (auto _ : state) {
-    cv::warpAffine(in, out, m, cv::Size(size.width, size.height), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(255));
+    turn.Run(out);
     benchmark::DoNotOptimize(out.data);
   }
   state.SetLabel(colour ? "colour" : "grey");
@@ -198,13 +211,7 @@ void BM_RatioRotateToWarpAffine(benchmark::State& state) {
   cv::setNumThreads(1);
   const bool colour = state.range(0) != 0;
   const RotationPage page = BenchPage(colour);
-  const ImageBuffer& src = colour ? ColourPage() : GreyPage();
-  const cv::Mat in(kHeight, kWidth, colour ? CV_8UC3 : CV_8UC1, const_cast<uint8_t*>(src.Data()),
-                   static_cast<size_t>(src.Stride()));
-  const TurnedSize size = TurnedPageSize(kWidth, kHeight, RotationRadians(kAngle));
-  cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kWidth * 0.5f, kHeight * 0.5f), kAngle, 1.0);
-  m.at<double>(0, 2) += (size.width - kWidth) * 0.5;
-  m.at<double>(1, 2) += (size.height - kHeight) * 0.5;
+  const OpenCvTurn turn(colour);
   double ours = 1e30, theirs = 1e30;
   ImageBuffer turned;
   cv::Mat out;
@@ -212,8 +219,7 @@ void BM_RatioRotateToWarpAffine(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     RotateByAngle(page, kAngle, 1, 0, 1, colour, turned);
     const auto t1 = std::chrono::steady_clock::now();
-    cv::warpAffine(in, out, m, cv::Size(size.width, size.height), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                   cv::Scalar::all(255));
+    turn.Run(out);
     const auto t2 = std::chrono::steady_clock::now();
     ours = std::min(ours, Millis(t0, t1));
     theirs = std::min(theirs, Millis(t1, t2));
