@@ -28,6 +28,8 @@ target_include_directories(velodoc_pugixml SYSTEM INTERFACE ${PUGIXML_INCLUDE_DI
 target_link_libraries(velodoc_pugixml INTERFACE ${PUGIXML_LIBRARY})
 
 find_package(Threads REQUIRED)
+# bzip2: the pinyin table's generator reads the Unihan database compressed.
+find_package(BZip2 REQUIRED)
 
 if(VELODOC_BUILD_GUI)
   find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Test)
