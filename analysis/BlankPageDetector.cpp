@@ -18,8 +18,9 @@ int64_t PercentOfPage(int width, int height, float percent) {
 }  // namespace
 
 void CBlankPageDetector::Detect(const BlankPageDetectorRequest& request) {
-  if (!TakePage(request.gray, request.color, request.width, request.height, request.bits, request.threshold,
-                request.dpi, request.name))
+  const PageView& page = request.page;
+  if (!TakePage(page.gray, page.color, page.width, page.height, page.bitDepth, request.threshold, page.dpi,
+                page.imageName))
     return;
   m_fContentPercent = request.contentPercent;
   m_fTextPercent = request.textPercent;
@@ -66,54 +67,50 @@ bool CBlankPageDetector::MeasureTextArea() {
   return area <= PercentOfPage(m_nWidth, m_nHeight, m_fTextPercent);
 }
 
-bool RunBlankPageStep(CBlankPageDetector& detector, const uint8_t* grey, const uint8_t* colour, int width,
-                      int height, int dpi, const ProcessSettings::Rmblankpage& settings,
-                      const std::string& name) {
+bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
+                      const ProcessSettings::Rmblankpage& settings) {
   BlankPageDetectorRequest request;
-  request.width = width;
-  request.height = height;
+  request.page = page;
   request.threshold = settings.threhold;
-  request.dpi = dpi;
   request.contentPercent = settings.contentpercent;
   request.textPercent = settings.textpercent;
   request.type = settings.type;
   request.bothWays = false;
-  request.name = name;
-  if (colour && width > 0 && height > 0) {
+  const int width = page.width, height = page.height;
+  std::vector<uint8_t> binary;
+  if (page.HasColour() && width > 0 && height > 0) {
     // A colour page is judged on a grey copy thresholded at 128: 0 where the
     // grey of the pixel is below 128, 255 elsewhere.
     const int greyStride = GrayRowStride(width), colourStride = RgbRowStride(width);
-    std::vector<uint8_t> binary(static_cast<size_t>(greyStride) * static_cast<size_t>(height), 0);
+    binary.assign(static_cast<size_t>(greyStride) * static_cast<size_t>(height), 0);
     for (int y = 0; y < height; ++y) {
-      const uint8_t* src = colour + static_cast<size_t>(y) * colourStride;
+      const uint8_t* src = page.color + static_cast<size_t>(y) * colourStride;
       uint8_t* dst = binary.data() + static_cast<size_t>(y) * greyStride;
       for (int x = 0; x < width; ++x) {
         dst[x] = GreyOf(src[3 * x], src[3 * x + 1], src[3 * x + 2]) < 128 ? 0 : 255;
       }
     }
-    request.gray = binary.data();
-    request.color = colour;
-    request.bits = 24;
-    detector.Detect(request);
+    request.page.gray = binary.data();
+    request.page.bitDepth = 24;
   } else {
-    request.gray = grey;
-    request.color = nullptr;
-    request.bits = 8;
-    detector.Detect(request);
+    request.page.color = nullptr;
+    request.page.bitDepth = 8;
   }
+  detector.Detect(request);
   return detector.IsBlank();
 }
 
 bool RunBlankPageCheck(CBlankPageDetector& detector, const uint8_t* otsuMask, const uint8_t* colour,
                        int width, int height, int dpi, float contentPercent, float textPercent, int type) {
   BlankPageDetectorRequest request;
-  request.gray = otsuMask;
-  request.color = colour;
-  request.width = width;
-  request.height = height;
-  request.bits = 24;
+  // The detector only reads the planes.
+  request.page.gray = const_cast<uint8_t*>(otsuMask);
+  request.page.color = const_cast<uint8_t*>(colour);
+  request.page.width = width;
+  request.page.height = height;
+  request.page.bitDepth = 24;
+  request.page.dpi = dpi;
   request.threshold = 128;
-  request.dpi = dpi;
   request.contentPercent = contentPercent;
   request.textPercent = textPercent;
   request.type = type;

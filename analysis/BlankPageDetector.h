@@ -5,24 +5,21 @@
 #include <string>
 
 #include "analysis/Components.h"
+#include "core/PageView.h"
 #include "core/ProcessSettings.h"
 
 namespace velodoc {
 
 // Built on the stack by the caller; the planes are borrowed and only read.
+// The page's grey plane is the image that is judged; its colour plane and
+// depth are not used by the decision.
 struct BlankPageDetectorRequest {
-  const uint8_t* gray = nullptr;   // the grey image that is judged (required)
-  const uint8_t* color = nullptr;  // the colour page or null (not used by the decision)
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bits = 8;         // 8 or 24 (not used by the decision)
-  int32_t threshold = 128;  // content and labelling threshold
-  int32_t dpi = 300;
+  PageView page;
+  int32_t threshold = 128;      // content and labelling threshold
   float contentPercent = 1.0f;  // limit of the threshold way
   float textPercent = 0.1f;     // limit of the text way
   int32_t type = 2;             // 2 by text, anything else by threshold
   bool bothWays = false;        // inspection: text way, then threshold way when blank by text
-  std::string name;
 };
 
 class CBlankPageDetector : private ComponentPage<const uint8_t> {
@@ -57,13 +54,12 @@ class CBlankPageDetector : private ComponentPage<const uint8_t> {
 };
 
 // The engine's blank-page step (operation 0x1000) on the current result.
-// colour is the result's colour plane when the page is processed in colour
-// (then a grey copy thresholded at 128 is judged), else null (the grey result
-// is judged itself). Uses rmblankpage.threhold, .contentpercent,
+// A page with colour (the result of a page processed in colour) is judged on
+// a grey copy of its colour plane thresholded at 128; otherwise its grey
+// plane is judged itself. Uses rmblankpage.threhold, .contentpercent,
 // .textpercent and .type; returns the detector's result.
-bool RunBlankPageStep(CBlankPageDetector& detector, const uint8_t* grey, const uint8_t* colour, int width,
-                      int height, int dpi, const ProcessSettings::Rmblankpage& settings,
-                      const std::string& name);
+bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
+                      const ProcessSettings::Rmblankpage& settings);
 
 // The inspection's blank-page check: otsuMask is the page's Otsu mask with its
 // threshold held to 60..200; both ways, threshold 128, the inspection's own

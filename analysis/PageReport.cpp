@@ -19,10 +19,9 @@ PageReport MeasurePageReport(const ImageBuffer& grey, const ImageBuffer* colour)
   ProcessSettings::Rmblankpage byText = settings.rmblankpage;
   byText.type = 2;
   CBlankPageDetector detector;
-  const bool blankThreshold =
-      RunBlankPageStep(detector, grey.Data(), nullptr, grey.width, grey.height, dpi, byThreshold, "");
-  const bool blankText =
-      RunBlankPageStep(detector, grey.Data(), nullptr, grey.width, grey.height, dpi, byText, "");
+  const PageView page = ReaderViewOf(grey);
+  const bool blankThreshold = RunBlankPageStep(detector, page, byThreshold);
+  const bool blankText = RunBlankPageStep(detector, page, byText);
 
   // The type size of the cut-white-borders step's text chain (threshold 160),
   // measured without changing the page.

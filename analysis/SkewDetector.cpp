@@ -5,7 +5,7 @@
 
 #include "analysis/SkewDriver.h"
 #include "core/Logger.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -14,14 +14,6 @@ namespace {
 constexpr int kTextMaskThreshold = 160;
 constexpr float kLevelsClip = 1.0f;  // percent at both ends
 constexpr int kCheckMaxAngle = 15;
-
-bool PageUsable(const SkewRequest& r) {
-  return r.grayPlane && r.width > 0 && r.height > 0 && r.width <= kMaxImageSide && r.height <= kMaxImageSide;
-}
-
-bool ColourPage(const SkewRequest& r) {
-  return r.bitDepth == 24 && r.colourPlane;
-}
 
 SkewDriverSettings DriverSettings(const SkewRequest& r) {
   return SkewDriverSettings{r.correct.autotryother, r.correct.twocolumn != 0};
@@ -52,7 +44,7 @@ bool KeepOriginalSize(bool enabled, const ImageBuffer& turned, int bits, int wid
 
 bool CSkewDetector::Begin(const SkewRequest& request) {
   End();
-  if (!PageUsable(request)) return false;
+  if (!request.page.Usable()) return false;
   m_request = &request;
   m_nMethod = -1;
   return true;
@@ -124,7 +116,7 @@ bool CSkewDetector::RunLines() {
   const SkewRequest& r = *m_request;
   // The detector gives the same answer for the same page: one run per call.
   if (!m_bLinesRun) {
-    m_lineSkew.DetectSkewByLineSegments({r.grayPlane, r.width, r.height, 300, 10, 0.05f});
+    m_lineSkew.DetectSkewByLineSegments({r.page.gray, r.page.width, r.page.height, 300, 10, 0.05f});
     m_bLinesRun = true;
   }
   m_fSkewAngle = static_cast<float>(m_lineSkew.Angle());
@@ -154,33 +146,33 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
   ImageBuffer mask;
   if (method == 1) {
     TextMaskBuilderRequest t;
-    t.grayPlane = r.grayPlane;
-    t.colourPlane = r.colourPlane;
-    t.width = r.width;
-    t.height = r.height;
-    t.bitDepth = ColourPage(r) ? 24 : 8;
+    t.grayPlane = r.page.gray;
+    t.colourPlane = r.page.color;
+    t.width = r.page.width;
+    t.height = r.page.height;
+    t.bitDepth = r.page.HasColour() ? 24 : 8;
     t.threshold = kTextMaskThreshold;
-    t.dpi = r.dpi;
-    t.imageName = r.imageName;
+    t.dpi = r.page.dpi;
+    t.imageName = r.page.imageName;
     m_textMask.Build(t);
-    mask = ImageBuffer(r.width, r.height, 8, 255);
-    m_textMask.PaintTextMask(mask.Data(), r.width, r.height);
+    mask = ImageBuffer(r.page.width, r.page.height, 8, 255);
+    m_textMask.PaintTextMask(mask.Data(), r.page.width, r.page.height);
   } else if (method == 2) {
     // The levelled copy of the engine, or the one made during this call; a
     // page that comes without one gets one here.
     if (!m_bLevelledMade && !r.levelledPlane) MakeLevelledCopy();
     const uint8_t* levelled = m_bLevelledMade ? m_levelled.Data() : r.levelledPlane;
-    if (ColourPage(r)) {
-      MakeBinaryMaskRgb(levelled, r.width, r.height, mask);
+    if (r.page.HasColour()) {
+      MakeBinaryMaskRgb(levelled, r.page.width, r.page.height, mask);
     } else {
-      MakeBinaryMask(levelled, r.width, r.height, 8, mask);
+      MakeBinaryMask(levelled, r.page.width, r.page.height, 8, mask);
     }
   } else {
-    SetOtsuMaskProjection(projection, r.grayPlane, r.width, r.height);
+    SetOtsuMaskProjection(projection, r.page.gray, r.page.width, r.page.height);
     m_maskMade[method] = true;
     return projection;
   }
-  projection.SetMask(mask.Empty() ? nullptr : mask.Data(), r.width, r.height);
+  projection.SetMask(mask.Empty() ? nullptr : mask.Data(), r.page.width, r.page.height);
   m_maskMade[method] = true;
   return projection;
 }
@@ -190,14 +182,14 @@ void CSkewDetector::MakeLevelledCopy() {
   // during a call: a second request gives the same copy.
   if (m_bLevelledMade) return;
   const SkewRequest& r = *m_request;
-  if (ColourPage(r)) {
-    m_levelled = ImageBuffer(r.width, r.height, 24);
-    std::memcpy(m_levelled.Data(), r.colourPlane, m_levelled.pixels.size());
-    AutoLevelsPerChannel(m_levelled.Data(), r.width, r.height, 24, kLevelsClip, kLevelsClip);
+  if (r.page.HasColour()) {
+    m_levelled = ImageBuffer(r.page.width, r.page.height, 24);
+    std::memcpy(m_levelled.Data(), r.page.color, m_levelled.pixels.size());
+    AutoLevelsPerChannel(m_levelled.Data(), r.page.width, r.page.height, 24, kLevelsClip, kLevelsClip);
   } else {
-    m_levelled = ImageBuffer(r.width, r.height, 8);
-    std::memcpy(m_levelled.Data(), r.grayPlane, m_levelled.pixels.size());
-    AutoLevels(m_levelled.Data(), r.width, r.height, kLevelsClip, kLevelsClip);
+    m_levelled = ImageBuffer(r.page.width, r.page.height, 8);
+    std::memcpy(m_levelled.Data(), r.page.gray, m_levelled.pixels.size());
+    AutoLevels(m_levelled.Data(), r.page.width, r.page.height, kLevelsClip, kLevelsClip);
   }
   m_bLevelledMade = true;
   // The threshold mask of the earlier copy no longer applies.
@@ -211,7 +203,7 @@ void CSkewDetector::SetAngle(float angle, int method) {
 }
 
 void CSkewDetector::NoMethodFound() {
-  LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->imageName.c_str() : "");
+  LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->page.imageName.c_str() : "");
 }
 
 void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height) {
@@ -230,17 +222,10 @@ void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int
 
 SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,
                            const ProcessSettings::Correct& correct, const std::string& imageName) {
-  const bool isColour = colour && !colour->Empty() && colour->bitCount == 24 && colour->width == grey.width &&
-                        colour->height == grey.height;
   if (grey.bitCount != 8 || grey.Empty()) return SkewResult{};
   SkewRequest r;
-  r.grayPlane = grey.Data();
-  r.colourPlane = isColour ? colour->Data() : nullptr;
-  r.width = grey.width;
-  r.height = grey.height;
-  r.bitDepth = isColour ? 24 : 8;
-  r.dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
-  r.imageName = imageName;
+  r.page = ReaderViewOf(grey, colour, imageName);
+  const bool isColour = r.page.HasColour();
   r.correct = correct;
   ImageBuffer levelled;
   if (correct.method == 2) {

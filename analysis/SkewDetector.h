@@ -10,12 +10,8 @@
 // borrowed for the call; nothing of them is kept afterwards. The deskew step:
 //
 //   SkewRequest r;
-//   r.grayPlane = m_gray.Data();             // or the thresholded copy (0x100000)
-//   r.colourPlane = m_color.Empty() ? nullptr : m_color.Data();
+//   r.page = e.PlanesView(<24-bit source>);  // or the thresholded copies (0x100000)
 //   r.levelledPlane = m_levelled.Empty() ? nullptr : m_levelled.Data();
-//   r.width = m_nWidth;  r.height = m_nHeight;
-//   r.bitDepth = m_nSrcBitCount == 24 ? 24 : 8;
-//   r.dpi = m_nXDpi;  r.imageName = m_strOutName;
 //   r.correct = m_settings.correct;
 //   r.paperArea = <0x100000 is on for this pass>;
 //   const SkewResult s = m_skew.DetectSkewAngle(r, m_settings.correct.angle, m_settings.correct.method);
@@ -31,21 +27,18 @@
 #include "analysis/ProjectionSkew.h"
 #include "analysis/TextMaskBuilder.h"
 #include "core/Image.h"
+#include "core/PageView.h"
 #include "core/ProcessSettings.h"
 
 namespace velodoc {
 
 struct SkewRequest {
-  const uint8_t* grayPlane = nullptr;      // the page in grey; required
-  const uint8_t* colourPlane = nullptr;    // 24-bit BGR of a colour source, or null
+  // The page in grey (required) and, at depth 24, the 24-bit BGR of a colour
+  // source; only read.
+  PageView page;
   const uint8_t* levelledPlane = nullptr;  // the engine's levelled copy (24-bit for a colour source), or null
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitDepth = 8;  // 24 for a colour source, else 8
-  int32_t dpi = 300;
-  std::string imageName;
-  ProcessSettings::Correct correct;  // autotryother, textdirecthor, twocolumn are read here
-  bool paperArea = false;            // the paper-area correction is active for this page: lines only
+  ProcessSettings::Correct correct;        // autotryother, textdirecthor, twocolumn are read here
+  bool paperArea = false;                  // the paper-area correction is active for this page: lines only
 };
 
 struct SkewResult {

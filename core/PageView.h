@@ -8,6 +8,7 @@
 // BGR (null for a grey source), rows bottom-up, each padded to 4 bytes.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/Image.h"
 
@@ -31,5 +32,24 @@ struct PageView {
   int GrayStride() const { return GrayRowStride(width); }
   int ColorStride() const { return RgbRowStride(width); }
 };
+
+// A view of planes held in buffers, for a reader (an analyser, a tool, a
+// test): the grey plane, and the colour plane when one is given that is not
+// empty and has the grey plane's size (depth 24 then, else 8); the grey
+// plane's horizontal resolution. The view's planes must only be read.
+inline PageView ReaderViewOf(const ImageBuffer& grey, const ImageBuffer* colour = nullptr,
+                             std::string imageName = {}) {
+  PageView page;
+  page.gray = grey.Empty() ? nullptr : const_cast<uint8_t*>(grey.Data());
+  const bool withColour = colour && !colour->Empty() && colour->bitCount == 24 &&
+                          colour->width == grey.width && colour->height == grey.height;
+  page.color = withColour ? const_cast<uint8_t*>(colour->Data()) : nullptr;
+  page.width = grey.width;
+  page.height = grey.height;
+  page.bitDepth = withColour ? 24 : 8;
+  page.dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
+  page.imageName = std::move(imageName);
+  return page;
+}
 
 }  // namespace velodoc

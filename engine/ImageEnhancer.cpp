@@ -1,11 +1,12 @@
 #include "engine/ImageEnhancer.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
 
 #include "analysis/ComponentUsers.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -29,38 +30,37 @@ LevelTable IdentityTable() {
 
 }  // namespace
 
-ImageEnhancerRequest MakeImageEnhancerRequest(const ProcessSettings::Autocontrast& settings, uint8_t* gray,
-                                              uint8_t* color, int width, int height, int dpi) {
+ImageEnhancerRequest MakeImageEnhancerRequest(const ProcessSettings::Autocontrast& settings,
+                                              const PageView& page) {
   ImageEnhancerRequest request;
-  request.width = width > 0 ? static_cast<uint32_t>(width) : 0;
-  request.height = height > 0 ? static_cast<uint32_t>(height) : 0;
-  request.dpi = dpi > 0 ? static_cast<uint32_t>(dpi) : 0;
+  request.page = page;
+  request.page.width = std::max(page.width, 0);
+  request.page.height = std::max(page.height, 0);
+  request.page.dpi = std::max(page.dpi, 0);
+  request.page.bitDepth = page.HasColour() ? 24 : 8;
+  if (!page.HasColour()) request.page.color = nullptr;
   request.mode = settings.mode == 0 ? kEnhanceAutoContrast
                                     : (settings.mode == 1 ? kEnhanceAutoGamma : kEnhanceFixedGamma);
   request.shadowClip = settings.low;
   request.highlightClip = settings.high;
   request.gamma = settings.gamma;
-  request.grayPlane = gray;
-  request.colorPlane = color;
-  request.bitDepth = color ? 24 : 8;
   return request;
 }
 
-void RunEnhanceStep(uint8_t* gray, uint8_t* color, int width, int height, int depth, int dpi,
-                    const ProcessSettings::Autocontrast& settings) {
-  ImageEnhancerRequest request =
-      MakeImageEnhancerRequest(settings, gray, depth == 24 ? color : nullptr, width, height, dpi);
+void RunEnhanceStep(const PageView& page, const ProcessSettings::Autocontrast& settings) {
+  ImageEnhancerRequest request = MakeImageEnhancerRequest(settings, page);
   CImageEnhancer enhancer;  // nothing carries over to the next page
   enhancer.Enhance(request);
 }
 
 void CImageEnhancer::Enhance(ImageEnhancerRequest& request) {
-  m_nWidth = static_cast<int32_t>(request.width);
-  m_nHeight = static_cast<int32_t>(request.height);
-  m_nBitCount = static_cast<int32_t>(request.bitDepth);
-  m_nDpi = static_cast<int32_t>(request.dpi);
-  m_pGray = request.grayPlane;
-  m_pColor = request.colorPlane;
+  const PageView& page = request.page;
+  m_nWidth = page.width;
+  m_nHeight = page.height;
+  m_nBitCount = page.bitDepth;
+  m_nDpi = page.dpi;
+  m_pGray = page.gray;
+  m_pColor = page.color;
   m_fShadowClip = request.shadowClip;
   m_fHighlightClip = request.highlightClip;
   m_nMode = static_cast<int32_t>(request.mode);

@@ -12,6 +12,7 @@
 
 #include "analysis/Components.h"
 #include "core/Image.h"
+#include "core/PageView.h"
 #include "core/ProcessSettings.h"
 
 namespace velodoc {
@@ -25,15 +26,9 @@ enum EnhanceMode : uint32_t {
 };
 
 // One page to enhance. The planes are borrowed and changed in place: the
-// grey plane GrayRowStride(width) bytes a row, the colour plane (BGR, null
-// for depth 8) RgbRowStride(width) bytes a row, both bottom-up.
+// grey plane, and at depth 24 the colour plane (BGR), both bottom-up.
 struct ImageEnhancerRequest {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  uint32_t bitDepth = 8;  // 24 or 8
-  uint32_t dpi = kDefaultDpi;
-  uint8_t* grayPlane = nullptr;
-  uint8_t* colorPlane = nullptr;
+  PageView page;
   uint32_t mode = kEnhanceAutoContrast;  // 0..2
   float shadowClip = 0.1f;               // percent of the pixels clipped at the dark end
   float highlightClip = 0.1f;            // percent clipped at the light end
@@ -42,10 +37,11 @@ struct ImageEnhancerRequest {
 
 // The request the engine's step builds from the settings: the mode (0 stays
 // 0, 1 stays 1, anything else 2), the two clips and the gamma. The page is
-// enhanced in colour (depth 24) when a colour plane is given, else on its
-// grey plane (depth 8).
-ImageEnhancerRequest MakeImageEnhancerRequest(const ProcessSettings::Autocontrast& settings, uint8_t* gray,
-                                              uint8_t* color, int width, int height, int dpi);
+// enhanced in colour (depth 24) when it has colour (PageView::HasColour),
+// else on its grey plane alone (depth 8, no colour plane); a negative size or
+// resolution counts as 0.
+ImageEnhancerRequest MakeImageEnhancerRequest(const ProcessSettings::Autocontrast& settings,
+                                              const PageView& page);
 
 // A new enhancer for every page.
 class CImageEnhancer {
@@ -95,13 +91,11 @@ class CImageEnhancer {
   ComponentAnalysis<ComponentRecordB> m_analysis;
 };
 
-// The engine's enhancement step, run once operation 0x4 is found on: `color`
-// is the colour plane when the page is processed in colour
-// (filesave.retaincolor and a 24-bit source), else null, and `depth` 24 or 8
-// accordingly; a depth of 24 without a colour plane works on the grey plane.
-// Reads autocontrast.mode, .low, .high and .gamma; changes the planes in
-// place.
-void RunEnhanceStep(uint8_t* gray, uint8_t* color, int width, int height, int depth, int dpi,
-                    const ProcessSettings::Autocontrast& settings);
+// The engine's enhancement step, run once operation 0x4 is found on: the
+// page at depth 24 with its colour plane when it is processed in colour
+// (filesave.retaincolor and a 24-bit source), else at depth 8; a depth of 24
+// without a colour plane works on the grey plane. Reads autocontrast.mode,
+// .low, .high and .gamma; changes the planes in place.
+void RunEnhanceStep(const PageView& page, const ProcessSettings::Autocontrast& settings);
 
 }  // namespace velodoc

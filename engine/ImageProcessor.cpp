@@ -8,7 +8,7 @@
 
 #include "core/Files.h"
 #include "core/Logger.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -84,26 +84,47 @@ CImageProcessor::~CImageProcessor() {
   RemoveTempFrames();
 }
 
-bool CImageProcessor::ResultPointsInto(const ImageBuffer& buffer) const {
-  if (!m_pTmpForSave || buffer.pixels.empty()) return false;
-  const uint8_t* begin = buffer.pixels.data();
-  return m_pTmpForSave >= begin && m_pTmpForSave < begin + buffer.pixels.size();
-}
-
 void CImageProcessor::ReleaseBuffers(bool keepFileBytes) {
-  ImageBuffer* buffers[] = {&m_gray,        &m_rotated,  &m_mask,          &m_color,      &m_cropBuf,
-                            &m_cutWhiteBuf, &m_levelled, &m_outputSizeBuf, &m_quarterTurn};
-  for (ImageBuffer* b : buffers) {
-    // The result pointer is left alone unless it would dangle.
-    if (ResultPointsInto(*b)) m_pTmpForSave = nullptr;
-    Free(*b);
-  }
+  for (ImageBuffer* b : {&m_gray, &m_mask, &m_color, &m_levelled, &m_result}) Free(*b);
   Free(m_bmpHeader);
   m_nBmpHeaderSize = 0;
   if (!keepFileBytes) {
     Free(m_fileData);
     m_nFileSize = 0;
   }
+}
+
+PageView CImageProcessor::PlanesView(bool colour) {
+  PageView page;
+  page.gray = m_gray.Empty() ? nullptr : m_gray.Data();
+  page.color = m_color.Empty() ? nullptr : m_color.Data();
+  page.width = m_nWidth;
+  page.height = m_nHeight;
+  page.bitDepth = colour ? 24 : 8;
+  page.dpi = m_nXDpi;
+  page.imageName = m_strOutName;
+  return page;
+}
+
+PageView CImageProcessor::ResultView(ImageBuffer* grey) {
+  PageView page;
+  page.width = m_result.width;
+  page.height = m_result.height;
+  page.dpi = m_nXDpi;
+  page.imageName = m_strOutName;
+  if (m_result.Empty()) return page;
+  if (m_result.bitCount == 24) {
+    page.color = m_result.Data();
+    page.bitDepth = 24;
+    if (grey) {
+      GreyFromColour(m_result, *grey);
+      page.gray = grey->Data();
+    }
+  } else {
+    page.gray = m_result.Data();
+    page.bitDepth = 8;
+  }
+  return page;
 }
 
 bool CImageProcessor::ReadWholeFile(const fs::path& path) {
@@ -262,24 +283,22 @@ bool CImageProcessor::PromoteResult() {
 
 void CImageProcessor::CopyResultToPlanes() {
   if (!HasResult()) return;
-  const int width = m_nResultWidth, height = m_nResultHeight;
-  if (m_nOutputBits == 24) {
-    ImageBuffer colour(width, height, 24);
-    std::copy_n(m_pTmpForSave, colour.pixels.size(), colour.pixels.data());
+  const int width = m_result.width, height = m_result.height;
+  if (m_nOutputBits == 24 && m_result.bitCount == 24) {
+    // The grey plane first: should it fail, the planes stay as they were.
     ImageBuffer grey;
-    GreyFromColour(colour, grey);
-    m_color = std::move(colour);
+    GreyFromColour(m_result, grey);
+    m_color = std::move(m_result);
     m_gray = std::move(grey);
-    m_pTmpForSave = m_color.Data();
-  } else {
-    ImageBuffer grey(width, height, 8);
-    std::copy_n(m_pTmpForSave, grey.pixels.size(), grey.pixels.data());
-    m_gray = std::move(grey);
-    m_pTmpForSave = m_gray.Data();
+  } else if (m_result.bitCount == 8) {
+    m_gray = std::move(m_result);
     // A colour plane of another size no longer describes the page: the steps
     // that take it along would read it at the new size.
     if (m_color.width != width || m_color.height != height) Free(m_color);
+  } else {
+    return;  // a result of a depth that does not fit the pass: the planes stay
   }
+  ClearResult();
   m_gray.xDpi = m_color.xDpi = m_nXDpi;
   m_gray.yDpi = m_color.yDpi = m_nYDpi;
   m_nWidth = width;

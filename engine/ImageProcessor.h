@@ -11,11 +11,13 @@
 //
 // Buffers follow the page layout of core/Image.h: 8-bit grey or 24-bit BGR,
 // rows bottom-up, each padded to a multiple of 4 bytes. Every buffer is owned
-// by an ImageBuffer or a vector; the result pointer m_pTmpForSave only points
-// at whichever buffer holds the result.
+// by an ImageBuffer or a vector. The result is one of them, m_result: the
+// page the savers write, with its own size and depth; a step that makes a new
+// page hands it over (SetResult), so no operation needs a canvas of its own.
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/BlankPageDetector.h"
@@ -23,6 +25,7 @@
 #include "core/BatchMode.h"
 #include "core/Image.h"
 #include "core/Operations.h"
+#include "core/PageView.h"
 #include "core/ProcessSettings.h"
 #include "core/ScanStepFlags.h"
 #include "engine/PipelineSteps.h"
@@ -122,12 +125,14 @@ class CImageProcessor {
   // result then.
   bool LoadImageForRun(const fs::path& path, bool firstLoad);
 
-  // Frees the planes and working buffers and, unless keepFileBytes, the file
-  // bytes. A result pointer into a freed buffer is cleared.
+  // Frees the planes, the working buffers and the result and, unless
+  // keepFileBytes, the file bytes.
   void ReleaseBuffers(bool keepFileBytes);
 
   // Makes the result the working page (between the passes of an
-  // operator-ordered run). Always true.
+  // operator-ordered run): it becomes the grey plane (a grey result) or the
+  // colour plane with its grey plane (a colour result); the result is empty
+  // until the next pass sets it. Always true.
   bool PromoteResult();
 
   // A multi-page TIFF runs frame by frame in one engine (RunDecodedPage):
@@ -151,20 +156,39 @@ class CImageProcessor {
   bool LoadNextFrame(const fs::path& path);
 
   // ---- The result ----
+  //
+  // One buffer that the engine owns: 8-bit grey or 24-bit BGR, with its size.
+  // SetResult is the one way to set it: it takes the page (a plane, the turned
+  // page, a step's new page) and frees the page it replaces.
 
-  bool HasResult() const { return m_pTmpForSave != nullptr && m_nResultWidth > 0 && m_nResultHeight > 0; }
-  void SetResult(uint8_t* pixels, int width, int height) {
-    m_pTmpForSave = pixels;
-    m_nResultWidth = width;
-    m_nResultHeight = height;
+  bool HasResult() const { return !m_result.Empty(); }
+  const ImageBuffer& Result() const { return m_result; }
+  ImageBuffer& Result() { return m_result; }
+  void SetResult(ImageBuffer&& page) {
+    m_result = std::move(page);
+    page = ImageBuffer{};
   }
+  void ClearResult() { m_result = ImageBuffer{}; }
+
+  // ---- The page as a step's request sees it (core/PageView.h) ----
+
+  // Before deskewing: the grey and colour planes at the page size (the colour
+  // plane goes along whenever there is one), depth 24 when `colour`, else 8;
+  // the horizontal resolution and the output name.
+  PageView PlanesView(bool colour);
+  // After deskewing: the result at its size, the horizontal resolution and the
+  // output name. A grey result is the view's grey plane, without colour. A
+  // colour result is its colour plane at depth 24; its grey plane is `grey`,
+  // filled with the result's grey (the grey rule), or null without one.
+  PageView ResultView(ImageBuffer* grey = nullptr);
 
   // ---- Saving ----
-  // Each saver writes the result (m_pTmpForSave, m_nResultWidth x
-  // m_nResultHeight) in the output format the settings give, through a
-  // temporary file renamed into place. False when there is no result, the
-  // page cannot be written, or the path is the source file itself (batch and
-  // tools).
+  // Each saver writes the result (its size, depth and rows as m_result holds
+  // them) in the output format the settings give, through a temporary file
+  // renamed into place. False when there is no result, the result's depth
+  // does not fit the saver (8- and 1-bit pages are written from a grey
+  // result, 24-bit ones from a colour result), the page cannot be written, or
+  // the path is the source file itself (batch and tools).
 
   bool SaveImageFile(const fs::path& folder, const std::string& name);     // 8-bit grey
   bool SaveBilevelImage(const fs::path& folder, const std::string& name);  // 1-bit
@@ -286,11 +310,7 @@ class CImageProcessor {
 
   float m_fSkewAngle = 0.0f;  // detected skew angle in degrees
 
-  ImageBuffer m_rotated;  // output canvas of the rotations (its size: width, height)
-
-  uint8_t* m_pTmpForSave = nullptr;  // the result; not owned
-  int32_t m_nResultWidth = 0;
-  int32_t m_nResultHeight = 0;
+  ImageBuffer m_result;  // the result: the page the savers write
 
   BmpFileHeader m_bmfh{};  // headers of the decoded page, rewritten by every save
   BmpInfo m_bmi{};
@@ -303,8 +323,6 @@ class CImageProcessor {
   std::vector<uint8_t> m_bmpHeader;  // the BMP form's bytes before its pixels
   int32_t m_nBmpHeaderSize = 0;      // their number (the pixel-data offset)
 
-  ImageBuffer m_cropBuf;      // canvas of the manual window's crop
-  ImageBuffer m_cutWhiteBuf;  // working buffer of the white-border cut
   int32_t m_nCutX = -1;
   int32_t m_nCutY = -1;
 
@@ -335,13 +353,9 @@ class CImageProcessor {
   int32_t m_nXDpi = kDefaultDpi;
   int32_t m_nYDpi = kDefaultDpi;
 
-  ImageBuffer m_outputSizeBuf;  // canvas of the fixed output size
-
   int32_t m_nFrameCount = 0;
   int32_t m_nFrameIndex = -1;
   bool m_bColourOnly = false;  // decoding leaves out the grey plane of a colour page
-
-  ImageBuffer m_quarterTurn;  // buffer of the quarter turns
 
   // Archive-seal values of the seal tool.
   int32_t m_nSealNumber = 0;
@@ -381,14 +395,21 @@ class CImageProcessor {
 
   bool DecodeIntoPlanes(const fs::path& path, bool firstLoad);
   void CopyResultToPlanes();
+  // The rows a save writes: the result or a comparison copy.
+  struct PageToWrite {
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int bitCount = 8;  // 8 or 24
+  };
   bool SaveResult(int bits, const fs::path& path, SaveTarget target);
-  bool EncodeResult(int bits, const fs::path& path, SaveTarget target);
+  bool SavePage(const PageToWrite& page, int bits, const fs::path& path, SaveTarget target);
+  bool EncodePage(const PageToWrite& page, int bits, const fs::path& path, SaveTarget target);
   fs::path ResolveSavePath(const fs::path& folder, const std::string& name) const;
   fs::path ComparisonPath() const;
   bool SaveComparison(int bits, const ComparisonCopy& copy);
   bool AssembleFrames();
   bool IsSourcePath(const fs::path& path) const;
-  bool ResultPointsInto(const ImageBuffer& buffer) const;
 };
 
 }  // namespace velodoc

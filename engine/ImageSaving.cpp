@@ -84,21 +84,39 @@ bool CImageProcessor::SaveColourImage(const fs::path& folder, const std::string&
 }
 
 bool CImageProcessor::SaveResult(int bits, const fs::path& requested, SaveTarget target) {
+  if (!HasResult()) {
+    LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
+    return false;
+  }
+  return SavePage({m_result.Data(), m_result.width, m_result.height, m_result.bitCount}, bits, requested,
+                  target);
+}
+
+bool CImageProcessor::SavePage(const PageToWrite& page, int bits, const fs::path& requested,
+                               SaveTarget target) {
   try {
-    return EncodeResult(bits, requested, target);
+    return EncodePage(page, bits, requested, target);
   } catch (const std::exception& ex) {  // out of memory: not written
     LogDebug("%s: %s\r\n", PathToUtf8(requested).c_str(), ex.what());
     return false;
   }
 }
 
-bool CImageProcessor::EncodeResult(int bits, const fs::path& requested, SaveTarget target) {
-  if (!HasResult()) {
+bool CImageProcessor::EncodePage(const PageToWrite& source, int bits, const fs::path& requested,
+                                 SaveTarget target) {
+  if (!source.pixels || source.width <= 0 || source.height <= 0) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
     return false;
   }
-  const int width = m_nResultWidth, height = m_nResultHeight;
+  const int width = source.width, height = source.height;
   if (width > kMaxImageSide || height > kMaxImageSide || requested.empty()) return false;
+  // Grey and bilevel pages are written from 8-bit rows, colour pages from
+  // 24-bit rows: any other pairing would read past the rows or write noise.
+  if (source.bitCount != (bits == 24 ? 24 : 8)) {
+    LogDebug("%s: a %d-bit result is not written as %d bits\r\n", PathToUtf8(requested).c_str(),
+             source.bitCount, bits);
+    return false;
+  }
   const ProcessSettings& s = m_settings;
 
   // The page in BMP form: its palette and rows (the result's own rows, or
@@ -113,13 +131,13 @@ bool CImageProcessor::EncodeResult(int bits, const fs::path& requested, SaveTarg
   if (bits == 8) {
     palette = GreyPalette(255);
     offset = kBmpHeadersSize + 256 * 4;
-    page.pixels = m_pTmpForSave;
+    page.pixels = source.pixels;
     page.stride = GrayRowStride(width);
     page.palette = palette;
   } else if (bits == 1) {
     palette = {{255, 255, 255, 255}, {0, 0, 0, 255}};
     offset = kBmpHeadersSize + 2 * 4;
-    packed = PackBilevel(m_pTmpForSave, width, height);
+    packed = PackBilevel(source.pixels, width, height);
     page.pixels = packed.data();
     page.stride = BilevelRowStride(width);
     page.palette = palette;
@@ -129,7 +147,7 @@ bool CImageProcessor::EncodeResult(int bits, const fs::path& requested, SaveTarg
     for (size_t at = kBmpHeadersSize; at + 4 <= headerSize; at += 4)
       palette.push_back({m_bmpHeader[at], m_bmpHeader[at + 1], m_bmpHeader[at + 2], m_bmpHeader[at + 3]});
     offset = kBmpHeadersSize + static_cast<uint32_t>(4 * palette.size());
-    page.pixels = m_pTmpForSave;
+    page.pixels = source.pixels;
     page.stride = RgbRowStride(width);
   }
 
@@ -226,8 +244,8 @@ bool CImageProcessor::EncodeResult(int bits, const fs::path& requested, SaveTarg
 
 bool CImageProcessor::SaveComparison(int bits, const ComparisonCopy& copy) {
   if (!copy.pixels || copy.width <= 0 || copy.height <= 0) return false;
-  SetResult(copy.pixels, copy.width, copy.height);
-  return SaveResult(bits, ComparisonPath(), SaveTarget::kComparison);
+  return SavePage({copy.pixels, copy.width, copy.height, bits == 24 ? 24 : 8}, bits, ComparisonPath(),
+                  SaveTarget::kComparison);
 }
 
 bool CImageProcessor::WriteResults() {

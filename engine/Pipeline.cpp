@@ -12,11 +12,11 @@
 
 #include "core/Logger.h"
 #include "core/Units.h"
+#include "engine/EngineNotice.h"
 #include "engine/ImageProcessor.h"
-#include "engine/pixel/EdgeFill.h"
-#include "engine/pixel/EngineNotice.h"
-#include "engine/pixel/PixelOps.h"
-#include "engine/pixel/Rotation.h"
+#include "imaging/EdgeFill.h"
+#include "imaging/PixelOps.h"
+#include "imaging/Rotation.h"
 
 namespace velodoc {
 
@@ -254,22 +254,22 @@ bool CImageProcessor::Deskew() {
   page.srcBitCount = m_nSrcBitCount;
   page.xDpi = m_nXDpi;
   page.yDpi = m_nYDpi;
-  if (ResultPointsInto(m_rotated)) m_pTmpForSave = nullptr;
   const ProcessSettings::Correct& c = m_settings.correct;
+  ImageBuffer turned;
   if (!RotateByAngle(page, -static_cast<double>(m_fSkewAngle), c.fillcolor, c.inter, c.fillcolor, colourPath,
-                     m_rotated))
+                     turned)) {
+    // A page that is neither kept in colour nor 8-bit cannot be turned.
+    if (page.width > 0 && page.height > 0 && !RotationDepthSupported(page, colourPath))
+      PostEngineErrorNotice();
     return false;
+  }
 
-  // The turn consumes the working page.
-  m_pTmpForSave = nullptr;
+  // The turn consumes the working page; the turned page is the result.
   Free(m_gray);
   Free(m_color);
-  if (deskew && c.keepsize && Steps().KeepOriginalSize(*this, colourPath)) {
-    Free(m_rotated);
-    SetResult(colourPath ? m_color.Data() : m_gray.Data(), m_nWidth, m_nHeight);
-  } else {
-    SetResult(m_rotated.Data(), m_rotated.width, m_rotated.height);
-  }
+  SetResult(std::move(turned));
+  if (deskew && c.keepsize && Steps().KeepOriginalSize(*this, colourPath))
+    SetResult(std::move(colourPath ? m_color : m_gray));
   return true;
 }
 
@@ -303,10 +303,12 @@ void CImageProcessor::DetectOnThresholdedCopies() {
 }
 
 void CImageProcessor::UsePageAsResult() {
+  // The plane itself becomes the result: the steps after deskewing work on
+  // the result only.
   if (m_settings.filesave.retaincolor && !m_color.Empty())
-    SetResult(m_color.Data(), m_nWidth, m_nHeight);
+    SetResult(std::move(m_color));
   else
-    SetResult(m_gray.Empty() ? nullptr : m_gray.Data(), m_nWidth, m_nHeight);
+    SetResult(std::move(m_gray));
 }
 
 KeepMargins CImageProcessor::CutWhiteKeepMargins() const {

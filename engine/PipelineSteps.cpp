@@ -31,20 +31,13 @@ void CPipelineSteps::InspectImage(CImageProcessor&) {}
 
 void CPipelineSteps::EnhanceImage(CImageProcessor& e, bool colour) {
   // A fresh enhancer for the page; its working buffers go with it.
-  RunEnhanceStep(e.m_gray.Data(), colour ? e.m_color.Data() : nullptr, e.m_nWidth, e.m_nHeight,
-                 colour ? 24 : 8, e.m_nXDpi, e.m_settings.autocontrast);
+  RunEnhanceStep(e.PlanesView(colour), e.m_settings.autocontrast);
 }
 
 void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) {
   SkewRequest r;
-  r.grayPlane = e.m_gray.Empty() ? nullptr : e.m_gray.Data();
-  r.colourPlane = e.m_color.Empty() ? nullptr : e.m_color.Data();
+  r.page = e.PlanesView(e.m_nSrcBitCount == 24);
   r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
-  r.width = e.m_nWidth;
-  r.height = e.m_nHeight;
-  r.bitDepth = e.m_nSrcBitCount == 24 ? 24 : 8;
-  r.dpi = e.m_nXDpi;
-  r.imageName = e.m_strOutName;
   r.correct = e.m_settings.correct;
   r.paperArea = paperArea;
   const SkewResult found = e.m_skew.DetectSkewAngle(r, maxAngle, method);
@@ -56,9 +49,10 @@ void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32
 bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {
   const bool keep = e.m_settings.correct.keepsize != 0;
   ImageBuffer& plane = colour ? e.m_color : e.m_gray;
+  const ImageBuffer& turned = e.Result();
   const bool cut =
-      colour ? KeepOriginalSizeRgb(keep, e.m_rotated, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY)
-             : KeepOriginalSizeGray(keep, e.m_rotated, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY);
+      colour ? KeepOriginalSizeRgb(keep, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY)
+             : KeepOriginalSizeGray(keep, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY);
   if (cut) {
     plane.xDpi = e.m_nXDpi;
     plane.yDpi = e.m_nYDpi;
@@ -66,11 +60,27 @@ bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {
   return cut;
 }
 
-bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool colour) {
-  const uint8_t* result = e.m_pTmpForSave;
-  return RunBlankPageStep(e.m_blankPage, colour ? nullptr : result, colour ? result : nullptr,
-                          e.m_nResultWidth, e.m_nResultHeight, e.m_nXDpi, e.m_settings.rmblankpage,
-                          e.m_strOutName);
+bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
+  // The result as it is: a colour result is judged on its thresholded grey.
+  return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage);
+}
+
+// ---- Requests filled from the settings ----
+
+FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& s) {
+  FillBordersRequest r;
+  r.enabled = s.on != 0;
+  r.fillMode = s.fillcolor;
+  r.unit = s.unit;
+  r.left = s.left;
+  r.right = s.right;
+  r.top = s.top;
+  r.bottom = s.bottom;
+  r.leftMm = s.leftmm;
+  r.rightMm = s.rightmm;
+  r.topMm = s.topmm;
+  r.bottomMm = s.bottommm;
+  return r;
 }
 
 IPipelineSteps& ProgramPipelineSteps() {

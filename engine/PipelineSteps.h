@@ -6,16 +6,41 @@
 //
 // CPipelineSteps is the program's set: a step whose module exists calls it, a
 // step whose module is not there yet leaves the page exactly as it is (and
-// says so here). A module plugs in by filling its request from the engine in
-// its CPipelineSteps member (PipelineSteps.cpp); the pipeline does not change.
-// Tests derive from CPipelineSteps to record the calls.
+// says so here). Tests derive from CPipelineSteps to record the calls.
 //
-// Every step runs on the worker that owns the engine and may read and change
-// the engine's planes and result (m_gray, m_color, m_pTmpForSave with
-// m_nResultWidth x m_nResultHeight). A step that makes a new page keeps it in
-// a buffer of the engine and points the result at it (SetResult).
+// Every step runs on the worker that owns the engine. Before deskewing a step
+// works on the engine's planes (m_gray, m_color, page size m_nWidth x
+// m_nHeight); after deskewing on the result (e.Result(): one buffer of the
+// engine, 8-bit grey or 24-bit colour, with its own size).
+//
+// How an operation's step is written (PipelineSteps.cpp):
+//
+//   1. The page. Its request's first field is the page view the engine gives:
+//        r.page = e.PlanesView(colour);   // before deskewing: the planes
+//        r.page = e.ResultView(&grey);    // after: the result; `grey` (an
+//                                         // ImageBuffer on the stack) receives
+//                                         // a colour result's grey copy
+//      The planes are borrowed for the call; the module changes them in place
+//      or only reads them.
+//   2. The settings. The module reads its own group of the engine's copy,
+//      e.m_settings.<group> (core/ProcessSettings.h): pass the group, or, when
+//      the module's request has fields of its own, fill them in one function
+//      next to the step (MakeFillBordersRequest below is one).
+//   3. The call. The module is a member of the engine or a function of its
+//      folder (analysis/, cleanup/, imaging/); it reports nothing but its
+//      result. A failure the operator must hear of is the step's to post
+//      (engine/EngineNotice.h).
+//   4. The result. A module that changes the page in place needs nothing more.
+//      A module that makes a new page (a cut, a turn, a new size) returns it as
+//      an ImageBuffer of 8 or 24 bits, and the step hands it over:
+//        e.SetResult(std::move(page));
+//      The engine owns it from then on and frees the page it replaces; no
+//      buffer of the step outlives the call.
 #include <cstdint>
 #include <string>
+
+#include "core/ProcessSettings.h"
+#include "imaging/EdgeFill.h"
 
 namespace velodoc {
 
@@ -84,10 +109,11 @@ class IPipelineSteps {
   // correction they are the thresholded copies). The engine has set the angle
   // to 0 before the call.
   virtual void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) = 0;
-  // After the turn (e.m_rotated), with correct.keepsize on and 0x2 on: cuts
-  // the turned page back to the page size into the colour plane (colour) or
-  // the grey plane. True when the plane now holds the page-size window; false
-  // leaves the turned page as the result.
+  // After the turn (the turned page is the result), with correct.keepsize on
+  // and 0x2 on: cuts the turned page back to the page size into the colour
+  // plane (colour) or the grey plane. True when the plane now holds the
+  // page-size window, which then becomes the result; false leaves the turned
+  // page as the result.
   virtual bool KeepOriginalSize(CImageProcessor& e, bool colour) = 0;
 
   // ---- On the result, after deskewing; colour: the page is processed in colour ----
@@ -144,6 +170,9 @@ class CPipelineSteps : public IPipelineSteps {
   void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) override;
   void InspectImage(CImageProcessor& e) override;
 };
+
+// The fill-edges request (0x8000) from its settings group.
+FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& settings);
 
 // The one shared instance of the program's steps (they keep no state: every
 // engine's own state lives in the engine).

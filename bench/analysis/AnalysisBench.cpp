@@ -189,8 +189,7 @@ void BM_BlankPage(benchmark::State& state) {
   ProcessSettings::Rmblankpage s;
   s.type = static_cast<int>(state.range(1));
   for (auto _ : state) {
-    RunBlankPageStep(detector, page.grey.Data(), page.colour.Data(), page.grey.width, page.grey.height, 300,
-                     s, "");
+    RunBlankPageStep(detector, ReaderViewOf(page.grey, &page.colour), s);
   }
   state.SetLabel(std::string(FixtureName(static_cast<int>(state.range(0)))) +
                  (s.type == 2 ? " by text" : " by threshold"));

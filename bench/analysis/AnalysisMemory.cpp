@@ -134,8 +134,7 @@ int main() {
       Measure(name.c_str(), planes, [&] {
         CBlankPageDetector detector;
         ProcessSettings::Rmblankpage s;
-        RunBlankPageStep(detector, page.grey.Data(), page.colour.Data(), page.grey.width, page.grey.height,
-                         300, s, "");
+        RunBlankPageStep(detector, ReaderViewOf(page.grey, &page.colour), s);
       });
       name = std::string(label) + ": blank-page check, both ways";
       Measure(name.c_str(), planes, [&] {
@@ -175,7 +174,7 @@ int main() {
     Measure("dark grey page: blank-page step by text", planes, [&] {
       CBlankPageDetector detector;
       ProcessSettings::Rmblankpage s;
-      RunBlankPageStep(detector, page.grey.Data(), nullptr, page.grey.width, page.grey.height, 300, s, "");
+      RunBlankPageStep(detector, ReaderViewOf(page.grey), s);
     });
   }
   std::printf("VmHWM of the whole run: %lld kB\n", StatusKb("VmHWM:"));

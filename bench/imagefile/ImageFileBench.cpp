@@ -254,7 +254,7 @@ void BM_EngineLoadAndSaveJpeg(benchmark::State& state) {
     e.m_strOutName = "page.jpg";
     if (!e.ReadWholeFile(e.m_strSrcPath) || !e.LoadImageFile(e.m_strSrcPath, true))
       state.SkipWithError("load");
-    e.SetResult(e.m_color.Data(), e.m_nWidth, e.m_nHeight);
+    e.SetResult(std::move(e.m_color));
     e.m_nOutputBits = 24;
     if (!e.WriteResults()) state.SkipWithError("save");
   }

@@ -9,9 +9,9 @@
 #include <opencv2/imgproc.hpp>
 #include <random>
 
-#include "engine/pixel/EdgeFill.h"
-#include "engine/pixel/PixelOps.h"
-#include "engine/pixel/Rotation.h"
+#include "imaging/EdgeFill.h"
+#include "imaging/PixelOps.h"
+#include "imaging/Rotation.h"
 
 using namespace velodoc;
 
@@ -162,7 +162,9 @@ const FillCase& CornerCase() {
 const FillCase& MarginCase() {
   static const FillCase c = [] {
     FillCase fc{ColourPage(), ImageBuffer(kWidth, kHeight, 8, 0)};
-    const FillBordersRequest q = MakeFillBordersRequest(ProcessSettings::Fillborder{});
+    FillBordersRequest q;
+    q.left = q.right = 5.0f;
+    q.top = q.bottom = 4.0f;
     const BorderMargins m = FillBorderMargins(q, kWidth, kHeight, 300, 300);
     const InsideSpan cols = InsideColumns(m, kWidth), rows = InsideRows(m, kHeight);
     for (int y = 0; y < kHeight; ++y)

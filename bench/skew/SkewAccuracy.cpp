@@ -33,7 +33,7 @@
 #include "analysis/SkewDetector.h"
 #include "core/Files.h"
 #include "engine/ImageProcessor.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 namespace fs = std::filesystem;
 

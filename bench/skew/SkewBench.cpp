@@ -10,8 +10,8 @@
 
 #include "analysis/SkewDetector.h"
 #include "bench/analysis/PageFixtures.h"
-#include "engine/pixel/PixelOps.h"
-#include "engine/pixel/Rotation.h"
+#include "imaging/PixelOps.h"
+#include "imaging/Rotation.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace velodoc::bench {
@@ -96,12 +96,12 @@ const char* FixtureName(int which) {
 
 SkewRequest RequestFor(ImageBuffer& page) {
   SkewRequest r;
-  r.grayPlane = page.Data();
-  r.width = page.width;
-  r.height = page.height;
-  r.bitDepth = 8;
-  r.dpi = 300;
-  r.imageName = "bench.jpg";
+  r.page.gray = page.Data();
+  r.page.width = page.width;
+  r.page.height = page.height;
+  r.page.bitDepth = 8;
+  r.page.dpi = 300;
+  r.page.imageName = "bench.jpg";
   r.correct = DefaultProcessSettings().correct;
   return r;
 }

@@ -14,12 +14,9 @@ using test::WhitePage;
 
 BlankPageDetectorRequest RequestFor(const ImageBuffer& grey, int type, bool bothWays = false) {
   BlankPageDetectorRequest r;
-  r.gray = grey.Data();
-  r.width = grey.width;
-  r.height = grey.height;
-  r.bits = 8;
+  r.page = ReaderViewOf(grey);
+  r.page.dpi = 300;
   r.threshold = 128;
-  r.dpi = 300;
   r.contentPercent = 1.0f;
   r.textPercent = 0.1f;
   r.type = type;
@@ -124,15 +121,15 @@ TEST(BlankPageDetector, RefusedRequestsKeepTheResult) {
   detector.Detect(RequestFor(white, 1));
   ASSERT_TRUE(detector.IsBlank());
   BlankPageDetectorRequest r = RequestFor(white, 1);
-  r.gray = nullptr;
+  r.page.gray = nullptr;
   detector.Detect(r);
   EXPECT_TRUE(detector.IsBlank());
   r = RequestFor(white, 1);
-  r.width = 0;
+  r.page.width = 0;
   detector.Detect(r);
   EXPECT_TRUE(detector.IsBlank());
   r = RequestFor(white, 1);
-  r.height = -1;
+  r.page.height = -1;
   detector.Detect(r);
   EXPECT_TRUE(detector.IsBlank());
 }
@@ -152,14 +149,14 @@ TEST(BlankPageStep, ColourPagesAreJudgedOnTheirThresholdedGrey) {
   s.type = 1;
   s.threhold = 200;
   CBlankPageDetector detector;
-  EXPECT_FALSE(RunBlankPageStep(detector, grey.Data(), nullptr, 100, 100, 300, s, "a.tif"));
-  EXPECT_TRUE(RunBlankPageStep(detector, grey.Data(), colour.Data(), 100, 100, 300, s, "a.tif"));
+  EXPECT_FALSE(RunBlankPageStep(detector, ReaderViewOf(grey, nullptr, "a.tif"), s));
+  EXPECT_TRUE(RunBlankPageStep(detector, ReaderViewOf(grey, &colour, "a.tif"), s));
   // Grey 127 is content on a colour page: (128, 128, 128) has grey 127.
   for (int i = 0; i < 200; ++i) {
     uint8_t* c = colour.Row(i / 100) + 3 * (i % 100);
     c[0] = c[1] = c[2] = 128;
   }
-  EXPECT_FALSE(RunBlankPageStep(detector, grey.Data(), colour.Data(), 100, 100, 300, s, "a.tif"));
+  EXPECT_FALSE(RunBlankPageStep(detector, ReaderViewOf(grey, &colour, "a.tif"), s));
   EXPECT_EQ(detector.ContentPixels(), 200);
 }
 

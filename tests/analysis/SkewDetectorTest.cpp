@@ -6,8 +6,8 @@
 
 #include "analysis/SkewDetector.h"
 #include "core/Logger.h"
-#include "engine/pixel/PixelOps.h"
-#include "engine/pixel/Rotation.h"
+#include "imaging/PixelOps.h"
+#include "imaging/Rotation.h"
 #include "tests/analysis/SkewFixtures.h"
 
 namespace velodoc {
@@ -45,14 +45,14 @@ Page TextPageTurned(double turn, int columns = 1, int offset = 0, bool colour = 
 
 SkewRequest RequestFor(const Page& p) {
   SkewRequest r;
-  r.grayPlane = p.grey.Data();
-  r.colourPlane = p.colour.Empty() ? nullptr : p.colour.Data();
+  r.page.gray = const_cast<uint8_t*>(p.grey.Data());
+  r.page.color = p.colour.Empty() ? nullptr : const_cast<uint8_t*>(p.colour.Data());
   r.levelledPlane = p.levelled.Empty() ? nullptr : p.levelled.Data();
-  r.width = p.grey.width;
-  r.height = p.grey.height;
-  r.bitDepth = p.colour.Empty() ? 8 : 24;
-  r.dpi = 300;
-  r.imageName = "p.png";
+  r.page.width = p.grey.width;
+  r.page.height = p.grey.height;
+  r.page.bitDepth = p.colour.Empty() ? 8 : 24;
+  r.page.dpi = 300;
+  r.page.imageName = "p.png";
   r.correct = DefaultProcessSettings().correct;
   return r;
 }
@@ -182,12 +182,12 @@ TEST_F(SkewDetectorTest, InspectionTakesTheSmallestPlausibleAngle) {
 TEST_F(SkewDetectorTest, MissingPlaneOrSizeChangesNothing) {
   CSkewDetector d;
   SkewRequest r;
-  r.width = 100;
-  r.height = 100;
+  r.page.width = 100;
+  r.page.height = 100;
   EXPECT_FALSE(d.DetectSkewAngle(r, 5, 0).accepted);
   ImageBuffer g(100, 100, 8, 255);
-  r.grayPlane = g.Data();
-  r.width = 0;
+  r.page.gray = g.Data();
+  r.page.width = 0;
   EXPECT_FALSE(d.DetectSkewAngle(r, 5, 0).accepted);
   float a = 9, s = 9;
   EXPECT_FALSE(d.RunSkewMethod(r, 5, 0, false, a, s));

@@ -6,7 +6,7 @@
 
 #include "analysis/SkewDetector.h"
 #include "app/PageEngine.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 #include "platform/imagefile/ImageFile.h"
 #include "tests/analysis/SkewFixtures.h"
 #include "tests/batch/BatchTestSupport.h"

@@ -160,7 +160,7 @@ TEST(DeskewPipeline, TheEngineKeepsTheDetectedAngle) {
     ASSERT_TRUE(e.ReadWholeFile(source));
     ASSERT_TRUE(e.ProcessImage(source, dir / "out", s.name, 0, true));
     EXPECT_NEAR(e.m_fSkewAngle, s.blank ? 0.0 : -s.turn, 0.051) << s.name;
-    EXPECT_EQ(e.m_nResultWidth, e.m_rotated.width) << s.name;
+    EXPECT_GT(e.Result().width, e.m_nWidth) << s.name;  // the turned canvas is the result
   }
 }
 
@@ -187,7 +187,7 @@ TEST(DeskewPipeline, PaperAreaCorrectionFollowsThePaperEdges) {
   ASSERT_TRUE(e.ReadWholeFile(source));
   ASSERT_TRUE(e.ProcessImage(source, dir / "out", "bed.png", 0, true));
   EXPECT_NEAR(e.m_fSkewAngle, -2.5, 0.05);
-  EXPECT_GT(e.m_nResultWidth, 1000);  // the turned canvas stays
+  EXPECT_GT(e.Result().width, 1000);  // the turned canvas stays
   ASSERT_TRUE(e.WriteResults());
   EXPECT_TRUE(fs::exists(dir / "out" / "bed.png"));
 }

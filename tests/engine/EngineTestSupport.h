@@ -47,13 +47,14 @@ inline std::vector<uint8_t> HandMadeBmp(int width, int height, int bits,
 }
 
 // What the pipeline leaves for saving when no operation changes the page: the
-// colour plane for a colour page kept in colour, else the grey plane.
+// colour plane for a colour page kept in colour, else the grey plane (here a
+// copy, so the planes stay for the test to look at).
 inline void UseDecodedPageAsResult(CImageProcessor& e) {
   if (e.m_nSrcBitCount == 24 && e.m_settings.filesave.retaincolor) {
-    e.SetResult(e.m_color.Data(), e.m_nWidth, e.m_nHeight);
+    e.SetResult(ImageBuffer(e.m_color));
     e.m_nOutputBits = 24;
   } else {
-    e.SetResult(e.m_gray.Data(), e.m_nWidth, e.m_nHeight);
+    e.SetResult(ImageBuffer(e.m_gray));
     e.m_nOutputBits = e.m_nSrcBitCount == 1 ? 1 : 8;
   }
 }

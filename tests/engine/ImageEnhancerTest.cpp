@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ImageEnhancer.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 #include "tests/analysis/AnalysisFixtures.h"
 
 namespace velodoc {
@@ -102,15 +102,22 @@ Page ColourPage(ImageBuffer colour) {
   return Page{std::move(grey), std::move(colour)};
 }
 
+// The page's planes at the given depth, 300 DPI.
+PageView ViewOf(Page& page, int depth) {
+  PageView v;
+  v.gray = page.grey.Data();
+  v.color = page.colour.Empty() ? nullptr : page.colour.Data();
+  v.width = page.grey.width;
+  v.height = page.grey.height;
+  v.bitDepth = depth;
+  v.dpi = 300;
+  return v;
+}
+
 ImageEnhancerRequest RequestFor(Page& page, uint32_t mode, float low = 0.1f, float high = 0.1f,
                                 float gamma = 1.5f) {
   ImageEnhancerRequest r;
-  r.width = static_cast<uint32_t>(page.grey.width);
-  r.height = static_cast<uint32_t>(page.grey.height);
-  r.dpi = 300;
-  r.grayPlane = page.grey.Data();
-  r.colorPlane = page.colour.Empty() ? nullptr : page.colour.Data();
-  r.bitDepth = page.colour.Empty() ? 8 : 24;
+  r.page = ViewOf(page, page.colour.Empty() ? 8 : 24);
   r.mode = mode;
   r.shadowClip = low;
   r.highlightClip = high;
@@ -331,13 +338,13 @@ TEST(ImageEnhancer, StepReadsTheSettingsAndThePlaneItIsGiven) {
   // A colour page whose colour is not kept: only its grey plane changes.
   Page page = ColourPage(RampPage(24));
   const Page before = page;
-  RunEnhanceStep(page.grey.Data(), page.colour.Data(), page.grey.width, page.grey.height, 8, 300, settings);
+  RunEnhanceStep(ViewOf(page, 8), settings);
   EXPECT_EQ(page.colour.pixels, before.colour.pixels);
   EXPECT_EQ(page.grey.pixels, WithGamma(GreyPage(before.grey), 2.0f).grey.pixels);
 
   // Kept in colour: the colour plane changes and the grey follows it.
   Page kept = ColourPage(RampPage(24));
-  RunEnhanceStep(kept.grey.Data(), kept.colour.Data(), kept.grey.width, kept.grey.height, 24, 300, settings);
+  RunEnhanceStep(ViewOf(kept, 24), settings);
   ExpectSamePage(kept, WithGamma(before, 2.0f));
 
   // Mode 0 with the settings' clips.
@@ -346,7 +353,7 @@ TEST(ImageEnhancer, StepReadsTheSettingsAndThePlaneItIsGiven) {
   Page grey = GreyPage(RampPage(8));
   ImageBuffer expected = grey.grey;
   AutoLevels(expected.Data(), expected.width, expected.height, 5.0f, 5.0f);
-  RunEnhanceStep(grey.grey.Data(), nullptr, grey.grey.width, grey.grey.height, 8, 300, settings);
+  RunEnhanceStep(ViewOf(grey, 8), settings);
   EXPECT_EQ(grey.grey.pixels, expected.pixels);
 }
 

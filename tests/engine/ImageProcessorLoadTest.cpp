@@ -18,12 +18,12 @@ using namespace velodoc::testing;
 
 TEST(EngineObject, ConstructionDefaults) {
   CImageProcessor e;
-  EXPECT_EQ(e.m_pTmpForSave, nullptr);
+  EXPECT_FALSE(e.HasResult());
   EXPECT_TRUE(e.m_gray.Empty());
   EXPECT_TRUE(e.m_color.Empty());
   EXPECT_TRUE(e.m_fileData.empty());
   EXPECT_EQ(e.m_nWidth, 0);
-  EXPECT_EQ(e.m_nResultWidth, 0);
+  EXPECT_EQ(e.Result().width, 0);
   EXPECT_EQ(e.m_nBitCount, 0);
   EXPECT_EQ(e.m_nMode, kModeProcess);
   EXPECT_EQ(e.m_nSaveMode, kSaveBatch);
@@ -291,7 +291,7 @@ TEST(LoadImageFile, BadInputIsAFailedLoad) {
     EXPECT_TRUE(read) << c.name;  // the bytes are there; decoding fails
     EXPECT_FALSE(e.LoadImageFile(dir / c.name, true)) << c.name;
     EXPECT_TRUE(e.m_gray.Empty()) << c.name;
-    EXPECT_EQ(e.m_pTmpForSave, nullptr);
+    EXPECT_FALSE(e.HasResult());
   }
   // The 4- and 16-bit pages decode but are refused; their bytes are freed
   // (the last frame was decoded).
@@ -358,24 +358,18 @@ TEST(ReleaseBuffers, FreesBuffersAndKeepsOrFreesTheFileBytes) {
     e.m_nFrameCount = 2;  // keeps the bytes past the decoding
     e.m_nFrameIndex = 0;
     ASSERT_TRUE(e.LoadImageFile(dir / "a.png", false));
-    e.m_rotated = ImageBuffer(10, 10, 24);
     e.m_mask = ImageBuffer(8, 8, 8);
-    e.SetResult(e.m_rotated.Data(), 10, 10);
+    e.m_levelled = ImageBuffer(8, 8, 24);
+    e.SetResult(ImageBuffer(10, 10, 24));
     e.ReleaseBuffers(keep);
     EXPECT_TRUE(e.m_gray.Empty());
     EXPECT_TRUE(e.m_color.Empty());
-    EXPECT_TRUE(e.m_rotated.Empty());
     EXPECT_TRUE(e.m_mask.Empty());
+    EXPECT_TRUE(e.m_levelled.Empty());
     EXPECT_TRUE(e.m_bmpHeader.empty());
     EXPECT_EQ(e.m_fileData.empty(), !keep);
-    EXPECT_EQ(e.m_pTmpForSave, nullptr);  // it pointed into a freed buffer
+    EXPECT_FALSE(e.HasResult());  // the result goes with the page
   }
-  // A result held outside the engine's buffers stays.
-  CImageProcessor e;
-  std::vector<uint8_t> outside(64 * 3);
-  e.SetResult(outside.data(), 8, 8);
-  e.ReleaseBuffers(false);
-  EXPECT_EQ(e.m_pTmpForSave, outside.data());
 }
 
 TEST(PromoteResult, TheResultBecomesTheWorkingPage) {
@@ -385,29 +379,30 @@ TEST(PromoteResult, TheResultBecomesTheWorkingPage) {
   e.m_nWidth = e.m_nHeight = 8;
 
   // A grey result of another size (a turned canvas).
-  e.m_rotated = ImageBuffer(5, 11, 8, 77);
-  e.SetResult(e.m_rotated.Data(), 5, 11);
+  e.SetResult(ImageBuffer(5, 11, 8, 77));
   e.m_nOutputBits = 8;
   EXPECT_TRUE(e.PromoteResult());
   EXPECT_EQ(e.m_nWidth, 5);
   EXPECT_EQ(e.m_nHeight, 11);
   EXPECT_EQ(e.m_gray.width, 5);
   EXPECT_EQ(e.m_gray.pixels, std::vector<uint8_t>(GrayRowStride(5) * 11, 77));
-  EXPECT_EQ(e.m_pTmpForSave, e.m_gray.Data());
+  EXPECT_TRUE(e.m_color.Empty());  // of the old size
+  EXPECT_FALSE(e.HasResult());     // the next pass sets it
 
   // A colour result: new colour plane and its grey.
   ImageBuffer canvas(3, 2, 24);
   for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = static_cast<uint8_t>(i * 20);
-  e.SetResult(canvas.Data(), 3, 2);
+  e.SetResult(ImageBuffer(canvas));
   e.m_nOutputBits = 24;
   EXPECT_TRUE(e.PromoteResult());
   EXPECT_EQ(e.m_color.pixels, canvas.pixels);
   EXPECT_EQ(e.m_gray.Row(1)[2], GreyOf(canvas.Row(1)[6], canvas.Row(1)[7], canvas.Row(1)[8]));
 
-  // The result already is the grey plane.
-  e.SetResult(e.m_gray.Data(), 3, 2);
-  e.m_nOutputBits = 1;
+  // The result was the grey plane.
   const auto before = e.m_gray.pixels;
+  e.SetResult(std::move(e.m_gray));
+  EXPECT_TRUE(e.m_gray.Empty());
+  e.m_nOutputBits = 1;
   EXPECT_TRUE(e.PromoteResult());
   EXPECT_EQ(e.m_gray.pixels, before);
 

@@ -135,7 +135,7 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   // Result: 0, 128, 129, 255 on the top row.
   ImageBuffer result(4, 1, 8);
   result.pixels = {0, 128, 129, 255};
-  job.e->SetResult(result.Data(), 4, 1);
+  job.e->SetResult(std::move(result));
   job.e->m_nOutputBits = 1;
   ASSERT_TRUE(job.e->WriteResults());
   const auto dirs = ReadTiffWithLibtiff(job.Out("b.tif"));
@@ -151,7 +151,7 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   EXPECT_EQ(job.e->m_bmi.colours[0], (BmpPaletteEntry{255, 255, 255, 255}));
 
   ImageBuffer grey(5, 3, 8, 9);
-  job.e->SetResult(grey.Data(), 5, 3);
+  job.e->SetResult(std::move(grey));
   ASSERT_TRUE(job.e->SaveImageFile(job.dir / "out", "g.bmp"));
   EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 1078u);
   EXPECT_EQ(job.e->m_bmi.header.bitCount, 8);
@@ -162,7 +162,7 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   // The colour form keeps the headers and palette of the decoded page's BMP
   // form (here the bilevel source's two entries).
   ImageBuffer colour(5, 3, 24, 9);
-  job.e->SetResult(colour.Data(), 5, 3);
+  job.e->SetResult(std::move(colour));
   ASSERT_TRUE(job.e->SaveColourImage(job.dir / "out", "c.bmp"));
   EXPECT_EQ(job.e->m_nBmpHeaderSize, 62);
   EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 62u);
@@ -206,7 +206,7 @@ TEST(Savers, ResolutionSetting) {
     job.e->m_nSaveMode = c.saveMode;
     job.e->m_strSavePath = job.dir / "manual.png";
     fs::create_directory(job.dir / "out");
-    job.e->SetResult(c.bits == 24 ? job.e->m_color.Data() : job.e->m_gray.Data(), 10, 10);
+    job.e->SetResult(ImageBuffer(c.bits == 24 ? job.e->m_color : job.e->m_gray));
     job.e->m_nOutputBits = c.bits;
     ASSERT_TRUE(job.e->WriteResults()) << c.name;
     const fs::path written = c.saveMode == kSaveManual ? job.dir / "manual.png" : job.Out("p.png");
@@ -238,22 +238,32 @@ TEST(Savers, RefuseMissingResults) {
   CImageProcessor& e = *job.e;
   struct Case {
     const char* name;
-    uint8_t* pixels;
     int w, h;
   };
-  const Case cases[] = {{"null", nullptr, 4, 4},
-                        {"zero width", e.m_gray.Data(), 0, 4},
-                        {"zero height", e.m_gray.Data(), 4, 0},
-                        {"negative", e.m_gray.Data(), -4, 4},
-                        {"over the side limit", e.m_gray.Data(), 40000, 4}};
+  const Case cases[] = {{"none", 0, 0},
+                        {"zero width", 0, 4},
+                        {"zero height", 4, 0},
+                        {"negative", -4, 4},
+                        {"over the side limit", 40000, 4}};
   for (const Case& c : cases) {
-    e.SetResult(c.pixels, c.w, c.h);
+    e.SetResult(ImageBuffer(c.w, c.h, 8));
     e.m_nOutputBits = 8;
     EXPECT_FALSE(e.SaveImageFile(job.dir / "out", "x.png")) << c.name;
     EXPECT_FALSE(e.SaveBilevelImage(job.dir / "out", "x.png")) << c.name;
     EXPECT_FALSE(e.SaveColourImage(job.dir / "out", "x.png")) << c.name;
     EXPECT_FALSE(e.WriteResults()) << c.name;
   }
+  // A result whose depth does not fit the saver is not written: grey and
+  // bilevel pages come from 8-bit rows, colour pages from 24-bit rows.
+  e.SetResult(ImageBuffer(4, 4, 24, 7));
+  EXPECT_FALSE(e.SaveImageFile(job.dir / "out", "x.png"));
+  EXPECT_FALSE(e.SaveBilevelImage(job.dir / "out", "x.png"));
+  e.m_nOutputBits = 8;
+  EXPECT_FALSE(e.WriteResults());
+  e.SetResult(ImageBuffer(4, 4, 8, 7));
+  EXPECT_FALSE(e.SaveColourImage(job.dir / "out", "x.png"));
+  e.m_nOutputBits = 24;
+  EXPECT_FALSE(e.WriteResults());
   EXPECT_FALSE(fs::exists(job.dir / "out" / "x.png"));
   EXPECT_FALSE(fs::exists(job.Out("a.png")));
 }
@@ -347,7 +357,8 @@ TEST(Comparison, GreyPagesWriteTheBorderRemoversCopy) {
       ASSERT_EQ(dirs.size(), 1u);
       EXPECT_EQ(dirs[0].width, 7u);
       EXPECT_EQ(TIFFGetR(dirs[0].rgba[0]), 200u);
-      EXPECT_EQ(e.m_pTmpForSave, copy.Data());  // the copy became the result
+      // The page itself stays the result.
+      EXPECT_EQ(e.Result().pixels, e.m_gray.pixels);
     }
   }
 }

@@ -11,7 +11,7 @@
 
 #include "core/Notice.h"
 #include "engine/ImageProcessor.h"
-#include "engine/pixel/Rotation.h"
+#include "imaging/Rotation.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace velodoc {
@@ -324,8 +324,9 @@ TEST(OperatorOrder, EachPassStartsFromTheLastResult) {
   EXPECT_EQ(firstColumnAtBkColor(builtIn), 0);  // background removal before the fill
   PageRun ordered(Plain(40, 20, 8, 0), s, Swapped(kOpRemoveBackground, kOpFillBorders));
   EXPECT_EQ(firstColumnAtBkColor(ordered), 255);  // the fill's pass came first
-  EXPECT_EQ(ordered.e->m_gray.Row(5)[0], 255);
-  EXPECT_EQ(ordered.e->m_gray.Row(5)[4], 0);
+  ASSERT_EQ(ordered.e->Result().bitCount, 8);
+  EXPECT_EQ(ordered.e->Result().Row(5)[0], 255);
+  EXPECT_EQ(ordered.e->Result().Row(5)[4], 0);
 }
 
 TEST(OperatorOrder, DeskewPassesAndSizeKeepingOnlyForDeskew) {
@@ -346,8 +347,8 @@ TEST(OperatorOrder, DeskewPassesAndSizeKeepingOnlyForDeskew) {
   // A turn by 0 degrees still grows the canvas by one pixel each way; the
   // deskew pass keeps the page size, the paper-area pass does not.
   EXPECT_EQ(pageSizes, (std::vector<std::pair<int, int>>{{30, 20}, {30, 20}}));
-  EXPECT_EQ(run.e->m_nResultWidth, 31);
-  EXPECT_EQ(run.e->m_nResultHeight, 21);
+  EXPECT_EQ(run.e->Result().width, 31);
+  EXPECT_EQ(run.e->Result().height, 21);
 }
 
 TEST(OperatorOrder, NothingEnabledWritesThePageUnchanged) {
@@ -388,7 +389,9 @@ TEST(BuiltInSequence, GreyPlaneOnlyWhenTheRunReadsIt) {
     PageRun run(MakePage(20, 10, c.bits, 300), s);
     run.e->m_nMode = c.mode;
     ASSERT_TRUE(run.Process());
-    EXPECT_EQ(!run.e->m_gray.Empty(), c.grey) << c.bits << c.retainColour << c.op << c.mode;
+    // A grey plane that became the result counts as made.
+    const bool greyMade = !run.e->m_gray.Empty() || (run.e->HasResult() && run.e->Result().bitCount == 8);
+    EXPECT_EQ(greyMade, c.grey) << c.bits << c.retainColour << c.op << c.mode;
     if (c.mode == kModeProcess) {
       ASSERT_TRUE(run.e->WriteResults());
       ImageDecoder decoder;
@@ -507,7 +510,7 @@ TEST_P(FillEdges, TenMillimetresAt300DpiPaintColumnsUpTo118) {
   ASSERT_TRUE(run.e->HasResult());
   const int64_t stride = colour ? RgbRowStride(200) : GrayRowStride(200);
   for (int y = 0; y < 6; ++y) {
-    const uint8_t* row = run.e->m_pTmpForSave + y * stride;
+    const uint8_t* row = run.e->Result().Data() + y * stride;
     for (int x = 0; x < 200; ++x)
       for (int k = 0; k < bpp; ++k) ASSERT_EQ(row[bpp * x + k], x <= 118 ? 255 : 0) << x << "," << y;
   }
@@ -535,9 +538,10 @@ TEST(Deskew, TurnsByTheNegativeOfTheDetectedAngle) {
   ImageBuffer expected;
   ASSERT_TRUE(
       RotateByAngle(p, -3.0, s.correct.fillcolor, s.correct.inter, s.correct.fillcolor, true, expected));
-  ASSERT_EQ(run.e->m_nResultWidth, expected.width);
-  ASSERT_EQ(run.e->m_nResultHeight, expected.height);
-  EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), run.e->m_pTmpForSave));
+  ASSERT_EQ(run.e->Result().width, expected.width);
+  ASSERT_EQ(run.e->Result().height, expected.height);
+  EXPECT_EQ(run.e->Result().bitCount, 24);
+  EXPECT_EQ(run.e->Result().pixels, expected.pixels);
 }
 
 TEST(Deskew, WithoutADetectorTheAngleStaysZero) {
@@ -553,8 +557,8 @@ TEST(Deskew, WithoutADetectorTheAngleStaysZero) {
   EXPECT_TRUE(levelled);
   EXPECT_TRUE(run.e->m_levelled.Empty());
   EXPECT_EQ(run.e->m_fSkewAngle, 0.0f);
-  EXPECT_EQ(run.e->m_nResultWidth, 31);
-  EXPECT_EQ(run.e->m_nResultHeight, 21);
+  EXPECT_EQ(run.e->Result().width, 31);
+  EXPECT_EQ(run.e->Result().height, 21);
 }
 
 class PaperCopies : public ::testing::TestWithParam<int> {};
@@ -583,8 +587,9 @@ TEST_P(PaperCopies, ThresholdedAtTheMeanAndInvertedForLighterPaper) {
   }
   // The page itself was turned, not the copies.
   EXPECT_EQ(run.e->m_nOutputBits, 24);
-  ASSERT_EQ(run.e->m_pTmpForSave, run.e->m_rotated.Data());
-  EXPECT_NEAR(run.e->m_rotated.Row(2)[3], 100, 1);
+  ASSERT_EQ(run.e->Result().bitCount, 24);
+  EXPECT_GT(run.e->Result().width, 10);  // the turned canvas
+  EXPECT_NEAR(run.e->Result().Row(2)[3], 100, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaperCopies, ::testing::Values(0, 1));
@@ -733,19 +738,28 @@ TEST(Failures, AnUndecodableSourceRunsNothing) {
 }
 
 TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
-  std::vector<UserNotice> got;
-  SetNoticeSink([&](const UserNotice& n) { got.push_back(n); });
-  PageRun run(MakePage(10, 10, 8, 300), NoOperations());
-  ASSERT_TRUE(run.e->ReadWholeFile(run.source));
-  ASSERT_TRUE(run.e->LoadImageFile(run.source, true));
-  run.e->m_nBitCount = 4;
-  run.e->m_nOutputBits = 0;
-  run.e->RunOperations(run.source, run.OutDir(), run.name, 0);
-  SetNoticeSink({});
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].text, "出错了哦(Error accour)");
-  EXPECT_EQ(got[0].caption, "可以咨询作者");
-  EXPECT_EQ(run.e->m_nOutputBits, 0);
+  // Without deskewing the branch choice tells the operator; with it the turn
+  // that cannot take the page tells first (the pixel layer only refuses).
+  for (bool deskew : {false, true}) {
+    std::vector<UserNotice> got;
+    SetNoticeSink([&](const UserNotice& n) { got.push_back(n); });
+    ProcessSettings s = NoOperations();
+    s.correct.on = deskew ? 1 : 0;
+    PageRun run(MakePage(10, 10, 8, 300), s);
+    ASSERT_TRUE(run.e->ReadWholeFile(run.source));
+    ASSERT_TRUE(run.e->LoadImageFile(run.source, true));
+    run.e->m_nBitCount = 4;
+    run.e->m_nOutputBits = 0;
+    run.e->RunOperations(run.source, run.OutDir(), run.name, 0);
+    SetNoticeSink({});
+    ASSERT_EQ(got.size(), deskew ? 2u : 1u) << deskew;
+    for (const UserNotice& n : got) {
+      EXPECT_EQ(n.text, "出错了哦(Error accour)");
+      EXPECT_EQ(n.caption, "可以咨询作者");
+    }
+    EXPECT_EQ(run.e->m_nOutputBits, 0);
+    EXPECT_FALSE(run.e->m_gray.Empty() && !run.e->HasResult());  // the page is still there
+  }
 }
 
 // ---- Inspection ----

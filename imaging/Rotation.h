@@ -172,18 +172,22 @@ struct RotationPage {
 // border colours, radius 25; grey pages stay white); interpolation 0 bilinear,
 // else nearest; samplerFill is the samplers' fill flag (correct.fillcolor).
 // A page too long for its turned canvas is clipped symmetrically.
-// `rotated` is released first and holds the turned page on success. A page
-// that is neither colour-kept nor 8-bit posts the engine's error notice and
-// fails; null planes, a non-positive size or a turned size above
-// kMaxImageSide fail without one. The planes themselves are not changed (the
+// `rotated` is released first and holds the turned page on success. It fails
+// for a page that is neither colour-kept nor 8-bit (RotationDepthSupported:
+// the engine tells the operator), null planes, a non-positive size or a
+// turned size above kMaxImageSide. The planes themselves are not changed (the
 // engine releases them after a successful turn).
 bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int interpolation, int samplerFill,
                    bool retainColor, ImageBuffer& rotated);
 
+// Whether RotateByAngle can turn the page: the colour path (retainColor and a
+// 24-bit source) or an 8-bit grey plane.
+bool RotationDepthSupported(const RotationPage& page, bool retainColor);
+
 // Manual turn (CImageProcessor::RotateManually): the same turn straight from
 // the working plane (colour whenever the source is 24-bit), always bilinear,
 // with fillMode also the samplers' fill flag; the background fill only for a
-// 24-bit source. Never posts a notice.
+// 24-bit source.
 bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageBuffer& rotated);
 
 }  // namespace velodoc

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Image.h"
-#include "engine/pixel/EdgeFill.h"
-#include "engine/pixel/Rotation.h"
+#include "imaging/EdgeFill.h"
+#include "imaging/Rotation.h"
 
 namespace velodoc::reference {
 

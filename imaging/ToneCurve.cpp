@@ -1,4 +1,4 @@
-#include "engine/pixel/ToneCurve.h"
+#include "imaging/ToneCurve.h"
 
 #include <agg_conv_bspline.h>
 #include <agg_path_storage.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Image.h"
-#include "engine/pixel/ToneCurve.h"
+#include "imaging/ToneCurve.h"
 
 using namespace velodoc;
 

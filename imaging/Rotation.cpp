@@ -1,4 +1,4 @@
-#include "engine/pixel/Rotation.h"
+#include "imaging/Rotation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "engine/pixel/EdgeFill.h"
-#include "engine/pixel/EngineNotice.h"
+#include "imaging/EdgeFill.h"
 
 namespace velodoc {
 
@@ -632,6 +631,10 @@ void TurnAndFill(const TurnSource& src, ImageBuffer& out, int depth, double delt
 
 }  // namespace
 
+bool RotationDepthSupported(const RotationPage& page, bool retainColor) {
+  return (retainColor && page.srcBitCount == 24) || page.bitCount == 8;
+}
+
 bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int interpolation, int samplerFill,
                    bool retainColor, ImageBuffer& rotated) {
   rotated = ImageBuffer();
@@ -640,10 +643,7 @@ bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int int
   const TurnedSize size = TurnedPageSize(page.width, page.height, a);
 
   const bool colour = retainColor && page.srcBitCount == 24;
-  if (!colour && page.bitCount != 8) {
-    PostEngineErrorNotice();
-    return false;
-  }
+  if (!RotationDepthSupported(page, retainColor)) return false;
   const uint8_t* plane = colour ? page.color : page.gray;
   if (!plane || !FitsLimits(size)) return false;
   const int depth = colour ? 24 : 8;

@@ -1,4 +1,4 @@
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 #include <immintrin.h>
 

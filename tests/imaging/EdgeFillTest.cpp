@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/pixel/EdgeFill.h"
-#include "tests/pixel/Reference.h"
+#include "imaging/EdgeFill.h"
+#include "tests/imaging/Reference.h"
 
 using namespace velodoc;
 
@@ -177,9 +177,9 @@ TEST(EdgeFill, FillBorderMarginsAndSpans) {
 
 TEST(EdgeFill, FillBordersPaintsOutsideOnly) {
   const int w = 40, h = 30;
-  FillBordersRequest q = MakeFillBordersRequest(ProcessSettings::Fillborder{});  // 5, 5, 4, 4 percent
-  EXPECT_EQ(q.fillMode, 0);
-  EXPECT_FLOAT_EQ(q.leftMm, 10.0f);
+  FillBordersRequest q;  // the default margins: 5, 5, 4, 4 percent
+  q.left = q.right = 5.0f;
+  q.top = q.bottom = 4.0f;
   // 5 % of 40 is 1.9999999 in single precision: columns 0, 1 and 39 are
   // outside; 4 % of 30 is 1.1999999: rows 0, 1 and 29.
   ImageBuffer img = reference::RandomPage(w, h, 24, 3);

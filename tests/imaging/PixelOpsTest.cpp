@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 using namespace velodoc;
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "core/Notice.h"
-#include "engine/pixel/EngineNotice.h"
-#include "engine/pixel/Rotation.h"
-#include "tests/pixel/Reference.h"
+#include "imaging/Rotation.h"
+#include "tests/imaging/Reference.h"
 
 using namespace velodoc;
 
@@ -203,26 +202,26 @@ TEST(Rotation, LongNarrowPageIsClippedToItsCanvas) {
   }
 }
 
-TEST(Rotation, NeitherColourNorEightBitPostsTheErrorNotice) {
+TEST(Rotation, NeitherColourNorEightBitFailsWithoutANotice) {
   std::vector<UserNotice> notices;
   SetNoticeSink([&](const UserNotice& n) { notices.push_back(n); });
   ImageBuffer gray(10, 10, 8, 0), color(10, 10, 24, 0);
   RotationPage page = PageOf(gray, &color);
   page.bitCount = 24;  // a colour page whose colour is not kept, not 8-bit
   ImageBuffer turned(5, 5, 8, 1);
+  EXPECT_FALSE(RotationDepthSupported(page, false));
   EXPECT_FALSE(RotateByAngle(page, 3.0, 1, 0, 1, false, turned));
   EXPECT_TRUE(turned.Empty());
-  ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].text, "出错了哦(Error accour)");
-  EXPECT_EQ(notices[0].caption, "可以咨询作者");
   // The colour path needs no 8-bit grey plane.
+  EXPECT_TRUE(RotationDepthSupported(page, true));
   EXPECT_TRUE(RotateByAngle(page, 3.0, 1, 0, 1, true, turned));
-  // Missing planes fail quietly.
+  // Missing planes fail too.
   page.color = nullptr;
   EXPECT_FALSE(RotateByAngle(page, 3.0, 1, 0, 1, true, turned));
   page.width = 0;
   EXPECT_FALSE(RotateManually(page, 3.0, 1, turned));
-  EXPECT_EQ(notices.size(), 1u);
+  // The pixel layer tells nobody: the engine's step does.
+  EXPECT_TRUE(notices.empty());
   SetNoticeSink({});
 }
 

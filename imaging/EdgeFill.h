@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/Image.h"
-#include "core/ProcessSettings.h"
 
 namespace velodoc {
 
@@ -46,16 +45,15 @@ std::vector<FillPoint> BorderFillOrder(uint8_t* mask, int width, int height);
 // barely grows with the radius. Nothing happens when a pointer is null.
 void FillFromBorderColour(uint8_t* bgr, int width, int height, uint8_t* mask, int radius);
 
-// The fill-edges request, fields in the order the pipeline fills them.
+// The fill-edges request, fields in the order the pipeline fills them from
+// the fill-edges settings.
 struct FillBordersRequest {
-  bool enabled = false;                            // a copy of fillborder.on; not read by the operation
+  bool enabled = false;                            // a copy of the enable flag; not read by the operation
   int32_t fillMode = 0;                            // 0 white, 1 background colour
   int32_t unit = 0;                                // 0 percent of the width or height, else millimetres
   float left = 0, right = 0, top = 0, bottom = 0;  // percent
   float leftMm = 0, rightMm = 0, topMm = 0, bottomMm = 0;  // millimetres
 };
-
-FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& settings);
 
 // Margins in pixels, single precision, not truncated.
 struct BorderMargins {

@@ -1,4 +1,4 @@
-#include "engine/pixel/EdgeFill.h"
+#include "imaging/EdgeFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -459,22 +459,6 @@ void FillFromBorderColour(uint8_t* bgr, int width, int height, uint8_t* mask, in
 }
 
 // --- fill edges ---------------------------------------------------------------------
-
-FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& s) {
-  FillBordersRequest r;
-  r.enabled = s.on != 0;
-  r.fillMode = s.fillcolor;
-  r.unit = s.unit;
-  r.left = s.left;
-  r.right = s.right;
-  r.top = s.top;
-  r.bottom = s.bottom;
-  r.leftMm = s.leftmm;
-  r.rightMm = s.rightmm;
-  r.topMm = s.topmm;
-  r.bottomMm = s.bottommm;
-  return r;
-}
 
 BorderMargins FillBorderMargins(const FillBordersRequest& q, int width, int height, int xDpi, int yDpi) {
   BorderMargins m;
