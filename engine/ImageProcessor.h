@@ -386,7 +386,6 @@ class CImageProcessor {
   void UsePageAsResult();
   void RunColourSteps();
   void RunGreySteps();
-  KeepMargins CutWhiteKeepMargins() const;
   void LeaveOutFrame();
   fs::path DocumentOutputPath() const;
 

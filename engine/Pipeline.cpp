@@ -14,7 +14,6 @@
 #include "core/Units.h"
 #include "engine/EngineNotice.h"
 #include "engine/ImageProcessor.h"
-#include "imaging/EdgeFill.h"
 #include "imaging/PixelOps.h"
 #include "imaging/Rotation.h"
 
@@ -180,53 +179,19 @@ void CImageProcessor::RemoveBordersAndStains(const std::string& name) {
   const bool stains = IsOperationOn(kOpRemoveStains);
   if (stains || IsOperationOn(kOpRemoveBlackBorder))
     Steps().RemoveBordersOrStains(*this, stains ? BorderPass::kStains : BorderPass::kBlackBorders, name);
-  if (!IsOperationOn(kOpRemoveBindingHoles)) return;
-  const ProcessSettings::Bindhole& b = m_settings.bindhole;
-  BindHoleSettings r;
-  r.enabled = 1;
-  r.left = b.left;
-  r.right = b.right;
-  r.top = b.top;
-  r.bottom = b.bottom;
-  r.areaMin = b.areamin;
-  r.areaMax = b.areamax;
-  r.thresholdMin = b.thresholdmin;
-  r.thresholdMax = b.thresholdmax;
-  r.radius = b.radius;
-  r.ignoreLeftTop = b.ignorelefttop;
-  r.ignoreRightTop = b.ignorerighttop;
-  r.ignoreLeftBottom = b.ignoreleftbottom;
-  r.ignoreRightBottom = b.ignorerightbottom;
-  r.backType = b.backtype;
-  r.colourDelta = b.colordelta;
-  r.fillColour = b.fillcolor;
-  r.useDilatedImage = b.usedalitedimage;
-  r.compare = (m_settings.comparepic.bits & kCompareBindingHoles) ? 1 : 0;
   // The variant follows the source depth, not filesave.retaincolor.
-  Steps().RemoveBindHoles(*this, m_nSrcBitCount == 24, r, name);
+  if (IsOperationOn(kOpRemoveBindingHoles)) Steps().RemoveBindHoles(*this, m_nSrcBitCount == 24, name);
 }
 
 void CImageProcessor::FillEdgesAndBlackBackground(const std::string& name) {
   const bool fill = IsOperationOn(kOpFillBorders);
   const bool black = IsOperationOn(kOpRemoveBlackBackground);
   if (!fill && !black) return;
-  const ProcessSettings::Rmblackboard& bb = m_settings.rmblackboard;
-  BlackBackgroundOptions options;
-  options.removeBackground = black ? 1 : 0;
-  options.spreadPx = MmToPixelsRounded(bb.ratioarea, m_nXDpi);
-  options.bandPx = MmToPixelsRounded(bb.whiteframewid, m_nXDpi);
-  options.threshold = bb.threshold;
-  options.includeColourPixels = bb.includecolorpixel;
-  options.fillMode = bb.fillcolor;
-  const FillBordersRequest request = MakeFillBordersRequest(m_settings.fillborder);
-  if (m_settings.filesave.retaincolor && !m_color.Empty()) {
-    if (fill) FillBordersWithColour(m_color.Data(), m_nWidth, m_nHeight, request, m_nXDpi, m_nYDpi);
-    if (black) Steps().RemoveBlackBackground(*this, true, options, name);
-  } else {
-    // Grey pages are painted white whatever the fill mode.
-    if (fill) FillBordersGray(m_gray.Data(), m_nWidth, m_nHeight, request, m_nXDpi, m_nYDpi);
-    if (black) Steps().RemoveBlackBackground(*this, false, options, name);
-  }
+  const bool colour = m_settings.filesave.retaincolor && !m_color.Empty();
+  if (fill) Steps().FillBorders(*this, colour);
+  if (black)
+    Steps().RemoveBlackBackground(*this, colour,
+                                  MakeBlackBackgroundOptions(m_settings.rmblackboard, black, m_nXDpi), name);
 }
 
 // Deskew and paper-area deskew. True when the turned page became the result;
@@ -311,29 +276,12 @@ void CImageProcessor::UsePageAsResult() {
     SetResult(std::move(m_gray));
 }
 
-KeepMargins CImageProcessor::CutWhiteKeepMargins() const {
-  const ProcessSettings::Cutwhite& c = m_settings.cutwhite;
-  KeepMargins keep;
-  if (c.margin == 1) {
-    const auto perMm = static_cast<float>(PixelsPerMm(m_nXDpi));
-    keep.left = static_cast<int32_t>(perMm * c.leftmm);
-    keep.right = static_cast<int32_t>(perMm * c.rightmm);
-    keep.top = static_cast<int32_t>(perMm * c.topmm);
-    keep.bottom = static_cast<int32_t>(perMm * c.bottommm);
-  } else {
-    keep.left = c.leftpixel;
-    keep.right = c.rightpixel;
-    keep.top = c.toppixel;
-    keep.bottom = c.bottompixel;
-  }
-  return keep;
-}
-
 void CImageProcessor::RunColourSteps() {
   IPipelineSteps& steps = Steps();
   if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, true);
   if (IsOperationOn(kOpCutByBackground)) steps.CutEdgeByBkColor(*this);
-  if (IsOperationOn(kOpCutWhiteEdges)) steps.CutWhiteBorders(*this, true, CutWhiteKeepMargins());
+  if (IsOperationOn(kOpCutWhiteEdges))
+    steps.CutWhiteBorders(*this, true, MakeKeepMargins(m_settings.cutwhite, m_nXDpi));
   // With both red-stamp operations on only the removal runs.
   if (IsOperationOn(kOpRemoveRedStamp))
     steps.RemoveRedStamps(*this);
@@ -353,7 +301,8 @@ void CImageProcessor::RunGreySteps() {
   // The colour-only operations do not run on grey pages.
   IPipelineSteps& steps = Steps();
   if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, false);
-  if (IsOperationOn(kOpCutWhiteEdges)) steps.CutWhiteBorders(*this, false, CutWhiteKeepMargins());
+  if (IsOperationOn(kOpCutWhiteEdges))
+    steps.CutWhiteBorders(*this, false, MakeKeepMargins(m_settings.cutwhite, m_nXDpi));
   if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, false) ? 1 : 0;
   if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, false);
   if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, false);

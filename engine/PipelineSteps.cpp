@@ -3,6 +3,7 @@
 #include "engine/PipelineSteps.h"
 
 #include "analysis/BlankPageDetector.h"
+#include "core/Units.h"
 #include "engine/ImageEnhancer.h"
 #include "engine/ImageProcessor.h"
 
@@ -12,7 +13,7 @@ namespace velodoc {
 
 void CPipelineSteps::RemoveBkColor(CImageProcessor&, int32_t) {}
 void CPipelineSteps::RemoveBordersOrStains(CImageProcessor&, BorderPass, const std::string&) {}
-void CPipelineSteps::RemoveBindHoles(CImageProcessor&, bool, const BindHoleSettings&, const std::string&) {}
+void CPipelineSteps::RemoveBindHoles(CImageProcessor&, bool, const std::string&) {}
 void CPipelineSteps::RemoveBlackBackground(CImageProcessor&, bool, const BlackBackgroundOptions&,
                                            const std::string&) {}
 void CPipelineSteps::CenterContent(CImageProcessor&, bool) {}
@@ -44,6 +45,15 @@ void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32
   e.m_fSkewAngle = found.angle;
   // The detector made the levelled copy with 1 % at both ends.
   if (found.levelledCopyMade) e.m_fClipLow = e.m_fClipHigh = 1.0f;
+}
+
+void CPipelineSteps::FillBorders(CImageProcessor& e, bool colour) {
+  const FillBordersRequest request = MakeFillBordersRequest(e.m_settings.fillborder);
+  // Grey pages are painted white whatever the fill mode.
+  if (colour)
+    FillBordersWithColour(e.m_color.Data(), e.m_nWidth, e.m_nHeight, request, e.m_nXDpi, e.m_nYDpi);
+  else
+    FillBordersGray(e.m_gray.Data(), e.m_nWidth, e.m_nHeight, request, e.m_nXDpi, e.m_nYDpi);
 }
 
 bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {
@@ -82,6 +92,72 @@ FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& s) 
   r.bottomMm = s.bottommm;
   return r;
 }
+
+BlackBackgroundOptions MakeBlackBackgroundOptions(const ProcessSettings::Rmblackboard& s,
+                                                  bool removeBackground, int32_t dpi) {
+  BlackBackgroundOptions options;
+  options.removeBackground = removeBackground ? 1 : 0;
+  options.spreadPx = MmToPixelsRounded(s.ratioarea, dpi);
+  options.bandPx = MmToPixelsRounded(s.whiteframewid, dpi);
+  options.threshold = s.threshold;
+  options.includeColourPixels = s.includecolorpixel;
+  options.fillMode = s.fillcolor;
+  return options;
+}
+
+KeepMargins MakeKeepMargins(const ProcessSettings::Cutwhite& c, int32_t dpi) {
+  KeepMargins keep;
+  if (c.margin == 1) {
+    const auto perMm = static_cast<float>(PixelsPerMm(dpi));
+    keep.left = static_cast<int32_t>(perMm * c.leftmm);
+    keep.right = static_cast<int32_t>(perMm * c.rightmm);
+    keep.top = static_cast<int32_t>(perMm * c.topmm);
+    keep.bottom = static_cast<int32_t>(perMm * c.bottommm);
+  } else {
+    keep.left = c.leftpixel;
+    keep.right = c.rightpixel;
+    keep.top = c.toppixel;
+    keep.bottom = c.bottompixel;
+  }
+  return keep;
+}
+
+// ---- Where each operation lives ----
+
+// The field's name and its two accessors from one spelling of the field.
+#define VELODOC_ENABLE_FIELD(field) \
+#field, [](const ProcessSettings& s) -> int32_t { return static_cast<int32_t>(s.field); }, \
+      [](ProcessSettings& s, int32_t v) { s.field = static_cast<decltype(s.field)>(v); }
+
+const std::array<OperationHome, kOperationCount>& OperationHomes() {
+  static const std::array<OperationHome, kOperationCount> homes = {{
+      {kOpRemoveBackground, "去底色", VELODOC_ENABLE_FIELD(rmbkcolor.on), "RemoveBkColor"},
+      {kOpEnhance, "图像增强", VELODOC_ENABLE_FIELD(autocontrast.on), "EnhanceImage"},
+      {kOpFillBorders, "用颜色填充边", VELODOC_ENABLE_FIELD(fillborder.on), "FillBorders"},
+      {kOpRemoveBlackBackground, "去黑底", VELODOC_ENABLE_FIELD(rmblackboard.on), "RemoveBlackBackground"},
+      {kOpRemoveBlackBorder, "去黑边", VELODOC_ENABLE_FIELD(rmblackborder.on), "RemoveBordersOrStains"},
+      {kOpRemoveBindingHoles, "去装订孔", VELODOC_ENABLE_FIELD(bindhole.on), "RemoveBindHoles"},
+      {kOpRemoveStains, "去污点", VELODOC_ENABLE_FIELD(rmstains.on), "RemoveBordersOrStains"},
+      {kOpDeskew, "校正", VELODOC_ENABLE_FIELD(correct.on), "DetectSkewAngle, KeepOriginalSize"},
+      {kOpCenterContent, "内容居中", VELODOC_ENABLE_FIELD(center.on), "CenterContent"},
+      {kOpCutWhiteEdges, "白色背景切白边", VELODOC_ENABLE_FIELD(cutwhite.on), "CutWhiteBorders"},
+      {kOpCutByBackground, "根据背景色切边", VELODOC_ENABLE_FIELD(cutbybkcolor.on), "CutEdgeByBkColor"},
+      {kOpRemoveRedStamp, "去除红色印章", VELODOC_ENABLE_FIELD(rmredseal.on), "RemoveRedStamps"},
+      {kOpStrengthenRedStamp, "加强红色印章", VELODOC_ENABLE_FIELD(strenredseal.on), "StrengthenRedStamps"},
+      {kOpRemoveBlankPage, "去白页", VELODOC_ENABLE_FIELD(rmblankpage.on), "DetectBlankPage"},
+      {kOpChangeBackground, "修改背景色", VELODOC_ENABLE_FIELD(modifycolor.on), "ChangeBkColor"},
+      {kOpRotateByText, "按文字方向旋正", VELODOC_ENABLE_FIELD(rotatetextdirect.on), "RotateByTextDirection"},
+      {kOpRemoveColour, "去除彩色", VELODOC_ENABLE_FIELD(rmcolor.on), "RemoveColour"},
+      {kOpBinarizeText, "文字二值化", VELODOC_ENABLE_FIELD(binarize.on), "BinarizeText"},
+      {kOpDeskewByPaper, "按纸张区域纠偏", VELODOC_ENABLE_FIELD(correctbypaper.on), "DetectSkewAngle"},
+      // The savers write the resolution (engine/ImageSaving.cpp); no step.
+      {kOpChangeDpi, "修改DPI", VELODOC_ENABLE_FIELD(dpi.on), "the savers"},
+      {kOpFixedOutputSize, "固定输定尺寸", VELODOC_ENABLE_FIELD(output.on), "FitOutputSize"},
+  }};
+  return homes;
+}
+
+#undef VELODOC_ENABLE_FIELD
 
 IPipelineSteps& ProgramPipelineSteps() {
   static CPipelineSteps steps;

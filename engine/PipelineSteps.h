@@ -13,9 +13,13 @@
 // m_nHeight); after deskewing on the result (e.Result(): one buffer of the
 // engine, 8-bit grey or 24-bit colour, with its own size).
 //
-// How an operation's step is written (PipelineSteps.cpp):
+// How an operation's step is written. Its row in OperationHomes() (below)
+// names its bit, its enable field and its step; the step is already declared
+// here and the pipeline already calls it where the operation runs. Writing it
+// touches the operation's own module and its CPipelineSteps member in
+// PipelineSteps.cpp, nothing else:
 //
-//   1. The page. Its request's first field is the page view the engine gives:
+//   1. The page. The request's first field is the page view the engine gives:
 //        r.page = e.PlanesView(colour);   // before deskewing: the planes
 //        r.page = e.ResultView(&grey);    // after: the result; `grey` (an
 //                                         // ImageBuffer on the stack) receives
@@ -25,10 +29,13 @@
 //   2. The settings. The module reads its own group of the engine's copy,
 //      e.m_settings.<group> (core/ProcessSettings.h): pass the group, or, when
 //      the module's request has fields of its own, fill them in one function
-//      next to the step (MakeFillBordersRequest below is one).
-//   3. The call. The module is a member of the engine or a function of its
-//      folder (analysis/, cleanup/, imaging/); it reports nothing but its
-//      result. A failure the operator must hear of is the step's to post
+//      beside the step (MakeFillBordersRequest, MakeBlackBackgroundOptions and
+//      MakeKeepMargins below are such functions).
+//   3. The call. Build the module's class in the step (its working buffers go
+//      with it when the step returns); only a class whose result the engine
+//      reads after the step (the blank-page detector, the skew detector) is a
+//      member of the engine. The module reports nothing but its result: a
+//      failure the operator must hear of is the step's to post
 //      (engine/EngineNotice.h).
 //   4. The result. A module that changes the page in place needs nothing more.
 //      A module that makes a new page (a cut, a turn, a new size) returns it as
@@ -36,9 +43,14 @@
 //        e.SetResult(std::move(page));
 //      The engine owns it from then on and frees the page it replaces; no
 //      buffer of the step outlives the call.
+//
+// The engine links every module folder below it (engine/CMakeLists.txt), so
+// the step only includes its module's header.
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/Operations.h"
 #include "core/ProcessSettings.h"
 #include "imaging/EdgeFill.h"
 
@@ -57,21 +69,6 @@ struct BlackBackgroundOptions {
   int32_t threshold = 0;
   uint8_t includeColourPixels = 0;
   int32_t fillMode = 0;
-};
-
-// The binding-hole settings record (0x100) given to the two hole removers.
-struct BindHoleSettings {
-  int32_t enabled = 1;
-  int32_t left = 0, right = 0, top = 0, bottom = 0;  // percent of the sides searched
-  float areaMin = 0.0f, areaMax = 0.0f;              // mm²
-  int32_t thresholdMin = 0, thresholdMax = 0;
-  int32_t radius = 0;
-  int32_t ignoreLeftTop = 0, ignoreRightTop = 0, ignoreLeftBottom = 0, ignoreRightBottom = 0;
-  int32_t backType = 0;
-  int32_t colourDelta = 0;
-  int32_t fillColour = 0;
-  uint8_t useDilatedImage = 0;
-  uint8_t compare = 0;
 };
 
 // The margins the white-border cut keeps, in pixels.
@@ -97,8 +94,12 @@ class IPipelineSteps {
   // 0x200 去污点 or 0x10 去黑边: one remover call for the chosen pass.
   virtual void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) = 0;
   // 0x100 去装订孔: the colour variant for a 24-bit source, else the grey one.
-  virtual void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const BindHoleSettings& settings,
-                               const std::string& name) = 0;
+  // The removers' request comes from e.m_settings.bindhole and the binding-hole
+  // bit of e.m_settings.comparepic.
+  virtual void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) = 0;
+  // 0x8000 用颜色填充边: the colour plane (colour) or the grey plane, outside
+  // the margins of e.m_settings.fillborder.
+  virtual void FillBorders(CImageProcessor& e, bool colour) = 0;
   // 0x8 去黑底 on a colour page (the colour plane) or a grey page.
   virtual void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
                                      const std::string& name) = 0;
@@ -139,8 +140,9 @@ class IPipelineSteps {
   virtual void InspectImage(CImageProcessor& e) = 0;
 };
 
-// The program's steps. Running for real: image enhancement, skew detection
-// with the cut back to the page size, and blank-page detection. Not built
+// The program's steps. Running for real: image enhancement, filling the
+// edges, skew detection with the cut back to the page size, and blank-page
+// detection. Not built
 // yet, leaving the page unchanged: background removal, black borders and
 // stains, binding holes, black background, content centring,
 // the two edge cuts, red stamps, background recolouring, the upright turn by
@@ -151,8 +153,8 @@ class CPipelineSteps : public IPipelineSteps {
   void RemoveBkColor(CImageProcessor& e, int32_t depth) override;
   void EnhanceImage(CImageProcessor& e, bool colour) override;
   void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) override;
-  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const BindHoleSettings& settings,
-                       const std::string& name) override;
+  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) override;
+  void FillBorders(CImageProcessor& e, bool colour) override;
   void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
                              const std::string& name) override;
   void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) override;
@@ -171,8 +173,37 @@ class CPipelineSteps : public IPipelineSteps {
   void InspectImage(CImageProcessor& e) override;
 };
 
-// The fill-edges request (0x8000) from its settings group.
+// ---- The requests filled from the settings, one function per operation ----
+
+// 0x8000: the fill-edges request from its settings group.
 FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& settings);
+
+// 0x8: the black-background options; removeBackground is 1 when the operation
+// is on, the two distances trunc(mm / 25.4 x dpi + 0.5).
+BlackBackgroundOptions MakeBlackBackgroundOptions(const ProcessSettings::Rmblackboard& settings,
+                                                  bool removeBackground, int32_t dpi);
+
+// 0x40: the margins the white-border cut keeps: in millimetres (margin 1)
+// trunc(dpi x 0.03937008) pixels per millimetre times each margin,
+// truncated; else the pixel margins as they are.
+KeepMargins MakeKeepMargins(const ProcessSettings::Cutwhite& settings, int32_t dpi);
+
+// ---- Where each operation lives ----
+
+// One row per operation: its bit, its display name, its enable flag in the
+// settings (the field's name and its accessors) and the step that runs it.
+struct OperationHome {
+  int32_t bit;
+  const char* name;
+  const char* enableField;
+  int32_t (*enabled)(const ProcessSettings&);
+  void (*setEnabled)(ProcessSettings&, int32_t);
+  const char* step;
+};
+
+// The 21 rows in the operation table's order. The processing enable flags
+// (ProcessSettings::EnableFlag) must agree with it.
+const std::array<OperationHome, kOperationCount>& OperationHomes();
 
 // The one shared instance of the program's steps (they keep no state: every
 // engine's own state lives in the engine).

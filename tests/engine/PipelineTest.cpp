@@ -54,11 +54,9 @@ class RecordingSteps : public CPipelineSteps {
     Note(e, pass == BorderPass::kStains ? "Stains" : "Borders");
     CPipelineSteps::RemoveBordersOrStains(e, pass, name);
   }
-  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const BindHoleSettings& s,
-                       const std::string& name) override {
+  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) override {
     Note(e, "BindHoles" + Kind(colourVariant));
-    lastHoles = s;
-    CPipelineSteps::RemoveBindHoles(e, colourVariant, s, name);
+    CPipelineSteps::RemoveBindHoles(e, colourVariant, name);
   }
   void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& o,
                              const std::string& name) override {
@@ -98,7 +96,6 @@ class RecordingSteps : public CPipelineSteps {
   }
   void InspectImage(CImageProcessor& e) override { Note(e, "Inspect"); }
 
-  BindHoleSettings lastHoles;
   BlackBackgroundOptions lastBlackBackground;
   KeepMargins lastKeep;
 
@@ -254,9 +251,6 @@ TEST(BuiltInSequence, StepRecordsFromTheSettings) {
   s.rmblackboard.whiteframewid = 2.0f;  // 23.6 -> 24
   s.rmblackboard.threshold = 99;
   s.rmblackboard.fillcolor = 1;
-  s.bindhole.on = 1;
-  s.bindhole.areamax = 77.0f;
-  s.comparepic.bits = kCompareBindingHoles;
   s.cutwhite.on = 1;
   s.cutwhite.margin = 1;
   s.cutwhite.leftmm = 3.0f;  // 11 px/mm at 300 DPI
@@ -270,9 +264,6 @@ TEST(BuiltInSequence, StepRecordsFromTheSettings) {
   EXPECT_EQ(o.bandPx, 24);
   EXPECT_EQ(o.threshold, 99);
   EXPECT_EQ(o.fillMode, 1);  // passed on; the grey remover does not use it
-  EXPECT_EQ(run.steps.lastHoles.enabled, 1);
-  EXPECT_FLOAT_EQ(run.steps.lastHoles.areaMax, 77.0f);
-  EXPECT_EQ(run.steps.lastHoles.compare, 1);
   EXPECT_EQ(run.steps.lastKeep.left, 33);
   EXPECT_EQ(run.steps.lastKeep.right, 27);  // trunc(11 x 2.5)
 }
@@ -414,6 +405,31 @@ TEST(EnableFlags, ProcessingReadsTheSettingsAndNeverChangeOfDpi) {
   for (const OperationOrderEntry& entry : OperationTable()) EXPECT_FALSE(e.IsOperationEnabled(entry.bit));
 }
 
+// Every operation's row: the display name of the operation table, and an
+// enable field that is the one ProcessSettings maps its bit to, both ways.
+TEST(EnableFlags, EachOperationHasOneHome) {
+  const auto& homes = OperationHomes();
+  for (size_t i = 0; i < homes.size(); ++i) {
+    const OperationHome& home = homes[i];
+    EXPECT_EQ(home.bit, OperationTable()[i].bit) << home.enableField;
+    EXPECT_EQ(home.name, OperationTable()[i].name) << home.enableField;
+    EXPECT_TRUE(home.step && *home.step) << home.name;
+
+    ProcessSettings s = DefaultProcessSettings();
+    for (const OperationHome& other : homes) other.setEnabled(s, 0);
+    home.setEnabled(s, 1);
+    for (const OperationOrderEntry& entry : OperationTable())
+      EXPECT_EQ(s.EnableFlag(entry.bit), entry.bit == home.bit ? 1 : 0)
+          << home.enableField << " / " << entry.name;
+
+    ProcessSettings t = DefaultProcessSettings();
+    for (const OperationHome& other : homes) other.setEnabled(t, 0);
+    t.SetEnableFlag(home.bit, 1);
+    for (const OperationHome& other : homes)
+      EXPECT_EQ(other.enabled(t), &other == &home ? 1 : 0) << home.name << " sets " << other.enableField;
+  }
+}
+
 TEST(EnableFlags, BlankPageSearchReadsTheStepFlags) {
   CImageProcessor e(AllOperations(), TableOrder(), ScanStepFlags{});
   e.m_nMode = kModeBlankSearch;
@@ -513,6 +529,27 @@ TEST_P(FillEdges, TenMillimetresAt300DpiPaintColumnsUpTo118) {
     const uint8_t* row = run.e->Result().Data() + y * stride;
     for (int x = 0; x < 200; ++x)
       for (int k = 0; k < bpp; ++k) ASSERT_EQ(row[bpp * x + k], x <= 118 ? 255 : 0) << x << "," << y;
+  }
+}
+
+// The pipeline fills the edges only through the step: a step that does
+// nothing leaves the page as it is.
+TEST(FillEdgesStep, ThePipelineFillsOnlyThroughItsStep) {
+  struct NoFill : RecordingSteps {
+    void FillBorders(CImageProcessor&, bool colour) override { fills.push_back(colour); }
+    std::vector<bool> fills;
+  };
+  for (int bits : {8, 24}) {
+    ProcessSettings s = NoOperations();
+    s.fillborder.on = 1;
+    PageRun run(Plain(40, 6, bits, 0), s);
+    NoFill steps;
+    run.e->SetPipelineSteps(&steps);
+    ASSERT_TRUE(run.Process());
+    EXPECT_EQ(steps.fills, std::vector<bool>{bits == 24}) << bits;
+    ASSERT_TRUE(run.e->HasResult());
+    const ImageBuffer& r = run.e->Result();
+    EXPECT_TRUE(std::all_of(r.pixels.begin(), r.pixels.end(), [](uint8_t v) { return v == 0; })) << bits;
   }
 }
 
