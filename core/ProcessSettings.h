@@ -11,6 +11,21 @@ using Flag8 = uint8_t;
 using Flag32 = int32_t;
 using ColorRef = uint32_t;  // 0x00BBGGRR, red in the low byte
 
+// RGB(r, g, b) as a ColorRef, and its three components.
+inline constexpr ColorRef MakeColorRef(int r, int g, int b) {
+  return static_cast<ColorRef>(r & 0xFF) | (static_cast<ColorRef>(g & 0xFF) << 8) |
+         (static_cast<ColorRef>(b & 0xFF) << 16);
+}
+inline constexpr int RedOf(ColorRef c) {
+  return static_cast<int>(c & 0xFF);
+}
+inline constexpr int GreenOf(ColorRef c) {
+  return static_cast<int>((c >> 8) & 0xFF);
+}
+inline constexpr int BlueOf(ColorRef c) {
+  return static_cast<int>((c >> 16) & 0xFF);
+}
+
 struct ProcessSettings {
   struct Rmbkcolor {  // 0x1 去底色
     Flag8 on = 0;
@@ -28,6 +43,7 @@ struct ProcessSettings {
     int32_t illstrationbright = 0;
     int32_t illstrationcontrast = 0;
     int32_t strokewidth = 5;
+    bool operator==(const Rmbkcolor&) const = default;
   } rmbkcolor;
 
   struct Correct {  // 0x2 校正
@@ -40,6 +56,7 @@ struct ProcessSettings {
     Flag8 keepsize = 0;
     int32_t inter = 0;
     Flag8 twocolumn = 0;
+    bool operator==(const Correct&) const = default;
   } correct;
 
   struct Autocontrast {  // 0x4 图像增强
@@ -48,6 +65,7 @@ struct ProcessSettings {
     float low = 0.1f;
     float high = 0.1f;
     float gamma = 1.5f;
+    bool operator==(const Autocontrast&) const = default;
   } autocontrast;
 
   struct Rmblackboard {  // 0x8 去黑底
@@ -57,6 +75,7 @@ struct ProcessSettings {
     int32_t threshold = 128;
     Flag8 includecolorpixel = 0;
     int32_t fillcolor = 0;
+    bool operator==(const Rmblackboard&) const = default;
   } rmblackboard;
 
   struct Rmblackborder {  // 0x10 去黑边
@@ -75,6 +94,7 @@ struct ProcessSettings {
     Flag8 ignoreseal = 0;
     Flag8 senseimprove = 0;
     Flag8 protectline = 0;
+    bool operator==(const Rmblackborder&) const = default;
   } rmblackborder;
 
   struct Center {  // 0x20 内容居中
@@ -83,6 +103,7 @@ struct ProcessSettings {
     float checkscalehor = 2.0f;
     float checkscalever = 2.0f;
     Flag8 allobj = 1;
+    bool operator==(const Center&) const = default;
   } center;
 
   struct Cutwhite {  // 0x40 白色背景切白边
@@ -97,6 +118,7 @@ struct ProcessSettings {
     float maxcuthor = 4.0f;
     float maxcutver = 4.0f;
     Flag8 allobj = 1;
+    bool operator==(const Cutwhite&) const = default;
   } cutwhite;
 
   struct Cutbybkcolor {  // 0x80 根据背景色切边
@@ -111,6 +133,7 @@ struct ProcessSettings {
     Flag8 skipwhite = 0;
     int32_t searchtype = 0;
     int32_t checkwidth = 1;
+    bool operator==(const Cutbybkcolor&) const = default;
   } cutbybkcolor;
 
   struct Bindhole {  // 0x100 去装订孔
@@ -124,6 +147,7 @@ struct ProcessSettings {
     int32_t colordelta = 25;
     int32_t fillcolor = 2;
     Flag8 usedalitedimage = 0;
+    bool operator==(const Bindhole&) const = default;
   } bindhole;
 
   struct Rmstains {  // 0x200 去污点
@@ -133,6 +157,7 @@ struct ProcessSettings {
     Flag8 usedalitedimage = 0;
     float radius = 0.3f;
     int32_t fillcolor = 0;
+    bool operator==(const Rmstains&) const = default;
   } rmstains;
 
   struct Rmredseal {  // 0x400 去除红色印章
@@ -143,6 +168,7 @@ struct ProcessSettings {
     int32_t textstren = 10;
     int32_t colordelta = 25;
     float colorsatuation = 0.15f;
+    bool operator==(const Rmredseal&) const = default;
   } rmredseal;
 
   struct Strenredseal {  // 0x800 加强红色印章
@@ -152,6 +178,7 @@ struct ProcessSettings {
     int32_t strenvalue = 30;
     int32_t colordelta = 25;
     float colorsatuation = 0.15f;
+    bool operator==(const Strenredseal&) const = default;
   } strenredseal;
 
   struct Rmblankpage {  // 0x1000 去白页
@@ -160,12 +187,14 @@ struct ProcessSettings {
     int32_t threhold = 128;
     float contentpercent = 1.0f;
     float textpercent = 0.1f;
+    bool operator==(const Rmblankpage&) const = default;
   } rmblankpage;
 
   struct Modifycolor {  // 0x2000 修改背景色
     Flag32 on = 0;
     ColorRef bkcolor = 0x00C5F9FE;  // RGB(254, 249, 197)
     int32_t ignorepic = 1;
+    bool operator==(const Modifycolor&) const = default;
   } modifycolor;
 
   struct Rotatetextdirect {  // 0x4000 按文字方向旋正
@@ -173,6 +202,7 @@ struct ProcessSettings {
     int32_t threholdtype = 1;
     int32_t threhold = 200;
     Flag32 senseimprove = 1;
+    bool operator==(const Rotatetextdirect&) const = default;
   } rotatetextdirect;
 
   struct Fillborder {  // 0x8000 用颜色填充边
@@ -181,11 +211,13 @@ struct ProcessSettings {
     int32_t unit = 0;
     float left = 5.0f, right = 5.0f, top = 4.0f, bottom = 4.0f;
     float leftmm = 10.0f, rightmm = 10.0f, topmm = 8.0f, bottommm = 8.0f;
+    bool operator==(const Fillborder&) const = default;
   } fillborder;
 
   struct Dpi {  // 0x10000 修改DPI
     Flag32 on = 0;
     int32_t dst = 300;
+    bool operator==(const Dpi&) const = default;
   } dpi;
 
   struct Output {  // 0x20000 固定输定尺寸
@@ -199,6 +231,7 @@ struct ProcessSettings {
     int32_t rangemin = 0;
     int32_t rangemax = 1;
     int32_t cutside = 0;
+    bool operator==(const Output&) const = default;
   } output;
 
   struct Filesave {
@@ -206,6 +239,7 @@ struct ProcessSettings {
     Flag8 retaincolor = 1;
     int32_t tiffcompress = 0;  // 0 keep, 1 JPEG, 2 LZW
     int32_t filetype = 0;      // 0 keep, 1 all TIFF, 2 all JPEG
+    bool operator==(const Filesave&) const = default;
   } filesave;
 
   struct Rmcolor {  // 0x40000 去除彩色
@@ -215,30 +249,37 @@ struct ProcessSettings {
     int32_t colordelta = 20;
     float colorsatuation = 0.15f;
     float radius = 0.5f;  // start 0.5, default 0.1
+    bool operator==(const Rmcolor&) const = default;
   } rmcolor;
 
   struct Binarize {  // 0x80000 文字二值化
     Flag32 on = 0;
     Flag32 ignorepic = 1;
     Flag32 ignorered = 1;
+    bool operator==(const Binarize&) const = default;
   } binarize;
 
   struct Correctbypaper {  // 0x100000 按纸张区域纠偏 (other values from correct.*)
     Flag8 on = 0;
     int32_t paperlighter = 1;
+    bool operator==(const Correctbypaper&) const = default;
   } correctbypaper;
 
   struct Edgeop {
     int32_t choice = 0;  // 0 none, 1 centring, 2 cut white edges, 3 cut by colour
+    bool operator==(const Edgeop&) const = default;
   } edgeop;
 
   struct Comparepic {
     int32_t bits = 0;  // 1 去黑边, 2 去污点, 4 去装订孔
+    bool operator==(const Comparepic&) const = default;
   } comparepic;
 
   // The enable flag of one operation bit, 0 for an unknown bit.
   int32_t EnableFlag(int32_t bit) const;
   void SetEnableFlag(int32_t bit, int32_t value);
+
+  bool operator==(const ProcessSettings&) const = default;
 };
 
 // Comparison-image bits of comparepic.bits.

@@ -5,11 +5,9 @@
 
 namespace velodoc {
 
-namespace {
 QColor ToQColor(ColorRef c) {
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
-}  // namespace
 
 CColorGroupBox::CColorGroupBox(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
   QFont f = font();

@@ -3,17 +3,14 @@
 // the frame colour from 7 pixels below the top to the bottom, and the caption
 // at (10, 0) in the caption colour on the parent's background, covering the
 // frame's top line. Children are laid out inside the frame.
+#include <QColor>
 #include <QWidget>
 
-#include "core/ProcessSettings.h"  // ColorRef
+#include "core/ProcessSettings.h"  // ColorRef, MakeColorRef
 
 namespace velodoc {
 
-// RGB(r, g, b) as a ColorRef (red in the low byte).
-inline constexpr ColorRef MakeColorRef(int r, int g, int b) {
-  return static_cast<ColorRef>(r & 0xFF) | (static_cast<ColorRef>(g & 0xFF) << 8) |
-         (static_cast<ColorRef>(b & 0xFF) << 16);
-}
+QColor ToQColor(ColorRef colour);
 
 class CColorGroupBox : public QWidget {
   Q_OBJECT
