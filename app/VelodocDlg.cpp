@@ -28,6 +28,7 @@
 #include "core/ProcessSettings.h"
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
+#include "settings/SettingDlg.h"
 
 namespace velodoc {
 
@@ -108,6 +109,7 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   setFont(FontOf(kDialogFamilies, 9));
   BuildControls();
   BuildMenus();
+  m_dlgSetting = std::make_unique<CSettingDlg>();
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -818,11 +820,23 @@ void CVelodocDlg::OnNMClickManualLink() {
 }
 
 void CVelodocDlg::OpenSettingsDialog() {
+  m_dlgSetting->SettingsWindowMode = 0;
+  m_dlgSetting->CurrentSettingsPage = 0;
+  m_dlgSetting->DoModal();
+  // Fields the window stored at once ("恢复默认", "按纸张区域纠偏" clearing
+  // deskew, a save that a refusal stopped) show in the boxes as in the text.
+  SyncOperationChecks();
   RefreshOrderText();
 }
 
 void CVelodocDlg::OnNMClickSettingLink() {
   OpenSettingsDialog();
+  activateWindow();
+  setFocus();
+}
+
+void CVelodocDlg::RepaintMainWindow() {
+  update();
 }
 
 void CVelodocDlg::OnNMClickCheckSetupLink() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/BatchView.h"
+#include "core/MainWindowServices.h"
 #include "platform/ui/UiServices.h"
 
 class QAction;
@@ -28,6 +29,7 @@ namespace velodoc {
 class CBatchPumpDriver;
 class CColorGroupBox;
 class CLinkCtrl;
+class CSettingDlg;
 
 inline constexpr const char* kAppTitle = "维洛图文工坊";
 inline constexpr const char* kAppVersion = "7.6.05";
@@ -35,7 +37,7 @@ inline constexpr const char* kAppVersion = "7.6.05";
 // The refusal of commands that wait for the end of a run.
 inline constexpr const char* kTextBusyRefusal = "处理完成后才能使用此功能。";
 
-class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView {
+class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView, public IMainWindowServices {
   Q_OBJECT
  public:
   // `makeBatch` builds the batch controller (the program passes
@@ -91,7 +93,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void OpenManualWindow() override;
 
   // --- Check boxes, order text, tabs and language.
-  void SyncOperationChecks();
+  void SyncOperationChecks() override;
   void SyncDeskewAndBkColorChecks();
   void SyncCheckItemChecks();
   void RefreshOrderText();
@@ -109,8 +111,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   int TabHeight() const { return m_nTabHeight; }
 
   // The processing-settings window in batch mode on its first page, then the
-  // order text.
+  // operation boxes and the order text.
   void OpenSettingsDialog();
+  CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+
+  // The main window's services to the other windows (IMainWindowServices).
+  void RepaintMainWindow() override;
 
   // The window's messages (CMessageTarget).
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
@@ -186,9 +192,14 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   CColorGroupBox* m_groupOptions = nullptr;  // 1191
   CColorGroupBox* m_groupFolders = nullptr;  // 1276
 
+  // The processing settings, built with the window. Its own top-level window
+  // rather than a child, so that the main window's controls stay its own.
+  std::unique_ptr<CSettingDlg> m_dlgSetting;
+
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;
+  MainWindowServicesRegistration m_services{*this};  // for the window's lifetime
 };
 
 }  // namespace velodoc

@@ -28,7 +28,10 @@
 #include "core/Files.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
+#include "platform/ui/LinkCtrl.h"
 #include "platform/ui/UiRecorder.h"
+#include "settings/SettingDlg.h"
+#include "settings/SettingsPageWidget.h"
 #include "tests/ui/QtTestApp.h"
 
 using namespace velodoc;
@@ -130,20 +133,23 @@ class EngineGate {
   bool m_open = false;
 };
 
-// The program's engines behind the gate.
+// The program's engines behind the gate; `made`, when given, sees the setup
+// of every engine made (on the worker's thread).
 class GatedEngines : public IPageEngineFactory {
  public:
-  explicit GatedEngines(std::shared_ptr<EngineGate> gate)
-      : m_inner(MakeProgramEngineFactory()), m_gate(std::move(gate)) {}
+  explicit GatedEngines(std::shared_ptr<EngineGate> gate, std::function<void(const BatchRunSetup&)> made = {})
+      : m_inner(MakeProgramEngineFactory()), m_gate(std::move(gate)), m_made(std::move(made)) {}
   void BeginBatch(const BatchRunSetup& setup) override { m_inner->BeginBatch(setup); }
   std::unique_ptr<IPageEngine> CreateEngine(const BatchRunSetup& setup) override {
     m_gate->Pass();
+    if (m_made) m_made(setup);
     return m_inner->CreateEngine(setup);
   }
 
  private:
   std::unique_ptr<IPageEngineFactory> m_inner;
   std::shared_ptr<EngineGate> m_gate;
+  std::function<void(const BatchRunSetup&)> m_made;
 };
 
 class MainWindowBatch : public ::testing::Test {
@@ -169,9 +175,10 @@ class MainWindowBatch : public ::testing::Test {
     return std::make_unique<CVelodocDlg>(nullptr, theApp.m_makeBatch);
   }
   // The window over the program's engines behind a gate.
-  std::unique_ptr<CVelodocDlg> GatedWindow(std::shared_ptr<EngineGate> gate) {
-    return std::make_unique<CVelodocDlg>(nullptr, [gate](IBatchView& view) {
-      return MakeMainWindowBatch(view, std::make_unique<GatedEngines>(gate));
+  std::unique_ptr<CVelodocDlg> GatedWindow(std::shared_ptr<EngineGate> gate,
+                                           std::function<void(const BatchRunSetup&)> made = {}) {
+    return std::make_unique<CVelodocDlg>(nullptr, [gate, made](IBatchView& view) {
+      return MakeMainWindowBatch(view, std::make_unique<GatedEngines>(gate, made));
     });
   }
 
@@ -399,4 +406,47 @@ TEST_F(MainWindowBatch, DestroyingTheWindowMidBatchWaitsForTheWorkers) {
   safety.join();
   EXPECT_TRUE(openedByTheWindow);
   EXPECT_EQ(Tree(dst / "扫描").size(), 2u) << "the images in hand, and no more";
+}
+
+TEST_F(MainWindowBatch, SettingsSavedDuringABatchWaitForTheNextOne) {
+  FlatPages(4);
+  auto gate = std::make_shared<EngineGate>(1);
+  std::mutex seenLock;
+  std::vector<ProcessSettings> seen;
+  auto dlg = GatedWindow(gate, [&](const BatchRunSetup& setup) {
+    std::lock_guard<std::mutex> l(seenLock);
+    seen.push_back(setup.settings);
+  });
+  ChooseFolders(*dlg, 1);
+  Ctl<QPushButton>(*dlg, 1002)->click();
+  ASSERT_TRUE(PumpUntil([&] { return Controller(*dlg).Processed() == 1 && gate->Waiting() == 1; }));
+
+  // The link opens the settings window while the batch runs.
+  bool saved = false;
+  QTimer::singleShot(0, [&] {
+    CSettingDlg* settings = dlg->SettingDlg();
+    ASSERT_TRUE(settings->isVisible());
+    static_cast<QAbstractButton*>(settings->Page(0)->Control(1125))->click();  // "去底色" on
+    settings->Page(2)->findChild<QCheckBox*>("ctl1111")->click();              // "用颜色填充边" off
+    settings->findChild<QPushButton*>("ctl1031", Qt::FindDirectChildrenOnly)->click();
+    saved = !rec.Boxes().empty() && rec.Boxes().back().text == "保存完毕,可以用这设置进行批量处理了";
+    settings->reject();
+  });
+  static_cast<CLinkCtrl*>(dlg->Control(5130))->Click();
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(dlg->RunState(), 1);
+  EXPECT_EQ(Text(*dlg, 1211), "去底色");
+  EXPECT_TRUE(Ctl<QCheckBox>(*dlg, 5145)->isChecked());
+
+  gate->Open();
+  ASSERT_TRUE(PumpUntil([&] { return !Controller(*dlg).PoolAlive(); }));
+  EXPECT_EQ(Controller(*dlg).Processed(), 4);
+  std::lock_guard<std::mutex> l(seenLock);
+  ASSERT_EQ(seen.size(), 4u);
+  for (const ProcessSettings& s : seen) {
+    EXPECT_EQ(s.rmbkcolor.on, 0) << "every page of the batch ran with the settings it started with";
+    EXPECT_EQ(s.fillborder.on, 1);
+  }
+  EXPECT_EQ(TheProcessSettings().rmbkcolor.on, 1);
+  EXPECT_EQ(TheProcessSettings().fillborder.on, 0);
 }

@@ -463,7 +463,7 @@ TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   CVelodocDlg dlg;
   const auto before = QApplication::topLevelWidgets().size();
   for (int id : {10, 14, 1047, 13, 15}) Ctl<QPushButton>(dlg, id)->click();
-  for (int id : {1129, 5130, 5131}) ClickLink(dlg, id);
+  for (int id : {1129, 5131}) ClickLink(dlg, id);
   Ctl<QPushButton>(dlg, 9)->click();
   ClickLink(dlg, 5132);
   for (int id : {32796, 32802, 32805, 32815, 32822, 32817, 32819, 32824, 32774}) dlg.Command(id)->trigger();
