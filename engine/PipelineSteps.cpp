@@ -3,6 +3,7 @@
 #include "engine/PipelineSteps.h"
 
 #include "analysis/BlankPageDetector.h"
+#include "analysis/TextBinarizer.h"
 #include "core/Units.h"
 #include "engine/ImageEnhancer.h"
 #include "engine/ImageProcessor.h"
@@ -24,7 +25,6 @@ void CPipelineSteps::StrengthenRedStamps(CImageProcessor&) {}
 void CPipelineSteps::ChangeBkColor(CImageProcessor&) {}
 void CPipelineSteps::RotateByTextDirection(CImageProcessor&, bool) {}
 void CPipelineSteps::RemoveColour(CImageProcessor&) {}
-void CPipelineSteps::BinarizeText(CImageProcessor&, bool) {}
 void CPipelineSteps::FitOutputSize(CImageProcessor&, bool, int32_t, int32_t) {}
 void CPipelineSteps::InspectImage(CImageProcessor&) {}
 
@@ -68,6 +68,13 @@ bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {
     plane.yDpi = e.m_nYDpi;
   }
   return cut;
+}
+
+void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
+  // A colour result is binarised with a grey copy of it beside it.
+  ImageBuffer grey;
+  CTextBinarizer binarizer;
+  RunTextBinarizeStep(binarizer, e.ResultView(&grey), e.m_settings.binarize);
 }
 
 bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {

@@ -141,12 +141,12 @@ class IPipelineSteps {
 };
 
 // The program's steps. Running for real: image enhancement, filling the
-// edges, skew detection with the cut back to the page size, and blank-page
-// detection. Not built
-// yet, leaving the page unchanged: background removal, black borders and
-// stains, binding holes, black background, content centring,
-// the two edge cuts, red stamps, background recolouring, the upright turn by
-// text direction, colour removal, text binarisation, the fixed output size and
+// edges, skew detection with the cut back to the page size, blank-page
+// detection and text binarisation. Not built yet, leaving the page unchanged:
+// background removal, black borders and stains, binding holes, black
+// background, content centring, the two edge cuts, red stamps, background
+// recolouring, the upright turn by text direction, colour removal, the fixed
+// output size and
 // the inspection checks (no check bits).
 class CPipelineSteps : public IPipelineSteps {
  public:

@@ -1,12 +1,11 @@
 // Text binarisation: the whole page on grey pages, pictures and red parts
 // kept on colour pages.
-#include "analysis/TextBinarizer.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
+#include "analysis/TextBinarizer.h"
 #include "imaging/ColourMarks.h"
 #include "tests/analysis/AnalysisFixtures.h"
 
@@ -77,9 +76,9 @@ TEST(TextBinarizer, GreyPageIsBinarisedWholeWithoutPictures) {
   EXPECT_EQ(run.binarizer.PictureCount(), 0u);
   for (int y = 0; y < 500; ++y)
     for (int x = 0; x < 500; ++x) ASSERT_TRUE(run.grey.Row(y)[x] == 0 || run.grey.Row(y)[x] == 255);
-  EXPECT_EQ(run.grey.Row(30)[21], 0);     // a stroke
-  EXPECT_EQ(run.grey.Row(10)[10], 255);   // paper
-  EXPECT_EQ(run.grey.Row(300)[101], 0);   // the block's edge
+  EXPECT_EQ(run.grey.Row(30)[21], 0);    // a stroke
+  EXPECT_EQ(run.grey.Row(10)[10], 255);  // paper
+  EXPECT_EQ(run.grey.Row(300)[101], 0);  // the block's edge
   EXPECT_TRUE(run.binarizer.Marks().empty());
 }
 
@@ -103,14 +102,15 @@ TEST(TextBinarizer, RedKeepsItsColourAndTheNearMissesDoNot) {
     Bgr colour;
     bool kept;
   } cases[] = {
-      {{0, 0, 255}, true},      // pure red
-      {{240, 240, 255}, false}, // pink: (255 - 240) / 255 is below 0.15
-      {{0, 240, 255}, false},   // orange: largest minus middle is 15
-      {{215, 0, 250}, true},    // magenta-red: largest minus middle 35, saturation 1.0
-      {{40, 200, 60}, false},   // green: coloured, but red is not the largest
+      {{0, 0, 255}, true},       // pure red
+      {{240, 240, 255}, false},  // pink: (255 - 240) / 255 is below 0.15
+      {{0, 240, 255}, false},    // orange: largest minus middle is 15
+      {{215, 0, 250}, true},     // magenta-red: largest minus middle 35, saturation 1.0
+      {{40, 200, 60}, false},    // green: coloured, but red is not the largest
   };
   ImageBuffer colour(400, 60, 24, 220);
-  for (size_t i = 0; i < std::size(cases); ++i) SetPixel(colour, 40 + 80 * static_cast<int>(i), 30, cases[i].colour);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    SetPixel(colour, 40 + 80 * static_cast<int>(i), 30, cases[i].colour);
   Page run{GreyOfPage(colour), colour, {}};
   run.Binarize(300, false, true);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -138,7 +138,8 @@ TEST(TextBinarizer, TheBlockAroundARedPixelDependsOnTheDpi) {
     const int r = dpi == 300 ? 2 : 0;
     for (int y = 34; y <= 46; ++y)
       for (int x = 34; x <= 46; ++x) {
-        const bool inBlock = (x == 40 && y == 40) || (x >= 40 - r && x <= 40 + r - 1 && y >= 40 - r && y <= 40 + r - 1);
+        const bool inBlock =
+            (x == 40 && y == 40) || (x >= 40 - r && x <= 40 + r - 1 && y >= 40 - r && y <= 40 + r - 1);
         const Bgr after = PixelAt(run.colour, x, y);
         if (inBlock)
           EXPECT_EQ(after, PixelAt(colour, x, y)) << dpi << " " << x << "," << y;

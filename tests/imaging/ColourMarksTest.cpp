@@ -1,11 +1,10 @@
 // The shared colour-pixel test and the widening of its marks.
-#include "imaging/ColourMarks.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/Image.h"
+#include "imaging/ColourMarks.h"
 
 namespace velodoc {
 namespace {
@@ -32,8 +31,8 @@ TEST(ColourMarks, ColourTestWithItsLimits) {
 
 TEST(ColourMarks, MarkingCountsAndClears) {
   // 3 x 2 BGR pixels (row stride 12): red, grey, magenta-red / grey, red, white.
-  std::vector<uint8_t> bgr = {0, 0, 255, 128, 128, 128, 215, 0, 250, 0, 0, 0,
-                              128, 128, 128, 0, 0, 200, 255, 255, 255, 0, 0, 0};
+  std::vector<uint8_t> bgr = {0,   0,   255, 128, 128, 128, 215, 0,   250, 0, 0, 0,
+                              128, 128, 128, 0,   0,   200, 255, 255, 255, 0, 0, 0};
   std::vector<uint8_t> marks(8, 7);
   EXPECT_EQ(MarkColourPixels(bgr.data(), 3, 2, {0.15f, 25, true}, marks.data()), 3);
   EXPECT_EQ(marks, (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 0}));
