@@ -463,27 +463,26 @@ void CBatchController::OnCheckResult(BatchMessage& message) {
   GetRelativePath(m_strBatchSrcDir, source, relative);
   const InspectionMeasurements m = engine->Measurements();
   if (!m_inspection) return;
-  static constexpr int32_t kBits[] = {0x1, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
-  for (const int32_t bit : kBits) {
+  for (const int32_t bit : kCheckBitOrder) {
     if (!(m.checkBits & bit)) continue;
-    BatchCheckItem item;
+    DetectResultItem item;
     item.path = relative;
     item.type = bit;
     switch (bit) {
-      case 0x1: item.skewAngle = m.skewAngle; break;
-      case 0x4: item.borderArea = m.borderArea; break;
-      case 0x8: item.stainArea = m.stainArea; break;
-      case 0x10: item.blankPage = m.blankPage; break;
-      case 0x20: item.textAngle = m.textAngle; break;
-      case 0x40:
-        item.sizeType = m.sizeClass;
-        item.width = m.width;
-        item.height = m.height;
+      case kCheckSkew: item.angle = m.skewAngle; break;
+      case kCheckBlackBorder: item.blackborderarea = m.borderArea; break;
+      case kCheckStains: item.stainsarea = m.stainArea; break;
+      case kCheckBlankPage: item.isblankpage = m.blankPage; break;
+      case kCheckTextAngle: item.textangle = m.textAngle; break;
+      case kCheckPaperSize:
+        item.sizetype = m.sizeClass;
+        item.w = m.width;
+        item.h = m.height;
         break;
-      case 0x80:
+      case kCheckDpi:
         item.dpi = m.dpi;
-        item.width = m.width;
-        item.height = m.height;
+        item.w = m.width;
+        item.h = m.height;
         break;
       default: break;
     }

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "inspection/DetectResult.h"
+
 namespace velodoc {
 
 class CBatchMessagePump;
+class IInspectionResults;
 
 // The window's inputs of a start, read when the start is asked for.
 struct BatchInputs {
@@ -52,6 +55,9 @@ class IBatchView {
   virtual void AddBlankPageRow(const std::string& /*path*/, const std::string& /*fileName*/) {}
   // WM_OPEN_MANUAL_DLG.
   virtual void OpenManualWindow() {}
+  // The inspection results the window keeps (its inspection model), handed
+  // to the controller it builds; null: an inspection keeps nothing.
+  virtual IInspectionResults* InspectionResults() { return nullptr; }
 };
 
 // The batch controller as the window sees it.
@@ -84,27 +90,10 @@ class IBatchControl {
 // Builds the window's controller; the window passes itself.
 using BatchControlFactory = std::function<std::unique_ptr<IBatchControl>(IBatchView& view)>;
 
-// One inspection result of one check: the path relative to the inspected
-// folder, the check's bit and only that check's values.
-struct BatchCheckItem {
-  std::string path;
-  int32_t type = 0;
-  float skewAngle = 0.0f;
-  int32_t whiteEdge = 0;
-  int32_t manual = 0;
-  float borderArea = 0.0f;
-  float stainArea = 0.0f;
-  int32_t blankPage = 0;
-  int32_t textAngle = 0;
-  int32_t sizeType = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t dpi = 0;
-};
-
 // The inspection's result list, its run header, the earlier result file to
-// continue and the result file. The inspection subsystem implements it over
-// its own list; CInspectionRecorder keeps the items in memory.
+// continue and the result file. CInspectionResults (app/InspectionResults.h)
+// implements it over the inspection model; CInspectionRecorder keeps the
+// measurements in memory as they arrive.
 class IInspectionResults {
  public:
   virtual ~IInspectionResults() = default;
@@ -120,7 +109,9 @@ class IInspectionResults {
   virtual std::string LoadedHeaderFolder() const = 0;
   // The items' paths (relative to the inspected folder).
   virtual std::vector<std::string> ItemPaths() const = 0;
-  virtual void AddDetectResult(const BatchCheckItem& item) = 0;
+  // One measurement: the image's relative path, exactly one check bit and
+  // that bit's values, every other field 0.
+  virtual void AddDetectResult(const DetectResultItem& item) = 0;
   // Writes the result file (nothing for an empty list).
   virtual void SaveDetectResults() = 0;
 };
@@ -140,18 +131,18 @@ class CInspectionRecorder : public IInspectionResults {
   std::string LoadedHeaderFolder() const override { return m_loadedFolder; }
   std::vector<std::string> ItemPaths() const override {
     std::vector<std::string> paths;
-    for (const BatchCheckItem& item : m_items) paths.push_back(item.path);
+    for (const DetectResultItem& item : m_items) paths.push_back(item.path);
     return paths;
   }
-  void AddDetectResult(const BatchCheckItem& item) override { m_items.push_back(item); }
+  void AddDetectResult(const DetectResultItem& item) override { m_items.push_back(item); }
   void SaveDetectResults() override { ++m_nSaves; }
 
-  const std::vector<BatchCheckItem>& Items() const { return m_items; }
+  const std::vector<DetectResultItem>& Items() const { return m_items; }
   int FoundCount() const { return m_nFound; }
   int SaveCount() const { return m_nSaves; }
   int HeaderFills() const { return m_nHeaderFills; }
   void SetLoadedHeaderFolder(std::string folder) { m_loadedFolder = std::move(folder); }
-  void SetItems(std::vector<BatchCheckItem> items) { m_items = std::move(items); }
+  void SetItems(std::vector<DetectResultItem> items) { m_items = std::move(items); }
 
  private:
   std::string m_folder;
@@ -159,7 +150,7 @@ class CInspectionRecorder : public IInspectionResults {
   int m_nFound = 0;
   int m_nSaves = 0;
   int m_nHeaderFills = 0;
-  std::vector<BatchCheckItem> m_items;
+  std::vector<DetectResultItem> m_items;
 };
 
 }  // namespace velodoc

@@ -1,7 +1,7 @@
 #include "app/MainWindowTexts.h"
 
+#include "core/DetectSettings.h"
 #include "core/Operations.h"
-#include "inspection/DetectSettings.h"
 
 namespace velodoc {
 
@@ -112,33 +112,30 @@ const std::vector<CheckItemBox>& CheckItemBoxes() {
   return boxes;
 }
 
-int CheckItemFlag(int control) {
-  const DetectSettings& d = TheDetectSettings();
+namespace {
+
+// The check bit of an inspection box (0 for another control).
+int32_t CheckItemBit(int control) {
   switch (control) {
-    case 5148: return d.angleCheck;
-    case 5150: return d.blackBorderCheck;
-    case 5151: return d.stainsCheck;
-    case 5152: return d.blankPageCheck;
-    case 1116: return d.textAngleCheck;
-    case 1117: return d.sizeCheck;
-    case 1298: return d.dpiCheck;
+    case 5148: return kCheckSkew;
+    case 5150: return kCheckBlackBorder;
+    case 5151: return kCheckStains;
+    case 5152: return kCheckBlankPage;
+    case 1116: return kCheckTextAngle;
+    case 1117: return kCheckPaperSize;
+    case 1298: return kCheckDpi;
     default: return 0;
   }
 }
 
+}  // namespace
+
+int CheckItemFlag(int control) {
+  return TheDetectSettings().CheckEnabled(CheckItemBit(control)) ? 1 : 0;
+}
+
 void SetCheckItemFlag(int control, int value) {
-  DetectSettings& d = TheDetectSettings();
-  const auto byte = static_cast<uint8_t>(value);
-  switch (control) {
-    case 5148: d.angleCheck = byte; break;
-    case 5150: d.blackBorderCheck = byte; break;
-    case 5151: d.stainsCheck = byte; break;
-    case 5152: d.blankPageCheck = byte; break;
-    case 1116: d.textAngleCheck = byte; break;
-    case 1117: d.sizeCheck = byte; break;
-    case 1298: d.dpiCheck = value; break;
-    default: break;
-  }
+  TheDetectSettings().SetCheckEnabled(CheckItemBit(control), value != 0);
 }
 
 }  // namespace velodoc

@@ -67,24 +67,6 @@ bool CreateFolderChain(const std::string& path) {
   return true;
 }
 
-std::string GetFileNameFromPath(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool GetRelativePath(const std::string& root, const std::string& path, std::string& out) {
-  if (root.empty() || path.find(root) == std::string::npos) return false;
-  // The root's bytes and the one character behind it (the separator, as
-  // callers pass paths that begin with the root), never half a character.
-  size_t cut = root.size();
-  if (cut < path.size()) {
-    const auto lead = static_cast<unsigned char>(path[cut]);
-    cut += lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-  }
-  out = cut < path.size() ? path.substr(cut) : std::string();
-  return true;
-}
-
 std::string NormaliseFolderText(const std::string& text) {
   if (text.empty()) return {};
   std::error_code ec;

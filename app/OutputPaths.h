@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PathText.h"
+
 namespace velodoc {
 
 // The image extensions of a batch, in this order.
@@ -35,15 +37,6 @@ std::string ConvertedOutputName(const std::string& name, int32_t fileType);
 // an empty path or a bare root ("/"), and when a level cannot be created (a file
 // of that name, no permission); the levels made before stay.
 bool CreateFolderChain(const std::string& path);
-
-// The text behind the last "/" (empty for a path ending in "/"), or the whole
-// path when it has none.
-std::string GetFileNameFromPath(const std::string& path);
-
-// `path` without the root's characters and the one character behind them when
-// `root` is not empty and occurs in `path` (a path that is the root itself
-// gives ""); false (and `out` unchanged) otherwise.
-bool GetRelativePath(const std::string& root, const std::string& path, std::string& out);
 
 // A folder text as the batch uses it: absolute, without "." and ".." steps and
 // without a trailing "/" (the root "/" stays "/"). Empty stays empty.

@@ -13,7 +13,8 @@ std::unique_ptr<IBatchControl> MakeMainWindowBatch(IBatchView& view,
                                                    std::unique_ptr<IPageEngineFactory> engines) {
   BatchControllerOptions options;
   options.appName = ui::ApplicationName();  // the caption of the boxes that carry the program's name
-  return std::make_unique<CBatchController>(view, std::move(engines), nullptr, std::move(options));
+  return std::make_unique<CBatchController>(view, std::move(engines), view.InspectionResults(),
+                                            std::move(options));
 }
 
 std::unique_ptr<IBatchControl> MakeProgramBatch(IBatchView& view) {

@@ -12,7 +12,8 @@ namespace velodoc {
 
 class CVelodocDlg;
 
-// The main window's batch: the batch controller over these engines.
+// The main window's batch: the batch controller over these engines and the
+// view's inspection results.
 std::unique_ptr<IBatchControl> MakeMainWindowBatch(IBatchView& view,
                                                    std::unique_ptr<IPageEngineFactory> engines);
 // The same over the program's engines (MakeProgramEngineFactory).

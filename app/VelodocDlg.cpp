@@ -404,6 +404,7 @@ void CVelodocDlg::OnInitDialog() {
 
   // Work folder: found, else created.
   m_workFolder = FindOrCreateWorkFolder(CurrentConfigLocations());
+  m_inspection.SetWorkFolder(m_workFolder);
 
   setWindowTitle(CaptionText());
 
@@ -607,6 +608,7 @@ BatchInputs CVelodocDlg::ReadBatchInputs() {
   in.autoDetect = static_cast<QCheckBox*>(Control(5146))->isChecked();
   in.concurrency = SelectedConcurrency();
   in.processTab = m_bProcessTab;
+  in.continuationFile = m_inspection.ResumeResultPath();
   return in;
 }
 

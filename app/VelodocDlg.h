@@ -13,7 +13,9 @@
 #include <string>
 
 #include "app/BatchView.h"
+#include "app/InspectionResults.h"
 #include "core/MainWindowServices.h"
+#include "inspection/InspectionModel.h"
 #include "platform/ui/UiServices.h"
 
 class QAction;
@@ -91,6 +93,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void SetStartButton(const std::string& text, bool enabled) override;
   void ShowLiveResultButton(bool show) override;
   void OpenManualWindow() override;
+  // The inspection results of the window's model, handed to its controller.
+  IInspectionResults* InspectionResults() override { return &m_inspectionResults; }
+
+  // --- The inspection windows' data: the settings window's run header and
+  // resume file, the result browser's header, list and file, the run's list.
+  CInspectionModel& InspectionModel() { return m_inspection; }
 
   // --- Check boxes, order text, tabs and language.
   void SyncOperationChecks() override;
@@ -196,6 +204,8 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // rather than a child, so that the main window's controls stay its own.
   std::unique_ptr<CSettingDlg> m_dlgSetting;
 
+  CInspectionModel m_inspection;  // before the batch, which uses it
+  CInspectionResults m_inspectionResults{m_inspection};
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;

@@ -1,7 +1,9 @@
 #include "core/NumberFormat.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <system_error>
 
@@ -76,6 +78,12 @@ double ParseDoubleLenient(std::string_view text) {
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ec != std::errc() || !std::isfinite(v)) return 0.0;
   return v;
+}
+
+double ParseDoubleAsAtof(const char* text) {
+  if (!text) return 0.0;
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c ? strtod_l(text, nullptr, c) : std::strtod(text, nullptr);
 }
 
 }  // namespace velodoc

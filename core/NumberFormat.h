@@ -21,4 +21,9 @@ std::optional<double> ParseDouble(std::string_view text);
 int ParseIntLenient(std::string_view text);
 double ParseDoubleLenient(std::string_view text);
 
+// atof in the C locale: the number at the start of the text after blanks, 0
+// when there is none; unlike ParseDoubleLenient it keeps "nan" and "inf" and
+// gives infinity for a number too large for a double.
+double ParseDoubleAsAtof(const char* text);
+
 }  // namespace velodoc

@@ -17,11 +17,16 @@ pugi::xml_node NewXmlDocument(pugi::xml_document& doc, const char* rootName) {
 }
 
 bool SaveXmlDocument(const pugi::xml_document& doc, const std::filesystem::path& path) {
+  // The declaration is written here, once, whatever the document holds: a
+  // declaration node of the document (a new one, or one read from a file) is
+  // left out, so that no file gets two.
   std::ostringstream os;
-  doc.save(os, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-  // The declaration is written here, so every file has it whatever the
-  // document holds.
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + os.str();
+  os << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+    if (node.type() != pugi::node_declaration)
+      node.print(os, "  ", pugi::format_default, pugi::encoding_utf8);
+  }
+  const std::string text = os.str();
   return WriteFileBytesAtomically(path, text.data(), text.size());
 }
 

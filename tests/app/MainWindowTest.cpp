@@ -18,11 +18,11 @@
 #include "app/MainWindowTexts.h"
 #include "app/VelodocApp.h"
 #include "app/VelodocDlg.h"
+#include "core/DetectSettings.h"
 #include "core/Files.h"
 #include "core/Messages.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
-#include "inspection/DetectSettings.h"
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/UiRecorder.h"
@@ -335,15 +335,15 @@ TEST_F(MainWindow, InspectionBoxesAndTheirItemText) {
   EXPECT_EQ(Text(dlg, 1211), "倾斜检测") << "at start-up only the skew item is on";
   Box(dlg, 5150)->click();
   Box(dlg, 1298)->click();
-  EXPECT_EQ(TheDetectSettings().blackBorderCheck, 1);
-  EXPECT_EQ(TheDetectSettings().dpiCheck, 1);
+  EXPECT_TRUE(TheDetectSettings().blackbordercheck);
+  EXPECT_TRUE(TheDetectSettings().dpicheck);
   EXPECT_EQ(Text(dlg, 1211), "倾斜检测  、  黑边检测  、  DPI检测");
   for (int id : {5148, 5150, 1298}) Box(dlg, id)->click();
   EXPECT_EQ(Text(dlg, 1211), "无");
   for (int id : kInspectionBoxes) EXPECT_FALSE(Box(dlg, id)->isChecked());
 
   DetectSettings& d = TheDetectSettings();
-  d.stainsCheck = d.blankPageCheck = d.textAngleCheck = d.sizeCheck = 1;
+  d.stainscheck = d.blankcheck = d.textanglecheck = d.sizecheck = true;
   dlg.SyncCheckItemChecks();
   EXPECT_EQ(Text(dlg, 1211), "污点检测  、  白页检测  、  文本倒置检测  、  幅面尺寸检测");
   for (int id : {5151, 5152, 1116, 1117}) EXPECT_TRUE(Box(dlg, id)->isChecked()) << id;

@@ -574,18 +574,18 @@ TEST(BatchInspection, MeasurementsBecomeOneItemPerCheck) {
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].path, "s/a.jpg");
   EXPECT_EQ(items[0].type, 0x1);
-  EXPECT_FLOAT_EQ(items[0].skewAngle, 1.5f);
-  EXPECT_EQ(items[0].width, 0);
+  EXPECT_FLOAT_EQ(items[0].angle, 1.5f);
+  EXPECT_EQ(items[0].w, 0);
   EXPECT_EQ(items[1].type, 0x10);
-  EXPECT_EQ(items[1].blankPage, 1);
+  EXPECT_EQ(items[1].isblankpage, 1);
   EXPECT_EQ(items[2].type, 0x40);
-  EXPECT_EQ(items[2].sizeType, 4);
-  EXPECT_EQ(items[2].width, 2480);
+  EXPECT_EQ(items[2].sizetype, 4);
+  EXPECT_EQ(items[2].w, 2480);
   EXPECT_EQ(items[2].dpi, 0);
   EXPECT_EQ(items[3].type, 0x80);
   EXPECT_EQ(items[3].dpi, 300);
-  EXPECT_EQ(items[3].height, 3508);
-  EXPECT_FLOAT_EQ(items[3].borderArea, 0.0f);
+  EXPECT_EQ(items[3].h, 3508);
+  EXPECT_FLOAT_EQ(items[3].blackborderarea, 0.0f);
   EXPECT_EQ(h.inspection.SaveCount(), 1);
   EXPECT_EQ(h.inspection.FoundCount(), 1);
   EXPECT_EQ(h.inspection.InspectedFolder(), PathToUtf8(dir.path() / "box"));
@@ -620,7 +620,7 @@ TEST(BatchInspection, NoCheckStillFinishesAndOutsideTheFolderGivesAnEmptyPath) {
   h.controller.Pump().DispatchPending();
   ASSERT_EQ(h.inspection.Items().size(), 1u);
   EXPECT_EQ(h.inspection.Items()[0].path, "");
-  EXPECT_EQ(h.inspection.Items()[0].textAngle, 90);
+  EXPECT_EQ(h.inspection.Items()[0].textangle, 90);
   EXPECT_EQ(world.alive.load(), 0);
 }
 
@@ -629,7 +629,7 @@ TEST(BatchInspection, ContinuationMarksEarlierImagesDone) {
   for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) WriteFile(dir.path() / f, GoodPage("jpg", f));
   Harness h({}, true);
   h.inspection.SetLoadedHeaderFolder(dir.str());
-  BatchCheckItem earlier;
+  DetectResultItem earlier;
   earlier.path = "a.jpg";
   earlier.type = 0x1;
   h.inspection.SetItems({earlier});

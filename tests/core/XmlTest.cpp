@@ -21,7 +21,8 @@ TEST(Xml, DeclarationAndRoundTrip) {
   std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text.str();
+  EXPECT_EQ(text.str().rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>", 0), 0u) << text.str();
+  EXPECT_EQ(text.str().find("<?xml", 1), std::string::npos) << "one declaration";
   EXPECT_NE(text.str().find("colorsatuation=\"0.15\""), std::string::npos);
 
   pugi::xml_document back;

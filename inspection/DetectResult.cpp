@@ -1,0 +1,154 @@
+#include "inspection/DetectResult.h"
+
+#include <cmath>
+
+#include "core/NumberFormat.h"
+
+namespace velodoc {
+
+namespace {
+
+constexpr const char* kPassed = "合格";
+constexpr const char* kFailed = "失败";
+
+// |limit| > |value|; false when either is NaN.
+bool WithinLimit(float limit, float value) {
+  return std::fabs(limit) > std::fabs(value);
+}
+
+bool DpiAccepted(int32_t dpi, int32_t flag) {
+  return (dpi == 200 && (flag & 1)) || (dpi == 300 && (flag & 2)) || (dpi == 600 && (flag & 4));
+}
+
+bool SizeAccepted(int32_t sizetype, int32_t flag) {
+  return (sizetype == kPaperA2 || sizetype == kPaperA3 || sizetype == kPaperA4) && (flag & sizetype);
+}
+
+}  // namespace
+
+bool IsCheckPassed(const DetectResultHeader& header, const DetectResultItem& item, int32_t bit) {
+  switch (bit) {
+    case kCheckSkew: return WithinLimit(header.validanglemax, item.angle);
+    case kCheckBlackBorder: return WithinLimit(header.blackbordervalidareamax, item.blackborderarea);
+    case kCheckStains: return WithinLimit(header.stainsvalidareamax, item.stainsarea);
+    case kCheckBlankPage: return item.isblankpage == 0;
+    case kCheckTextAngle: return item.textangle == 0;
+    case kCheckPaperSize: return SizeAccepted(item.sizetype, header.sizevalidflag);
+    case kCheckDpi: return DpiAccepted(item.dpi, header.dpivalidflag);
+    default: return true;
+  }
+}
+
+bool IsCheckItemPassed(const DetectResultHeader& header, const DetectResultItem& item) {
+  bool passed = true;
+  for (const int32_t bit : kCheckBitOrder) {
+    if (item.type & bit) passed = IsCheckPassed(header, item, bit) && passed;
+  }
+  return passed;
+}
+
+void FormatCheckItemText(const DetectResultHeader& header, const DetectResultItem& item, std::string& text) {
+  for (const int32_t bit : kCheckBitOrder) {
+    if (!(item.type & bit)) continue;
+    const char* verdict = IsCheckPassed(header, item, bit) ? kPassed : kFailed;
+    auto measured = [&](const char* title, const char* label, float value, float limit) {
+      text += title;
+      text += label;
+      text += FormatFloat2(value);
+      text += "    合格线: ";
+      text += FormatFloat2(limit);
+    };
+    switch (bit) {
+      case kCheckSkew: measured("倾斜检测:\r\n", "    角度: ", item.angle, header.validanglemax); break;
+      case kCheckBlackBorder:
+        measured("黑边检测:\r\n", "    面积: ", item.blackborderarea, header.blackbordervalidareamax);
+        break;
+      case kCheckStains:
+        measured("污点检测:\r\n", "    面积: ", item.stainsarea, header.stainsvalidareamax);
+        break;
+      case kCheckBlankPage: text += "白页检测:\r\n"; break;
+      case kCheckTextAngle: text += "文本倒置检测:\r\n"; break;
+      case kCheckPaperSize: text += "幅面尺寸检测:\r\n"; break;
+      case kCheckDpi:
+        text += "Dpi检测:\r\n";
+        text += "    Dpi: ";
+        text += FormatInt(item.dpi);
+        break;
+      default: break;
+    }
+    text += "    结果: ";
+    text += verdict;
+    text += "\r\n\r\n";
+  }
+}
+
+void FillDetectResultHeader(DetectResultHeader& header, const DetectSettings& settings,
+                            const CDetectResultList& list) {
+  header = DetectResultHeader{};
+  header.version = 1;
+  header.path = settings.path;
+  header.searchcnt = settings.searchcnt;
+  header.detectcnt = static_cast<int32_t>(list.size());
+  header.type = settings.CheckBits();
+  header.validanglemax = settings.validanglemax;
+  header.blackbordervalidareamax = static_cast<float>(settings.blackbordervalidareamax);
+  header.stainsvalidareamax = static_cast<float>(settings.stainsvalidareamax);
+  header.sizevalidflag = settings.sizevalidflag;
+  header.dpivalidflag = kRunDpiValidFlag;
+}
+
+size_t CDetectResultList::Find(const std::string& path) const {
+  const auto it = m_index.find(path);
+  return it == m_index.end() ? npos : it->second;
+}
+
+void CDetectResultList::Append(DetectResultItem item) {
+  m_index.emplace(item.path, m_items.size());  // an earlier item of that path stays the one found
+  m_items.push_back(std::move(item));
+}
+
+void CDetectResultList::Clear() {
+  m_items.clear();
+  m_index.clear();
+}
+
+void CDetectResultList::Reserve(size_t count) {
+  m_items.reserve(count);
+  m_index.reserve(count);
+}
+
+void CDetectResultList::Merge(const DetectResultItem& m, const DetectResultHeader& judgeBy) {
+  const size_t at = Find(m.path);
+  if (at == npos) {
+    DetectResultItem added = m;
+    added.manualproc = IsCheckItemPassed(judgeBy, added) ? kManualPasses : kManualFails;
+    Append(std::move(added));
+    return;
+  }
+  DetectResultItem& stored = m_items[at];
+  switch (m.type) {
+    case kCheckSkew: stored.angle = m.angle; break;
+    case kCheckBlackBorder: stored.blackborderarea = m.blackborderarea; break;
+    case kCheckStains: stored.stainsarea = m.stainsarea; break;
+    case kCheckBlankPage: stored.isblankpage = m.isblankpage; break;
+    case kCheckTextAngle: stored.textangle = m.textangle; break;
+    case kCheckPaperSize:
+      // A size measurement carries dpi 0: the stored dpi is 0 until a DPI
+      // measurement arrives.
+      stored.sizetype = m.sizetype;
+      stored.w = m.w;
+      stored.h = m.h;
+      stored.dpi = m.dpi;
+      break;
+    case kCheckDpi:
+      stored.dpi = m.dpi;
+      stored.w = m.w;
+      stored.h = m.h;
+      break;
+    default: break;
+  }
+  stored.type |= m.type;
+  stored.manualproc = IsCheckItemPassed(judgeBy, stored) ? kManualPasses : kManualFails;
+}
+
+}  // namespace velodoc
