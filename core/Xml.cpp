@@ -1,6 +1,6 @@
 #include "core/Xml.h"
 
-#include <sstream>
+#include <fstream>
 
 #include "core/Files.h"
 #include "core/NumberFormat.h"
@@ -20,14 +20,17 @@ bool SaveXmlDocument(const pugi::xml_document& doc, const std::filesystem::path&
   // The declaration is written here, once, whatever the document holds: a
   // declaration node of the document (a new one, or one read from a file) is
   // left out, so that no file gets two.
-  std::ostringstream os;
-  os << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
-    if (node.type() != pugi::node_declaration)
-      node.print(os, "  ", pugi::format_default, pugi::encoding_utf8);
-  }
-  const std::string text = os.str();
-  return WriteFileBytesAtomically(path, text.data(), text.size());
+  return ReplaceFileAtomically(path, [&doc](const std::filesystem::path& tmp) {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    for (pugi::xml_node node = doc.first_child(); node; node = node.next_sibling()) {
+      if (node.type() != pugi::node_declaration)
+        node.print(out, "  ", pugi::format_default, pugi::encoding_utf8);
+    }
+    out.close();
+    return static_cast<bool>(out);
+  });
 }
 
 bool LoadXmlDocument(pugi::xml_document& doc, const std::filesystem::path& path) {
@@ -51,6 +54,16 @@ void SetAttrFloat2(pugi::xml_node node, const char* name, double value) {
 }
 void SetAttrFlag(pugi::xml_node node, const char* name, bool value) {
   SetAttrText(node, name, value ? "1" : "0");
+}
+
+void AppendAttrText(pugi::xml_node node, const char* name, const char* value) {
+  node.append_attribute(name).set_value(value);
+}
+void AppendAttrInt(pugi::xml_node node, const char* name, long long value) {
+  AppendAttrText(node, name, FormatInt(value).c_str());
+}
+void AppendAttrFloat2(pugi::xml_node node, const char* name, double value) {
+  AppendAttrText(node, name, FormatFloat2(value).c_str());
 }
 
 bool GetAttrText(pugi::xml_node node, const char* name, std::string& value) {

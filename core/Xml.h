@@ -24,6 +24,12 @@ void SetAttrFloat2(pugi::xml_node node, const char* name, double value);
 void SetAttrFlag(pugi::xml_node node, const char* name, bool value);
 void SetAttrText(pugi::xml_node node, const char* name, const std::string& value);
 
+// The same for a node being built: the attribute is appended without a look
+// for one of that name (a file of many elements is built in linear time).
+void AppendAttrInt(pugi::xml_node node, const char* name, long long value);
+void AppendAttrFloat2(pugi::xml_node node, const char* name, double value);
+void AppendAttrText(pugi::xml_node node, const char* name, const char* value);
+
 // Attribute readers: a missing attribute leaves `value` unchanged and gives false.
 bool GetAttrInt(pugi::xml_node node, const char* name, int& value);
 bool GetAttrFloat(pugi::xml_node node, const char* name, float& value);

@@ -1,6 +1,7 @@
 #include "inspection/DetectResult.h"
 
 #include <cmath>
+#include <functional>
 
 #include "core/NumberFormat.h"
 
@@ -97,24 +98,53 @@ void FillDetectResultHeader(DetectResultHeader& header, const DetectSettings& se
   header.dpivalidflag = kRunDpiValidFlag;
 }
 
+size_t CDetectResultList::SlotOf(const std::string& path, size_t hash) const {
+  const size_t mask = m_slots.size() - 1;
+  const auto tag = static_cast<uint32_t>(hash >> 32) | 1u;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = m_slots[i];
+    if (slot.position == 0) return i;
+    if (slot.tag == tag && m_items[slot.position - 1].path == path) return i;
+  }
+}
+
 size_t CDetectResultList::Find(const std::string& path) const {
-  const auto it = m_index.find(path);
-  return it == m_index.end() ? npos : it->second;
+  if (m_slots.empty()) return npos;
+  const Slot& slot = m_slots[SlotOf(path, std::hash<std::string>{}(path))];
+  return slot.position == 0 ? npos : slot.position - 1;
+}
+
+void CDetectResultList::Index(size_t position) {
+  const std::string& path = m_items[position].path;
+  const size_t hash = std::hash<std::string>{}(path);
+  Slot& slot = m_slots[SlotOf(path, hash)];
+  if (slot.position != 0) return;  // an earlier item of that path stays the one found
+  slot.position = static_cast<uint32_t>(position + 1);
+  slot.tag = static_cast<uint32_t>(hash >> 32) | 1u;
+}
+
+void CDetectResultList::GrowIndex(size_t forItems) {
+  size_t capacity = 16;
+  while (capacity < 2 * forItems) capacity *= 2;
+  if (capacity <= m_slots.size()) return;
+  m_slots.assign(capacity, Slot{});
+  for (size_t i = 0; i < m_items.size(); ++i) Index(i);
 }
 
 void CDetectResultList::Append(DetectResultItem item) {
-  m_index.emplace(item.path, m_items.size());  // an earlier item of that path stays the one found
+  GrowIndex(m_items.size() + 1);
   m_items.push_back(std::move(item));
+  Index(m_items.size() - 1);
 }
 
 void CDetectResultList::Clear() {
   m_items.clear();
-  m_index.clear();
+  m_slots.clear();
 }
 
 void CDetectResultList::Reserve(size_t count) {
   m_items.reserve(count);
-  m_index.reserve(count);
+  GrowIndex(count);
 }
 
 void CDetectResultList::Merge(const DetectResultItem& m, const DetectResultHeader& judgeBy) {

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "core/DetectSettings.h"
@@ -127,8 +126,18 @@ class CDetectResultList {
   bool operator==(const CDetectResultList& other) const { return m_items == other.m_items; }
 
  private:
+  // The index: an open-addressing table of item positions (+1; 0 is an empty
+  // slot) with a part of each path's hash, so that no path is held twice.
+  struct Slot {
+    uint32_t position = 0;
+    uint32_t tag = 0;
+  };
+  size_t SlotOf(const std::string& path, size_t hash) const;  // its slot, or the empty slot it would take
+  void Index(size_t position);                                // the item at `position`, unless its path is in
+  void GrowIndex(size_t forItems);
+
   std::vector<DetectResultItem> m_items;
-  std::unordered_map<std::string, size_t> m_index;  // path -> first position
+  std::vector<Slot> m_slots;  // a power of two, at most half full
 };
 
 }  // namespace velodoc

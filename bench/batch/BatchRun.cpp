@@ -1,9 +1,17 @@
 // batch_run SRC DST [--workers N] [--ops 0x2,0x1000,...] [--subdirs] [--reprocess] [--beside-source]
+// batch_run SRC [DST] --inspect [--checks 0x1,0x10,0x40,0x80] [--continue FILE] [--workers N] [--subdirs]
 //
 // Runs one processing batch of the batch controller over a folder without the
 // window: the operations given by their ids run with their default
 // parameters. Prints the progress and completion texts as the window shows
 // them and, last, "pages/s: X".
+//
+// With --inspect it runs an inspection batch instead, every image of the
+// folder again: --checks turns on the inspection items by their check bits
+// (default the skew item alone, 0 none) with the criteria's start values,
+// --continue continues an earlier result file. The result file goes to the
+// "check" folder of the configuration folder; after the completion text it
+// prints "result file: PATH" ("result file: -" when none was written).
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -13,8 +21,13 @@
 #include <vector>
 
 #include "app/BatchController.h"
+#include "app/InspectionResults.h"
+#include "core/ConfigFolder.h"
+#include "core/DetectSettings.h"
+#include "core/Files.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
+#include "inspection/InspectionModel.h"
 
 using namespace velodoc;
 
@@ -23,7 +36,9 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: batch_run SRC DST [--workers N] [--ops 0x2,0x1000,...] [--subdirs] [--reprocess] "
-               "[--beside-source]\n");
+               "[--beside-source]\n"
+               "       batch_run SRC [DST] --inspect [--checks 0x1,0x10,0x40,0x80] [--continue FILE] "
+               "[--workers N] [--subdirs]\n");
 }
 
 bool ParseNumber(std::string_view text, long& value) {
@@ -41,6 +56,30 @@ bool KnownOperation(long bit) {
     if (entry.bit == bit) return true;
   }
   return false;
+}
+
+bool KnownCheck(long bit) {
+  for (const int32_t check : kCheckBitOrder) {
+    if (check == bit) return true;
+  }
+  return false;
+}
+
+// A comma-separated list of numbers that `known` accepts; false (with a line
+// on stderr) for the first that it does not.
+bool ParseBitList(std::string_view list, bool (*known)(long), const char* what, std::vector<long>& bits) {
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    long bit = 0;
+    if (!ParseNumber(item, bit) || !known(bit)) {
+      std::fprintf(stderr, "unknown %s: %.*s\n", what, static_cast<int>(item.size()), item.data());
+      return false;
+    }
+    bits.push_back(bit);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return true;
 }
 
 // The window's progress line and boxes on the console.
@@ -72,6 +111,9 @@ int main(int argc, char** argv) {
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<long> ops;
   bool subdirs = false, reprocess = false, beside = false;
+  bool inspect = false, checksGiven = false;
+  std::vector<long> checks;
+  std::string resume;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--workers" && i + 1 < argc) {
@@ -82,18 +124,16 @@ int main(int argc, char** argv) {
       }
       workers = static_cast<int>(n);
     } else if (arg == "--ops" && i + 1 < argc) {
-      std::string_view list = argv[++i];
-      while (!list.empty()) {
-        const size_t comma = list.find(',');
-        long bit = 0;
-        if (!ParseNumber(list.substr(0, comma), bit) || !KnownOperation(bit)) {
-          std::fprintf(stderr, "unknown operation id: %.*s\n", static_cast<int>(list.substr(0, comma).size()),
-                       list.substr(0, comma).data());
-          return 2;
-        }
-        ops.push_back(bit);
-        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-      }
+      if (!ParseBitList(argv[++i], KnownOperation, "operation id", ops)) return 2;
+    } else if (arg == "--inspect") {
+      inspect = true;
+    } else if (arg == "--checks" && i + 1 < argc) {
+      checks.clear();
+      const std::string_view list = argv[++i];
+      if (list != "0" && !ParseBitList(list, KnownCheck, "check bit", checks)) return 2;
+      checksGiven = true;
+    } else if (arg == "--continue" && i + 1 < argc) {
+      resume = argv[++i];
     } else if (arg == "--subdirs") {
       subdirs = true;
     } else if (arg == "--reprocess") {
@@ -107,7 +147,11 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2) {
+  if (positional.size() != 2 && !(inspect && positional.size() == 1)) {
+    Usage();
+    return 2;
+  }
+  if (!inspect && (checksGiven || !resume.empty())) {
     Usage();
     return 2;
   }
@@ -120,20 +164,35 @@ int main(int argc, char** argv) {
   for (long bit : ops) settings.SetEnableFlag(static_cast<int32_t>(bit), 1);
   ResetOperationOrder(OperationOrder());
 
+  // The inspection items asked for, with the criteria's start values.
+  DetectSettings& criteria = TheDetectSettings();
+  criteria = DetectSettings();
+  if (inspect && checksGiven) {
+    for (const int32_t bit : kCheckBitOrder) criteria.SetCheckEnabled(bit, false);
+    for (long bit : checks) criteria.SetCheckEnabled(static_cast<int32_t>(bit), true);
+  }
+  CInspectionModel model(criteria);
+  CInspectionResults results(model);
+  if (inspect) {
+    model.SetWorkFolder(FindOrCreateWorkFolder(CurrentConfigLocations()));
+    model.ResumeResultPath() = resume;
+  }
+
   ConsoleView view;
   view.inputs.srcDir = positional[0];
-  view.inputs.dstDir = positional[1];
-  view.inputs.saveToNewDir = !beside;
+  view.inputs.dstDir = positional.size() > 1 ? positional[1] : std::string();
+  view.inputs.saveToNewDir = !beside && positional.size() > 1;
   view.inputs.includeSubDirs = subdirs;
-  view.inputs.reprocessAll = reprocess;
+  view.inputs.reprocessAll = reprocess || inspect;  // an inspection looks at every image
   view.inputs.concurrency = workers;
-  view.inputs.processTab = true;
+  view.inputs.processTab = !inspect;
+  view.inputs.continuationFile = model.ResumeResultPath();
 
   std::unique_ptr<IPageEngineFactory> factory = MakeProgramEngineFactory();
   BatchControllerOptions options;
   options.requireOperation = false;  // a run without operations measures reading and writing
   options.appName = "batch_run";
-  CBatchController controller(view, *factory, nullptr, options);
+  CBatchController controller(view, *factory, inspect ? &results : nullptr, options);
 
   const auto start = std::chrono::steady_clock::now();
   controller.StartOrStop();
@@ -143,6 +202,10 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int pages = controller.Processed();
+  if (inspect) {
+    const std::string file = PathToUtf8(model.LastResultFile());
+    std::printf("result file: %s\n", file.empty() ? "-" : file.c_str());
+  }
   std::printf("pages/s: %.2f\n", seconds > 0 ? pages / seconds : 0.0);
   return 0;
 }
