@@ -1,6 +1,7 @@
 #include "core/Xml.h"
 
 #include <fstream>
+#include <system_error>
 
 #include "core/Files.h"
 #include "core/NumberFormat.h"
@@ -34,6 +35,9 @@ bool SaveXmlDocument(const pugi::xml_document& doc, const std::filesystem::path&
 }
 
 bool LoadXmlDocument(pugi::xml_document& doc, const std::filesystem::path& path) {
+  // A folder opens as a file of a nonsensical size: only regular files are read.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   pugi::xml_parse_result r = doc.load_file(path.c_str());
   return static_cast<bool>(r);
 }

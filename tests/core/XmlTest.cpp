@@ -47,5 +47,6 @@ TEST(Xml, MalformedFileIsRefused) {
   pugi::xml_document doc;
   EXPECT_FALSE(LoadXmlDocument(doc, file));
   EXPECT_FALSE(LoadXmlDocument(doc, file.string() + ".missing"));
+  EXPECT_FALSE(LoadXmlDocument(doc, fs::temp_directory_path())) << "a folder";
   fs::remove(file);
 }
