@@ -1,5 +1,6 @@
 #include "app/ImageEngine.h"
 
+#include "core/DetectSettings.h"
 #include "core/Files.h"
 #include "core/ScanStepFlags.h"
 #include "engine/ImageProcessor.h"
@@ -10,8 +11,8 @@ namespace {
 
 class CImageEngine : public IPageEngine {
  public:
-  CImageEngine(const BatchRunSetup& setup, const ScanStepFlags& scanSteps)
-      : m_engine(setup.settings, setup.order, scanSteps) {}
+  CImageEngine(const BatchRunSetup& setup, const ScanStepFlags& scanSteps, const DetectSettings& detect)
+      : m_engine(setup.settings, setup.order, scanSteps, detect) {}
 
   void SetMode(int32_t mode) override { m_engine.m_nMode = mode; }
   int32_t Mode() const override { return m_engine.m_nMode; }
@@ -69,13 +70,17 @@ class CImageEngine : public IPageEngine {
 class CImageEngineFactory : public IPageEngineFactory {
  public:
   // On the UI thread, before any worker of the batch runs.
-  void BeginBatch(const BatchRunSetup& /*setup*/) override { m_scanSteps = TheScanStepFlags(); }
+  void BeginBatch(const BatchRunSetup& /*setup*/) override {
+    m_scanSteps = TheScanStepFlags();
+    m_detect = TheDetectSettings();
+  }
   std::unique_ptr<IPageEngine> CreateEngine(const BatchRunSetup& setup) override {
-    return std::make_unique<CImageEngine>(setup, m_scanSteps);
+    return std::make_unique<CImageEngine>(setup, m_scanSteps, m_detect);
   }
 
  private:
   ScanStepFlags m_scanSteps;
+  DetectSettings m_detect;
 };
 
 }  // namespace

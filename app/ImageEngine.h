@@ -3,9 +3,8 @@
 //
 // Each engine is built from the batch's BatchRunSetup (the settings and the
 // operator's order the batch took when it started) and the scanning window's
-// step flags the factory copied then, never from the live globals. The
-// inspection sequence's checks are not built yet: an inspection reports the
-// page's size and resolution and no check bits.
+// step flags and the inspection criteria the factory copied then, never from
+// the live globals.
 #include <memory>
 
 #include "app/PageEngine.h"

@@ -72,11 +72,11 @@ void SetOutputExtension(fs::path& path, int32_t type) {
 }
 
 CImageProcessor::CImageProcessor()
-    : CImageProcessor(TheProcessSettings(), OperationOrder(), TheScanStepFlags()) {}
+    : CImageProcessor(TheProcessSettings(), OperationOrder(), TheScanStepFlags(), TheDetectSettings()) {}
 
 CImageProcessor::CImageProcessor(const ProcessSettings& settings, std::vector<OperationOrderEntry> order,
-                                 const ScanStepFlags& scanSteps)
-    : m_settings(settings), m_order(std::move(order)), m_scanSteps(scanSteps) {}
+                                 const ScanStepFlags& scanSteps, const DetectSettings& detect)
+    : m_settings(settings), m_order(std::move(order)), m_scanSteps(scanSteps), m_detect(detect) {}
 
 CImageProcessor::~CImageProcessor() {
   ReleaseBuffers(false);

@@ -5,9 +5,9 @@
 // the result, the run mode and, for a multi-page TIFF, the frame counter and
 // the frames written so far.
 //
-// Settings: the engine takes a copy of the process-wide settings and of the
-// operator's order when it is created and reads only its copies, so the
-// windows may edit the settings while a batch runs.
+// Settings: the engine takes a copy of the process-wide settings, of the
+// operator's order and of the inspection criteria when it is created and
+// reads only its copies, so the windows may edit them while a batch runs.
 //
 // Buffers follow the page layout of core/Image.h: 8-bit grey or 24-bit BGR,
 // rows bottom-up, each padded to a multiple of 4 bytes. Every buffer is owned
@@ -23,6 +23,7 @@
 #include "analysis/BlankPageDetector.h"
 #include "analysis/SkewDetector.h"
 #include "core/BatchMode.h"
+#include "core/DetectSettings.h"
 #include "core/Image.h"
 #include "core/Operations.h"
 #include "core/PageView.h"
@@ -95,12 +96,14 @@ struct TempFrame {
 
 class CImageProcessor {
  public:
-  // Copies the process-wide settings, the operator's order and the scanning
-  // window's step flags (call it on the thread that owns them).
+  // Copies the process-wide settings, the operator's order, the scanning
+  // window's step flags and the inspection criteria (call it on the thread
+  // that owns them).
   CImageProcessor();
-  // Takes the given copies instead (a batch engine built on a worker).
+  // Takes the given copies instead (a batch engine built on a worker); the
+  // criteria default to their start values.
   CImageProcessor(const ProcessSettings& settings, std::vector<OperationOrderEntry> order,
-                  const ScanStepFlags& scanSteps);
+                  const ScanStepFlags& scanSteps, const DetectSettings& detect = DetectSettings());
   ~CImageProcessor();
   CImageProcessor(const CImageProcessor&) = delete;
   CImageProcessor& operator=(const CImageProcessor&) = delete;
@@ -287,6 +290,7 @@ class CImageProcessor {
   ProcessSettings m_settings;                // copy taken at construction
   std::vector<OperationOrderEntry> m_order;  // the operator's order, copied
   ScanStepFlags m_scanSteps;                 // the scanning window's step flags, copied
+  DetectSettings m_detect;                   // the inspection criteria, copied
 
   int32_t m_nUserOrder = 0;                       // 1 while running in the operator's order
   std::vector<OperationOrderEntry> m_operations;  // enabled operations in the operator's order

@@ -4,9 +4,11 @@
 
 #include "analysis/BlankPageDetector.h"
 #include "analysis/TextBinarizer.h"
+#include "core/PaperSize.h"
 #include "core/Units.h"
 #include "engine/ImageEnhancer.h"
 #include "engine/ImageProcessor.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -26,7 +28,6 @@ void CPipelineSteps::ChangeBkColor(CImageProcessor&) {}
 void CPipelineSteps::RotateByTextDirection(CImageProcessor&, bool) {}
 void CPipelineSteps::RemoveColour(CImageProcessor&) {}
 void CPipelineSteps::FitOutputSize(CImageProcessor&, bool, int32_t, int32_t) {}
-void CPipelineSteps::InspectImage(CImageProcessor&) {}
 
 // ---- Running ----
 
@@ -80,6 +81,46 @@ void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
 bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
   // The result as it is: a colour result is judged on its thresholded grey.
   return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage);
+}
+
+// ---- Inspection ----
+
+void CPipelineSteps::InspectImage(CImageProcessor& e) {
+  // The engine's copy of the criteria; each item runs only when it is on.
+  // Black borders, stains and the text direction are not measured yet.
+  const DetectSettings& d = e.m_detect;
+  if (d.skewcheck) {
+    e.m_nCheckBits = kCheckSkew;
+    SkewRequest r;
+    r.page = e.PlanesView(e.m_nSrcBitCount == 24);
+    r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
+    r.correct = e.m_settings.correct;
+    const SkewResult found = e.m_skew.DetectSkewAngleForCheck(r);
+    e.m_fSkewAngle = found.angle;
+    if (found.levelledCopyMade) e.m_fClipLow = e.m_fClipHigh = 1.0f;
+    e.m_mask = ImageBuffer{};
+    e.m_levelled = ImageBuffer{};
+    e.m_fCheckSkew = e.m_fSkewAngle;
+  }
+  if (d.blankcheck) {
+    e.m_nCheckBits |= kCheckBlankPage;
+    if (!e.m_gray.Empty()) {
+      MakeOtsuMaskClamped(e.m_gray.Data(), e.m_nWidth, e.m_nHeight, e.m_mask);
+      e.m_bBlankPage =
+          RunBlankPageCheck(e.m_blankPage, e.m_mask.Data(), e.m_color.Empty() ? nullptr : e.m_color.Data(),
+                            e.m_nWidth, e.m_nHeight, e.m_nXDpi, d.blankcontentratio, d.blanktextratio,
+                            e.m_settings.rmblankpage.type)
+              ? 1
+              : 0;
+      e.m_mask = ImageBuffer{};
+    }
+  }
+  if (d.sizecheck) {
+    e.m_nCheckBits |= kCheckPaperSize;
+    e.m_nSizeClass = ClassifyPaperSize(e.m_nWidth, e.m_nHeight, e.m_nXDpi, d.sizetolerance);
+  }
+  // The DPI item measures nothing: the page's resolution is reported.
+  if (d.dpicheck) e.m_nCheckBits |= kCheckDpi;
 }
 
 // ---- Requests filled from the settings ----

@@ -135,19 +135,23 @@ class IPipelineSteps {
 
   // ---- Inspection ----
 
-  // The checks of the inspection sequence on the decoded page; they set
-  // e.m_nCheckBits and the measurements.
+  // The checks of the inspection sequence on the decoded page (first frame),
+  // each when the engine's criteria (e.m_detect) turn it on; they set
+  // e.m_nCheckBits and the measurements: 0x1 e.m_fCheckSkew, 0x10
+  // e.m_bBlankPage, 0x40 e.m_nSizeClass, 0x80 nothing (the page's DPI is
+  // reported).
   virtual void InspectImage(CImageProcessor& e) = 0;
 };
 
 // The program's steps. Running for real: image enhancement, filling the
 // edges, skew detection with the cut back to the page size, blank-page
-// detection and text binarisation. Not built yet, leaving the page unchanged:
+// detection, text binarisation, and of the inspection the skew, blank-page,
+// paper-size and DPI checks. Not built yet, leaving the page unchanged:
 // background removal, black borders and stains, binding holes, black
 // background, content centring, the two edge cuts, red stamps, background
 // recolouring, the upright turn by text direction, colour removal, the fixed
-// output size and
-// the inspection checks (no check bits).
+// output size and the inspection's black-border, stain and text-direction
+// checks (their bits are not reported).
 class CPipelineSteps : public IPipelineSteps {
  public:
   void RemoveBkColor(CImageProcessor& e, int32_t depth) override;

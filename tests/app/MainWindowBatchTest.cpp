@@ -25,9 +25,12 @@
 #include "app/BatchController.h"
 #include "app/VelodocApp.h"
 #include "app/VelodocDlg.h"
+#include "core/DetectSettings.h"
 #include "core/Files.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
+#include "inspection/DetectResultFile.h"
+#include "inspection/InspectionModel.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/UiRecorder.h"
 #include "settings/SettingDlg.h"
@@ -161,6 +164,7 @@ class MainWindowBatch : public ::testing::Test {
     TheProcessSettings().correct.on = 0;
     TheProcessSettings().fillborder.on = 1;
     ResetOperationOrder(OperationOrder());
+    TheDetectSettings() = DetectSettings();
     temp = fs::temp_directory_path() / ("velodoc_winbatch_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(temp);
@@ -168,8 +172,17 @@ class MainWindowBatch : public ::testing::Test {
     dst = temp / "结果";
     fs::create_directories(dst);
   }
-  void TearDown() override { fs::remove_all(temp); }
+  void TearDown() override {
+    TheDetectSettings() = DetectSettings();
+    fs::remove_all(temp);
+  }
 
+  // The window's inspection results go to a folder of the test.
+  CInspectionModel& UseWorkFolder(CVelodocDlg& dlg) {
+    fs::create_directories(temp / "work");
+    dlg.InspectionModel().SetWorkFolder(temp / "work");
+    return dlg.InspectionModel();
+  }
   // The window as the program builds it.
   std::unique_ptr<CVelodocDlg> ProgramWindow() {
     return std::make_unique<CVelodocDlg>(nullptr, theApp.m_makeBatch);
@@ -295,21 +308,69 @@ TEST_F(MainWindowBatch, RefusalsAreTheControllersBoxesOverTheWindow) {
   EXPECT_FALSE(Controller(*dlg).PoolAlive());
 }
 
-TEST_F(MainWindowBatch, InspectionTabRunsAnInspectionThatWritesNothing) {
+TEST_F(MainWindowBatch, InspectionWritesAResultFileThatReadsBackAndContinues) {
   FlatPages(3);
   const auto sources = Tree(src);
+  TheDetectSettings().blankcheck = TheDetectSettings().sizecheck = TheDetectSettings().dpicheck = true;
   auto dlg = ProgramWindow();
+  CInspectionModel& model = UseWorkFolder(*dlg);
   ChooseFolders(*dlg, 2);
   Ctl<QPushButton>(*dlg, 9)->click();
   Ctl<QPushButton>(*dlg, 1002)->click();
   EXPECT_EQ(Text(*dlg, 1002), "质检中,点击停止");
   ASSERT_TRUE(PumpUntil([&] { return !Controller(*dlg).PoolAlive(); }));
-  EXPECT_EQ(Text(*dlg, 1009).rfind("**********质检完成,总共检测了 3 张, 其中失败0张.用了 ", 0), 0u)
+  EXPECT_EQ(Text(*dlg, 1009).rfind("**********质检完成,总共检测了 3 张, 其中失败", 0), 0u)
       << Text(*dlg, 1009);
   EXPECT_EQ(Text(*dlg, 1002), "开始质检");
   EXPECT_TRUE(Ctl<QWidget>(*dlg, 15)->isHidden());
-  EXPECT_TRUE(Tree(dst).empty());
+  EXPECT_TRUE(Tree(dst).empty()) << "an inspection writes no page";
   EXPECT_EQ(Tree(src), sources);
+
+  // The file holds what the run measured: written again from what it reads
+  // back, it is the same file.
+  const fs::path file = model.LastResultFile();
+  ASSERT_EQ(file.parent_path(), temp / "work/check");
+  ASSERT_EQ(model.Results().size(), 3u);
+  for (const DetectResultItem& item : model.Results()) {
+    EXPECT_EQ(item.type, 0xD1) << item.path;
+    EXPECT_EQ(item.dpi, 96) << item.path;  // the pages' own resolution
+    EXPECT_EQ(item.manualproc, kManualFails) << "only 300 DPI passes";
+    EXPECT_EQ(item.h, 64) << item.path;
+  }
+  DetectResultBrowser browser;
+  CDetectResultList read;
+  ASSERT_EQ(ReadCheckResultFile(browser, PathToUtf8(file), read), DetectFileRead::kItems);
+  EXPECT_EQ(browser.header.path, PathToUtf8(src));
+  const fs::path again = temp / "again.xml";
+  ASSERT_TRUE(WriteDetectResultXml(again, browser.header, read));
+  EXPECT_EQ(ReadAll(again), ReadAll(file));
+  ASSERT_TRUE(WriteDetectResultXml(again, browser.header, model.Results()));
+  EXPECT_EQ(ReadAll(again), ReadAll(file)) << "the list the run kept writes the same file";
+
+  // Continued from that file, only the new page is inspected.
+  WritePage(src / "p9.jpg", 9);
+  model.ResumeResultPath() = PathToUtf8(file);
+  Ctl<QPushButton>(*dlg, 1002)->click();
+  ASSERT_TRUE(PumpUntil([&] { return !Controller(*dlg).PoolAlive(); }));
+  EXPECT_EQ(Controller(*dlg).Processed(), 1);
+  EXPECT_EQ(Text(*dlg, 1009).rfind("**********质检完成,总共检测了 4 张", 0), 0u) << Text(*dlg, 1009);
+  ASSERT_EQ(model.Results().size(), 4u);
+  EXPECT_EQ(model.Results()[3].path, "p9.jpg");
+}
+
+TEST_F(MainWindowBatch, InspectionWithoutChecksWritesNoFile) {
+  FlatPages(2);
+  TheDetectSettings().skewcheck = false;
+  auto dlg = ProgramWindow();
+  CInspectionModel& model = UseWorkFolder(*dlg);
+  ChooseFolders(*dlg, 2);
+  Ctl<QPushButton>(*dlg, 9)->click();
+  Ctl<QPushButton>(*dlg, 1002)->click();
+  ASSERT_TRUE(PumpUntil([&] { return !Controller(*dlg).PoolAlive(); }));
+  EXPECT_EQ(Controller(*dlg).Processed(), 2);
+  EXPECT_TRUE(model.Results().empty());
+  EXPECT_TRUE(model.LastResultFile().empty());
+  EXPECT_FALSE(fs::exists(temp / "work/check"));
 }
 
 TEST_F(MainWindowBatch, StopMidBatchFinishesTheImagesInHand) {
@@ -385,6 +446,44 @@ TEST_F(MainWindowBatch, CloseMidBatchWaitsWithoutFreezingAndLeavesNothingRunning
   QCoreApplication::processEvents();
   EXPECT_EQ(Tree(dst), outputs) << "nothing is written after the close";
   EXPECT_EQ(Tree(src), sources);
+}
+
+TEST_F(MainWindowBatch, CloseMidInspectionBooksTheImagesInHandAndWritesThem) {
+  FlatPages(8);
+  auto gate = std::make_shared<EngineGate>(2);
+  auto dlg = GatedWindow(gate);
+  CInspectionModel& model = UseWorkFolder(*dlg);
+  ChooseFolders(*dlg, 2);
+  Ctl<QPushButton>(*dlg, 9)->click();
+  std::atomic<bool> openedByTheWindow{false};
+  std::thread safety([gate] { gate->OpenAfter(std::chrono::seconds(20)); });  // a failure, not a hang
+  bool closing = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, dlg.get(), [&] {
+    if (!closing && Controller(*dlg).Processed() == 2 && gate->Waiting() == 2) {
+      closing = true;
+      QTimer::singleShot(50, dlg.get(), [&] {
+        openedByTheWindow = true;
+        gate->Open();
+      });
+      dlg->close();
+    }
+  });
+  QTimer::singleShot(0, dlg.get(), [&] {
+    Ctl<QPushButton>(*dlg, 1002)->click();
+    poll.start(5);
+  });
+  dlg->exec();
+  poll.stop();
+  safety.join();
+  EXPECT_TRUE(openedByTheWindow) << "the window kept handling its events while it waited";
+  EXPECT_EQ(Controller(*dlg).WorkerThreads(), 0) << "the workers were joined";
+  EXPECT_EQ(Controller(*dlg).Processed(), 4) << "the images in hand were finished and booked";
+  ASSERT_FALSE(model.LastResultFile().empty()) << "what was measured is written";
+  DetectResultBrowser browser;
+  CDetectResultList read;
+  ReadCheckResultFile(browser, PathToUtf8(model.LastResultFile()), read);
+  EXPECT_EQ(read.size(), 4u);
 }
 
 TEST_F(MainWindowBatch, DestroyingTheWindowMidBatchWaitsForTheWorkers) {

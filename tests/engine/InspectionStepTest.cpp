@@ -1,0 +1,89 @@
+// The inspection sequence of the program's steps: each of the four checks
+// runs only when the engine's criteria turn it on, on the first frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/ImageProcessor.h"
+#include "tests/analysis/SkewFixtures.h"
+#include "tests/engine/EngineTestSupport.h"
+
+namespace velodoc::testing {
+namespace {
+
+// A grey A4 page at 150 DPI, written as PNG frames of one TIFF or as one PNG.
+BmpImage A4Page(bool text) {
+  test::TextLayout layout;
+  layout.width = 1240;
+  layout.height = 1754;
+  const cv::Mat top =
+      text ? test::Turned(test::TextPage(layout), 1.5) : cv::Mat(1754, 1240, CV_8UC1, cv::Scalar(255));
+  const ImageBuffer plane = test::FromTopDown(top);
+  BmpImage page;
+  page.Allocate(plane.width, plane.height, 8, GreyPalette(), 150, 150);
+  std::memcpy(page.pixels.data(), plane.Data(), plane.pixels.size());
+  return page;
+}
+
+struct Inspected {
+  int32_t bits = 0;
+  float skew = 0;
+  int blank = 0;
+  int32_t size = 0;
+};
+
+Inspected Inspect(const fs::path& file, const DetectSettings& criteria) {
+  CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, criteria);
+  e.m_nMode = kModeInspect;
+  EXPECT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
+  e.InspectImage(file.parent_path(), PathToUtf8(file.filename()), 0);
+  EXPECT_EQ(e.m_nFrameIndex, 0) << "the first frame only";
+  return {e.m_nCheckBits, e.m_fCheckSkew, e.m_bBlankPage, e.m_nSizeClass};
+}
+
+DetectSettings Checks(int32_t bits) {
+  DetectSettings d;
+  for (const int32_t bit : kCheckBitOrder) d.SetCheckEnabled(bit, (bits & bit) != 0);
+  return d;
+}
+
+}  // namespace
+
+TEST(InspectionStep, EachCheckRunsWhenItsItemIsOn) {
+  const fs::path dir = fs::temp_directory_path() / ("velodoc_inspectstep_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path text = dir / "text.png", white = dir / "white.tif";
+  WriteSource(text, A4Page(true), ImageFormat::kPng);
+  {
+    TiffPageWriter writer;  // a white first frame and a text page after it
+    ASSERT_TRUE(writer.Open(white));
+    ASSERT_TRUE(writer.AppendPage(A4Page(false).View(), {}));
+    ASSERT_TRUE(writer.AppendPage(A4Page(true).View(), {}));
+    ASSERT_TRUE(writer.Close());
+  }
+
+  const Inspected all = Inspect(text, Checks(0xFF));
+  EXPECT_EQ(all.bits, 0xD1) << "black border, stains and text direction are not measured";
+  EXPECT_NEAR(std::fabs(all.skew), 1.5f, 0.3f);
+  EXPECT_EQ(all.blank, 0);
+  EXPECT_EQ(all.size, 4) << "A4 at 150 DPI";
+
+  const Inspected blank = Inspect(white, Checks(0xFF));
+  EXPECT_EQ(blank.bits, 0xD1);
+  EXPECT_EQ(blank.blank, 1) << "the white first frame";
+  EXPECT_EQ(blank.skew, 0.0f);
+
+  const Inspected dpiOnly = Inspect(text, Checks(kCheckDpi));
+  EXPECT_EQ(dpiOnly.bits, 0x80);
+  EXPECT_EQ(dpiOnly.skew, 0.0f);
+  EXPECT_EQ(dpiOnly.size, 0);
+  EXPECT_EQ(Inspect(text, Checks(0)).bits, 0);
+
+  DetectSettings tight = Checks(kCheckPaperSize);
+  tight.sizetolerance = 0;  // 1240 x 1754 against 1239 x 1753
+  EXPECT_EQ(Inspect(text, tight).size, 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace velodoc::testing
