@@ -527,6 +527,16 @@ template <class Record>
 void KeepCharacterPixels(const ComponentList<Record>& list, uint8_t* plane, int width, int height,
                          int bitsPerPixel, int32_t characterKind = 1);
 
+// EraseNonCharacterPixels: every pixel of a component that is not a point of a
+// record of the character kind becomes white in the plane (1 or 3 bytes);
+// pixels that belong to no component keep their values. The components are
+// the dark pixels (value <= threshold) of `labelled`, the 8-bit plane they were
+// labelled on, which may be the plane itself.
+template <class Record>
+void EraseNonCharacterPixels(const ComponentList<Record>& list, const uint8_t* labelled, int threshold,
+                             uint8_t* plane, int width, int height, int bitsPerPixel,
+                             int32_t characterKind = 1);
+
 // ---------------------------------------------------------------------------
 // Settings of one user of the machinery, and the state most users hold.
 

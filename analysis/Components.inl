@@ -535,23 +535,41 @@ void JoinCharacterParts(ComponentList<Record>& list, float dominantSizeMm, int d
 // ---------------------------------------------------------------------------
 // Keeping the characters
 
+namespace component_detail {
+
+// One bit per pixel marking the points of the records of one kind; each row
+// holds wordsPerRow words.
+template <class Record>
+std::vector<uint64_t> KindPointBits(const ComponentList<Record>& list, int width, int height, int32_t kind,
+                                    size_t wordsPerRow) {
+  std::vector<uint64_t> bits(wordsPerRow * static_cast<size_t>(height), 0);
+  for (const Record& r : list) {
+    if (r.kind != kind) continue;
+    for (const auto& p : r.points) {
+      if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) continue;
+      bits[static_cast<size_t>(p.y) * wordsPerRow + static_cast<size_t>(p.x) / 64] |= uint64_t{1}
+                                                                                      << (p.x % 64);
+    }
+  }
+  return bits;
+}
+
+inline void WhitenPixel(uint8_t* p, size_t bytesPerPixel) {
+  p[0] = 255;
+  if (bytesPerPixel == 3) p[1] = p[2] = 255;
+}
+
+}  // namespace component_detail
+
 template <class Record>
 void KeepCharacterPixels(const ComponentList<Record>& list, uint8_t* plane, int width, int height,
                          int bitsPerPixel, int32_t characterKind) {
   if (!plane || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 8)) return;
   const size_t bytesPerPixel = bitsPerPixel == 24 ? 3 : 1;
   const size_t stride = static_cast<size_t>(RowStride(width, bitsPerPixel));
-  // One bit per pixel marks the character points.
   const size_t wordsPerRow = (static_cast<size_t>(width) + 63) / 64;
-  std::vector<uint64_t> keep(wordsPerRow * static_cast<size_t>(height), 0);
-  for (const Record& r : list) {
-    if (r.kind != characterKind) continue;
-    for (const auto& p : r.points) {
-      if (p.x < 0 || p.y < 0 || p.x >= width || p.y >= height) continue;
-      keep[static_cast<size_t>(p.y) * wordsPerRow + static_cast<size_t>(p.x) / 64] |= uint64_t{1}
-                                                                                      << (p.x % 64);
-    }
-  }
+  const std::vector<uint64_t> keep =
+      component_detail::KindPointBits(list, width, height, characterKind, wordsPerRow);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = plane + static_cast<size_t>(y) * stride;
     const uint64_t* bits = keep.data() + static_cast<size_t>(y) * wordsPerRow;
@@ -565,13 +583,32 @@ void KeepCharacterPixels(const ComponentList<Record>& list, uint8_t* plane, int 
       }
       for (int x = x0; x < x1; ++x) {
         if ((word >> (x - x0)) & 1u) continue;
-        uint8_t* p = row + static_cast<size_t>(x) * bytesPerPixel;
-        p[0] = 255;
-        if (bytesPerPixel == 3) p[1] = p[2] = 255;
+        component_detail::WhitenPixel(row + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel);
       }
     }
     std::memset(row + static_cast<size_t>(width) * bytesPerPixel, 255,
                 stride - static_cast<size_t>(width) * bytesPerPixel);
+  }
+}
+
+template <class Record>
+void EraseNonCharacterPixels(const ComponentList<Record>& list, const uint8_t* labelled, int threshold,
+                             uint8_t* plane, int width, int height, int bitsPerPixel, int32_t characterKind) {
+  if (!plane || !labelled || width <= 0 || height <= 0 || (bitsPerPixel != 24 && bitsPerPixel != 8)) return;
+  const size_t bytesPerPixel = bitsPerPixel == 24 ? 3 : 1;
+  const size_t stride = static_cast<size_t>(RowStride(width, bitsPerPixel));
+  const size_t labelStride = static_cast<size_t>(GrayRowStride(width));
+  const size_t wordsPerRow = (static_cast<size_t>(width) + 63) / 64;
+  const std::vector<uint64_t> keep =
+      component_detail::KindPointBits(list, width, height, characterKind, wordsPerRow);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = plane + static_cast<size_t>(y) * stride;
+    const uint8_t* dark = labelled + static_cast<size_t>(y) * labelStride;
+    const uint64_t* bits = keep.data() + static_cast<size_t>(y) * wordsPerRow;
+    for (int x = 0; x < width; ++x) {
+      if (dark[x] > threshold || ((bits[x / 64] >> (x % 64)) & 1u)) continue;
+      component_detail::WhitenPixel(row + static_cast<size_t>(x) * bytesPerPixel, bytesPerPixel);
+    }
   }
 }
 

@@ -236,18 +236,26 @@ void BinarizeRgbFixed(const uint8_t* bgr, int width, int height, ImageBuffer& ou
   BinarizeBgrAt(bgr, width, height, threshold, out);
 }
 
-void BinarizeByMean(uint8_t* bgr, int width, int height, int offset) {
-  if (!bgr || !ValidSize(width, height)) return;
+int64_t MeanGreyOfBgr(const uint8_t* bgr, int width, int height) {
+  if (!bgr || !ValidSize(width, height)) return 0;
   const int stride = RgbRowStride(width);
   int64_t sum = 0;
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
     for (int x = 0; x < width; ++x, s += 3) sum += GreyOf(s[0], s[1], s[2]);
   }
-  const int64_t mean = sum / (static_cast<int64_t>(width) * height);
+  return sum / (static_cast<int64_t>(width) * height);
+}
+
+LevelTable MeanThresholdTable(int64_t mean, int offset) {
   LevelTable table;
   for (int v = 0; v < 256; ++v) table[v] = std::clamp(v + offset, 0, 255) >= mean ? 255 : 0;
-  ApplyTableBgr(bgr, width, height, table);
+  return table;
+}
+
+void BinarizeByMean(uint8_t* bgr, int width, int height, int offset) {
+  if (!bgr || !ValidSize(width, height)) return;
+  ApplyTableBgr(bgr, width, height, MeanThresholdTable(MeanGreyOfBgr(bgr, width, height), offset));
 }
 
 void ThresholdGrayAtMean(uint8_t* gray, int width, int height) {

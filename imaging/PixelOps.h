@@ -57,6 +57,12 @@ void BinarizeRgbFixed(const uint8_t* bgr, int width, int height, ImageBuffer& ou
 // reaches the page's mean grey (64-bit sum, truncating division), else 0.
 void BinarizeByMean(uint8_t* bgr, int width, int height, int offset);
 
+// The two halves of BinarizeByMean: the page's mean grey (0 for a null buffer
+// or a non-positive size), and the table that takes a byte v to 255 when
+// clamp(v + offset, 0, 255) reaches the mean, else to 0.
+int64_t MeanGreyOfBgr(const uint8_t* bgr, int width, int height);
+LevelTable MeanThresholdTable(int64_t mean, int offset);
+
 // In place on a grey plane: 255 where the value reaches the plane's mean
 // (the sum of the width pixels of every row, row padding left out, divided by
 // width x height and truncated), else 0.
