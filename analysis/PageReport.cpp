@@ -3,6 +3,7 @@
 #include "analysis/BlankPageDetector.h"
 #include "analysis/ComponentUsers.h"
 #include "analysis/SkewDetector.h"
+#include "analysis/WhiteBorders.h"
 #include "core/NumberFormat.h"
 #include "core/ProcessSettings.h"
 
@@ -37,6 +38,20 @@ PageReport MeasurePageReport(const ImageBuffer& grey, const ImageBuffer* colour)
   const SkewResult skew = MeasurePageSkew(grey, colour, settings.correct, "");
   report.emplace_back("skew", FormatFloat2(skew.angle));
   report.emplace_back("skew_method", FormatInt(skew.method));
+
+  // The content the white-border cut finds with the default settings, on the
+  // page it cuts (the colour page of a colour source), as a half-open
+  // rectangle from the top of the displayed page.
+  const bool inColour = colour && colour->bitCount == 24 && colour->width == grey.width &&
+                        colour->height == grey.height && !colour->Empty();
+  const ContentEdges edges =
+      FindContentEdges(inColour ? colour->Data() : grey.Data(), grey.width, grey.height, inColour ? 24 : 8,
+                       ContentSearchFrom(settings.cutwhite));
+  report.emplace_back("content_box",
+                      edges.Found()
+                          ? FormatInt(edges.left) + "," + FormatInt(grey.height - 1 - edges.last) + "," +
+                                FormatInt(edges.right + 1) + "," + FormatInt(grey.height - edges.first)
+                          : std::string("-"));
   return report;
 }
 
