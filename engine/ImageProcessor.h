@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "analysis/BlankPageDetector.h"
+#include "analysis/ContentCenter.h"
+#include "analysis/ContentEdges.h"
 #include "analysis/SkewDetector.h"
 #include "core/BatchMode.h"
 #include "core/DetectSettings.h"
@@ -170,8 +172,12 @@ class CImageProcessor {
   void SetResult(ImageBuffer&& page) {
     m_result = std::move(page);
     page = ImageBuffer{};
+    m_bOutputCanvas = false;
   }
-  void ClearResult() { m_result = ImageBuffer{}; }
+  void ClearResult() {
+    m_result = ImageBuffer{};
+    m_bOutputCanvas = false;
+  }
 
   // ---- The page as a step's request sees it (core/PageView.h) ----
 
@@ -352,6 +358,9 @@ class CImageProcessor {
   int32_t m_nBlankFrames = 0;  // frames of the source found blank so far
 
   CBlankPageDetector m_blankPage;  // 去白页
+  CContentCenter m_contentCenter;  // 内容居中: its text analysis carries over from call to call
+  ContentEdges m_cutWhiteEdges;    // 白色背景切白边: the edges of the last cut
+  bool m_bOutputCanvas = false;    // the result is the canvas of a fixed-output-size fit
   CSkewDetector m_skew;  // 校正 and 按纸张区域纠偏: the four methods and their line detector
 
   int32_t m_nXDpi = kDefaultDpi;

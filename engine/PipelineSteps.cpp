@@ -3,7 +3,11 @@
 #include "engine/PipelineSteps.h"
 
 #include "analysis/BlankPageDetector.h"
+#include "analysis/ContentCenter.h"
+#include "analysis/OutputSize.h"
 #include "analysis/TextBinarizer.h"
+#include "analysis/TextComponentFinder.h"
+#include "analysis/WhiteBorders.h"
 #include "core/PaperSize.h"
 #include "core/Units.h"
 #include "engine/ImageEnhancer.h"
@@ -19,15 +23,11 @@ void CPipelineSteps::RemoveBordersOrStains(CImageProcessor&, BorderPass, const s
 void CPipelineSteps::RemoveBindHoles(CImageProcessor&, bool, const std::string&) {}
 void CPipelineSteps::RemoveBlackBackground(CImageProcessor&, bool, const BlackBackgroundOptions&,
                                            const std::string&) {}
-void CPipelineSteps::CenterContent(CImageProcessor&, bool) {}
-void CPipelineSteps::CutEdgeByBkColor(CImageProcessor&) {}
-void CPipelineSteps::CutWhiteBorders(CImageProcessor&, bool, const KeepMargins&) {}
 void CPipelineSteps::RemoveRedStamps(CImageProcessor&) {}
 void CPipelineSteps::StrengthenRedStamps(CImageProcessor&) {}
 void CPipelineSteps::ChangeBkColor(CImageProcessor&) {}
 void CPipelineSteps::RotateByTextDirection(CImageProcessor&, bool) {}
 void CPipelineSteps::RemoveColour(CImageProcessor&) {}
-void CPipelineSteps::FitOutputSize(CImageProcessor&, bool, int32_t, int32_t) {}
 
 // ---- Running ----
 
@@ -81,6 +81,122 @@ void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
 bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
   // The result as it is: a colour result is judged on its thresholded grey.
   return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage);
+}
+
+void CPipelineSteps::CenterContent(CImageProcessor& e, bool /*colour*/) {
+  CenterResultContent(e, e.m_settings.center);
+}
+
+void CPipelineSteps::CutEdgeByBkColor(CImageProcessor& e) {
+  CutResultByBkColor(e, BkColorEdgeCutterRequestFrom(e.m_settings.cutbybkcolor));
+}
+
+void CPipelineSteps::CutWhiteBorders(CImageProcessor& e, bool /*colour*/, const KeepMargins& keep) {
+  CutResultWhiteBorders(e, true, e.m_settings.cutwhite.checkscale, keep, e.m_settings.cutwhite);
+}
+
+void CPipelineSteps::FitOutputSize(CImageProcessor& e, bool /*colour*/, int32_t width, int32_t height) {
+  FitResultToOutputSize(e, width, height, false, e.m_settings.output, e.m_settings.dpi);
+}
+
+// ---- The edge operations with the caller's settings ----
+
+namespace {
+
+// A new page of the engine's result: the resolution goes along.
+void HandOver(CImageProcessor& e, ImageBuffer&& page) {
+  page.xDpi = e.Result().xDpi;
+  page.yDpi = e.Result().yDpi;
+  e.SetResult(std::move(page));
+}
+
+}  // namespace
+
+void CenterResultContent(CImageProcessor& e, const ProcessSettings::Center& settings) {
+  // In place: the result keeps its buffer.
+  CenterPageContent(e.m_contentCenter, e.ResultView(), settings);
+}
+
+void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& options) {
+  if (e.Result().bitCount != 24) return;
+  BkColorEdgeCutterRequest r = options;
+  r.page = e.ResultView();
+  // The cutter and its working copy live for this call; a cut is a new page
+  // that the engine owns, so a later run that cuts nothing leaves the result
+  // as it is.
+  CBkColorEdgeCutter cutter;
+  ImageBuffer cut;
+  if (cutter.CutEdgeByBkColor(r, cut)) HandOver(e, std::move(cut));
+}
+
+void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, const KeepMargins& keep,
+                           const ProcessSettings::Cutwhite& settings) {
+  if (!e.HasResult() || !enabled) return;
+  const bool colour = e.Result().bitCount == 24;
+  WhiteBorderRequest r;
+  r.page = e.ResultView();
+  r.enabled = enabled;
+  r.search = ContentSearchFrom(settings);
+  r.search.checkScale = checkScale;
+  r.marginLeft = keep.left;
+  r.marginRight = keep.right;
+  r.marginTop = keep.top;
+  r.marginBottom = keep.bottom;
+  r.limitCut = settings.limitcut != 0;
+  r.maxCutHor = settings.maxcuthor;
+  r.maxCutVer = settings.maxcutver;
+  r.pageWidth = e.m_nWidth;
+  r.pageHeight = e.m_nHeight;
+
+  // Text objects only: the content is searched on a copy of the result that
+  // keeps only the characters (the colour copy on a colour page, beside a grey
+  // copy for the labelling; the grey copy itself on a grey page).
+  ImageBuffer textOnly;
+  ImageBuffer grey;
+  if (!settings.allobj) {
+    textOnly = e.Result();
+    TextComponentFinderRequest text;
+    if (colour) {
+      e.ResultView(&grey);
+      text.grayPlane = grey.Data();
+      text.colourPlane = textOnly.Data();
+    } else {
+      text.grayPlane = textOnly.Data();
+    }
+    text.width = r.page.width;
+    text.height = r.page.height;
+    text.bitDepth = colour ? 24 : 8;
+    text.threshold = 160;
+    text.dpi = e.m_nXDpi;
+    text.imageName = e.m_strOutName;
+    CTextComponentFinder finder;
+    finder.Find(text);
+    grey = ImageBuffer{};
+    r.detection = textOnly.Data();
+  }
+  ImageBuffer crop;
+  const bool cut =
+      colour ? CutWhiteBorders(r, crop, e.m_cutWhiteEdges) : CutWhiteBordersGray(r, crop, e.m_cutWhiteEdges);
+  if (cut) HandOver(e, std::move(crop));
+}
+
+void FitResultToOutputSize(CImageProcessor& e, int32_t width, int32_t height, bool force,
+                           const ProcessSettings::Output& output, const ProcessSettings::Dpi& dpi) {
+  if (!e.HasResult() || e.m_bOutputCanvas) return;
+  if (!force && !e.IsOperationOn(kOpFixedOutputSize)) return;
+  OutputSizeRequest r;
+  r.page = e.ResultView();
+  r.widthPx = width;
+  r.heightPx = height;
+  r.xDpi = e.m_nXDpi;
+  r.yDpi = e.m_nYDpi;
+  r.output = output;
+  r.dpi = dpi;
+  ImageBuffer canvas;
+  const bool placed = e.Result().bitCount == 24 ? FitOutputSizeRgb(r, canvas) : FitOutputSize(r, canvas);
+  if (!placed) return;
+  HandOver(e, std::move(canvas));
+  e.m_bOutputCanvas = true;
 }
 
 // ---- Inspection ----

@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/BkColorEdgeCutter.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
 #include "imaging/EdgeFill.h"
@@ -144,14 +145,14 @@ class IPipelineSteps {
 };
 
 // The program's steps. Running for real: image enhancement, filling the
-// edges, skew detection with the cut back to the page size, blank-page
-// detection, text binarisation, and of the inspection the skew, blank-page,
-// paper-size and DPI checks. Not built yet, leaving the page unchanged:
-// background removal, black borders and stains, binding holes, black
-// background, content centring, the two edge cuts, red stamps, background
-// recolouring, the upright turn by text direction, colour removal, the fixed
-// output size and the inspection's black-border, stain and text-direction
-// checks (their bits are not reported).
+// edges, skew detection with the cut back to the page size, content
+// centring, the two edge cuts, blank-page detection, text binarisation, the
+// fixed output size, and of the inspection the skew, blank-page, paper-size
+// and DPI checks. Not built yet, leaving the page unchanged: background
+// removal, black borders and stains, binding holes, black background, red
+// stamps, background recolouring, the upright turn by text direction, colour
+// removal and the inspection's black-border, stain and text-direction checks
+// (their bits are not reported).
 class CPipelineSteps : public IPipelineSteps {
  public:
   void RemoveBkColor(CImageProcessor& e, int32_t depth) override;
@@ -191,6 +192,33 @@ BlackBackgroundOptions MakeBlackBackgroundOptions(const ProcessSettings::Rmblack
 // trunc(dpi x 0.03937008) pixels per millimetre times each margin,
 // truncated; else the pixel margins as they are.
 KeepMargins MakeKeepMargins(const ProcessSettings::Cutwhite& settings, int32_t dpi);
+
+// ---- The edge operations with the caller's settings ----
+//
+// Each works on the engine's result and hands a new page to it; the steps
+// call them with the engine's settings, the manual window with its own.
+
+// 0x20: centres the result's content with the settings given.
+void CenterResultContent(CImageProcessor& e, const ProcessSettings::Center& settings);
+
+// 0x80: cuts a colour result by its background colour with the options given
+// (their page is the result's); a grey result stays as it is.
+void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& options);
+
+// 0x40: cuts the white borders of the result, the 24-bit cut on a colour
+// result, the 8-bit cut on a grey one, keeping the margins given. Content is
+// searched on the result itself with settings.allobj on, else on its
+// text-only copy; the threshold and the max-cut limits come from `settings`.
+// The edges stay in e.m_cutWhiteEdges.
+void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, const KeepMargins& keep,
+                           const ProcessSettings::Cutwhite& settings);
+
+// 0x20000: puts the result on the canvas of the output size (width x height
+// asked for, then the rules of `output`, papers at the page's resolution or at
+// dpi.dst). Runs when forced or when the operation runs in this pass, and not
+// on a result that already is such a canvas.
+void FitResultToOutputSize(CImageProcessor& e, int32_t width, int32_t height, bool force,
+                           const ProcessSettings::Output& output, const ProcessSettings::Dpi& dpi);
 
 // ---- Where each operation lives ----
 

@@ -188,7 +188,9 @@ TEST(BkColorEdgeCutter, DetectWidthStreaks) {
     EXPECT_EQ(cutter.CutEdgeByBkColor(r, cut), c.cuts) << c.detectWidth;
     EXPECT_EQ(cutter.LastEdges().first, c.first);
     EXPECT_EQ(cutter.LastEdges().last, c.last);
-    if (c.cuts) EXPECT_EQ(cutter.LastEdges().left, 20);
+    if (c.cuts) {
+      EXPECT_EQ(cutter.LastEdges().left, 20);
+    }
   }
 }
 

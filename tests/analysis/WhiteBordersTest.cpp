@@ -66,8 +66,12 @@ TEST(WhiteBorders, MarginsAroundTheContent) {
       // The content's bottom-left pixel sits at the kept margins.
       const int x = 300 - c.kept.left, y = 50 - c.kept.first;
       EXPECT_EQ(crop.Row(y)[x * bits / 8], 0);
-      if (x > 0) EXPECT_EQ(crop.Row(y)[(x - 1) * bits / 8], 255);
-      if (y > 0) EXPECT_EQ(crop.Row(y - 1)[x * bits / 8], 255);
+      if (x > 0) {
+        EXPECT_EQ(crop.Row(y)[(x - 1) * bits / 8], 255);
+      }
+      if (y > 0) {
+        EXPECT_EQ(crop.Row(y - 1)[x * bits / 8], 255);
+      }
     }
   }
 }
