@@ -31,32 +31,25 @@ void CContentCenter::FindTextBlock(const ContentCenterRequest& request) {
 
 namespace {
 
-// Whether a pixel of the analysed buffer is dark.
-struct DarkGrey {
-  bool operator()(const uint8_t* p) const { return p[0] < 128; }
-};
-struct DarkBgr {
-  bool operator()(const uint8_t* p) const { return GreyOf(p[0], p[1], p[2]) < 128; }
-};
-
-// The dark pixels of every column (columns) or of every row (!columns).
-template <class Dark>
-std::vector<int32_t> DarkCounts(const uint8_t* analysed, int width, int height, int bytesPerPixel,
-                                bool columns) {
-  const size_t stride = static_cast<size_t>(RowStride(width, bytesPerPixel * 8));
+// The dark pixels (below 128; for 24 bits, the grey of the pixel) of every
+// column (columns) or of every row (!columns).
+std::vector<int32_t> DarkCounts(const uint8_t* analysed, int width, int height, int bits, bool columns) {
+  const size_t stride = static_cast<size_t>(RowStride(width, bits));
   std::vector<int32_t> counts(static_cast<size_t>(columns ? width : height), 0);
-  const Dark dark;
+  std::vector<uint8_t> greyRow(bits == 24 ? static_cast<size_t>(width) : 0);
   for (int y = 0; y < height; ++y) {
     const uint8_t* p = analysed + static_cast<size_t>(y) * stride;
-    int32_t rowCount = 0;
-    for (int x = 0; x < width; ++x, p += bytesPerPixel) {
-      const int d = dark(p) ? 1 : 0;
-      if (columns)
-        counts[static_cast<size_t>(x)] += d;
-      else
-        rowCount += d;
+    if (bits == 24) {
+      GreyPlaneFromBgr(p, greyRow.data(), width, 1);
+      p = greyRow.data();
     }
-    if (!columns) counts[static_cast<size_t>(y)] = rowCount;
+    if (columns) {
+      for (int x = 0; x < width; ++x) counts[static_cast<size_t>(x)] += p[x] < 128 ? 1 : 0;
+    } else {
+      int32_t n = 0;
+      for (int x = 0; x < width; ++x) n += p[x] < 128 ? 1 : 0;
+      counts[static_cast<size_t>(y)] = n;
+    }
   }
   return counts;
 }
@@ -119,14 +112,13 @@ void ShiftRows(uint8_t* plane, int width, int height, int bytesPerPixel, int s) 
     std::memset(plane + static_cast<size_t>(y) * stride + used, 255, stride - used);
 }
 
-template <class Dark>
 void Centre(const uint8_t* analysed, uint8_t* plane, int width, int height, int bytesPerPixel, float percent,
             bool columns) {
   if (!analysed || !plane || width <= 0 || height <= 0) return;
   // trunc(length across x percent / 100) in single precision.
   const int across = columns ? height : width;
   const auto limit = static_cast<int64_t>(static_cast<float>(across) * percent / 100.0f);
-  const int s = CentringShift(DarkCounts<Dark>(analysed, width, height, bytesPerPixel, columns), limit);
+  const int s = CentringShift(DarkCounts(analysed, width, height, bytesPerPixel * 8, columns), limit);
   if (s == 0) return;
   if (columns)
     ShiftColumns(plane, width, height, bytesPerPixel, s);
@@ -138,22 +130,22 @@ void Centre(const uint8_t* analysed, uint8_t* plane, int width, int height, int 
 
 void CenterHorizontally(const uint8_t* analysed, const PageView& page, float percent, int32_t axes) {
   if (!(axes & kCenterHorizontal) || page.bitDepth != 8) return;
-  Centre<DarkGrey>(analysed, page.gray, page.width, page.height, 1, percent, true);
+  Centre(analysed, page.gray, page.width, page.height, 1, percent, true);
 }
 
 void CenterVertically(const uint8_t* analysed, const PageView& page, float percent, int32_t axes) {
   if (!(axes & kCenterVertical) || page.bitDepth != 8) return;
-  Centre<DarkGrey>(analysed, page.gray, page.width, page.height, 1, percent, false);
+  Centre(analysed, page.gray, page.width, page.height, 1, percent, false);
 }
 
 void CenterHorizontallyRgb(const uint8_t* analysed, const PageView& page, float percent, int32_t axes) {
   if (!(axes & kCenterHorizontal)) return;
-  Centre<DarkBgr>(analysed, page.color, page.width, page.height, 3, percent, true);
+  Centre(analysed, page.color, page.width, page.height, 3, percent, true);
 }
 
 void CenterVerticallyRgb(const uint8_t* analysed, const PageView& page, float percent, int32_t axes) {
   if (!(axes & kCenterVertical)) return;
-  Centre<DarkBgr>(analysed, page.color, page.width, page.height, 3, percent, false);
+  Centre(analysed, page.color, page.width, page.height, 3, percent, false);
 }
 
 void CenterPageContent(CContentCenter& finder, const PageView& page,

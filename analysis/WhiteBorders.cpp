@@ -61,22 +61,19 @@ ContentEdges FindContentEdges(const uint8_t* image, int width, int height, int b
   if (!image || width <= 0 || height <= 0 || (bits != 8 && bits != 24)) return edges;
   const int t = ContentThreshold(image, width, height, bits, search);
   std::vector<int32_t> rows(static_cast<size_t>(height), 0), columns(static_cast<size_t>(width), 0);
+  std::vector<uint8_t> greyRow(bits == 24 ? static_cast<size_t>(width) : 0);
   const size_t stride = static_cast<size_t>(RowStride(width, bits));
   for (int y = 0; y < height; ++y) {
     const uint8_t* p = image + static_cast<size_t>(y) * stride;
+    if (bits == 24) {  // the grey of the row's pixels
+      GreyPlaneFromBgr(p, greyRow.data(), width, 1);
+      p = greyRow.data();
+    }
     int32_t count = 0;
-    if (bits == 24) {
-      for (int x = 0; x < width; ++x, p += 3) {
-        const int c = GreyOf(p[0], p[1], p[2]) < t ? 1 : 0;
-        count += c;
-        columns[static_cast<size_t>(x)] += c;
-      }
-    } else {
-      for (int x = 0; x < width; ++x) {
-        const int c = p[x] < t ? 1 : 0;
-        count += c;
-        columns[static_cast<size_t>(x)] += c;
-      }
+    for (int x = 0; x < width; ++x) {
+      const int c = p[x] < t ? 1 : 0;
+      count += c;
+      columns[static_cast<size_t>(x)] += c;
     }
     rows[static_cast<size_t>(y)] = count;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace velodoc {
 
@@ -126,42 +127,59 @@ void ExtractChannel(const uint8_t* bgr, uint8_t* gray, int width, int height, in
 
 namespace {
 
-// The histogram of valueOf(row, x) over every pixel. Four tables are taken in
-// turn, so that a run of equal values (a white page) does not wait on one
-// counter.
+// Histograms are counted into four tables in turn, so that a run of equal
+// values (a white page) does not wait on one counter.
+using PartHistograms = std::array<Histogram, 4>;
+
 template <class ValueOf>
-Histogram CountValues(const uint8_t* plane, int stride, int width, int height, ValueOf valueOf) {
-  std::array<Histogram, 4> part{};
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* row = plane + static_cast<size_t>(y) * stride;
-    int x = 0;
-    for (; x + 4 <= width; x += 4) {
-      ++part[0][valueOf(row, x)];
-      ++part[1][valueOf(row, x + 1)];
-      ++part[2][valueOf(row, x + 2)];
-      ++part[3][valueOf(row, x + 3)];
-    }
-    for (; x < width; ++x) ++part[0][valueOf(row, x)];
+void CountRow(PartHistograms& part, const uint8_t* row, int width, ValueOf valueOf) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    ++part[0][valueOf(row, x)];
+    ++part[1][valueOf(row, x + 1)];
+    ++part[2][valueOf(row, x + 2)];
+    ++part[3][valueOf(row, x + 3)];
   }
+  for (; x < width; ++x) ++part[0][valueOf(row, x)];
+}
+
+Histogram SumParts(const PartHistograms& part) {
   Histogram hist{};
   for (int v = 0; v < 256; ++v) hist[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
   return hist;
+}
+
+// The histogram of valueOf(row, x) over every pixel.
+template <class ValueOf>
+Histogram CountValues(const uint8_t* plane, int stride, int width, int height, ValueOf valueOf) {
+  PartHistograms part{};
+  for (int y = 0; y < height; ++y) CountRow(part, plane + static_cast<size_t>(y) * stride, width, valueOf);
+  return SumParts(part);
+}
+
+uint8_t ByteAt(const uint8_t* row, int x) {
+  return row[x];
 }
 
 }  // namespace
 
 Histogram GrayHistogram(const uint8_t* gray, int width, int height) {
   if (!gray || !ValidSize(width, height)) return Histogram{};
-  return CountValues(gray, GrayRowStride(width), width, height,
-                     [](const uint8_t* row, int x) { return row[x]; });
+  return CountValues(gray, GrayRowStride(width), width, height, ByteAt);
 }
 
 Histogram GreyHistogramOfBgr(const uint8_t* bgr, int width, int height) {
   if (!bgr || !ValidSize(width, height)) return Histogram{};
-  return CountValues(bgr, RgbRowStride(width), width, height, [](const uint8_t* row, int x) {
-    const uint8_t* s = row + 3 * x;
-    return GreyOf(s[0], s[1], s[2]);
-  });
+  // The grey of each row first (the vector kernel where there is one), then
+  // its counts.
+  const size_t stride = static_cast<size_t>(RgbRowStride(width));
+  std::vector<uint8_t> grey(static_cast<size_t>(width));
+  PartHistograms part{};
+  for (int y = 0; y < height; ++y) {
+    GreyPlaneFromBgr(bgr + static_cast<size_t>(y) * stride, grey.data(), width, 1);
+    CountRow(part, grey.data(), width, ByteAt);
+  }
+  return SumParts(part);
 }
 
 Histogram ChannelHistogram(const uint8_t* bgr, int width, int height, int channel) {
@@ -238,11 +256,14 @@ void BinarizeRgbFixed(const uint8_t* bgr, int width, int height, ImageBuffer& ou
 
 int64_t MeanGreyOfBgr(const uint8_t* bgr, int width, int height) {
   if (!bgr || !ValidSize(width, height)) return 0;
-  const int stride = RgbRowStride(width);
+  const size_t stride = static_cast<size_t>(RgbRowStride(width));
+  std::vector<uint8_t> grey(static_cast<size_t>(width));
   int64_t sum = 0;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* s = bgr + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x, s += 3) sum += GreyOf(s[0], s[1], s[2]);
+    GreyPlaneFromBgr(bgr + static_cast<size_t>(y) * stride, grey.data(), width, 1);
+    int64_t row = 0;
+    for (const uint8_t v : grey) row += v;
+    sum += row;
   }
   return sum / (static_cast<int64_t>(width) * height);
 }
