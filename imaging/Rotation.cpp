@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include <opencv2/core.hpp>
+
 #include "imaging/EdgeFill.h"
 
 namespace velodoc {
@@ -683,6 +685,33 @@ bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageB
   TurnAndFill(src, out, depth, -a, TurnSampler::kBilinear, fillMode, fillMode == 2 && colour,
               {0.0, page.width - 1.0, 0.0, page.height - 1.0});
   rotated = std::move(out);
+  return true;
+}
+
+// --- exact quarter turns ---------------------------------------------------------
+
+bool TurnQuarter(const uint8_t* src, int width, int height, int bitDepth, int angle, ImageBuffer& dst) {
+  if (!src || width <= 0 || height <= 0 || (bitDepth != 8 && bitDepth != 24) || angle % 90 != 0) return false;
+  const int quarters = ((angle / 90) % 4 + 4) % 4;  // clockwise quarters as displayed
+  const bool swap = quarters % 2 != 0;
+  ImageBuffer out(swap ? height : width, swap ? width : height, bitDepth);
+  const int type = bitDepth == 24 ? CV_8UC3 : CV_8UC1;
+  const cv::Mat from(height, width, type, const_cast<uint8_t*>(src),
+                     static_cast<size_t>(RowStride(width, bitDepth)));
+  cv::Mat to(out.height, out.width, type, out.Data(), static_cast<size_t>(out.Stride()));
+  // Rows are stored bottom-up, so a turn as displayed is the opposite turn of
+  // the stored matrix.
+  if (quarters == 0) {
+    from.copyTo(to);
+  } else {
+    const int code = quarters == 1   ? cv::ROTATE_90_COUNTERCLOCKWISE
+                     : quarters == 2 ? cv::ROTATE_180
+                                     : cv::ROTATE_90_CLOCKWISE;
+    cv::Mat turned = to;
+    cv::rotate(from, turned, code);
+    if (turned.data != to.data) turned.copyTo(to);
+  }
+  dst = std::move(out);
   return true;
 }
 

@@ -150,6 +150,20 @@ struct TurnMaskRule {
 void TurnPlane(const TurnSource& src, ImageBuffer& dst, int bitDepth, double delta, TurnSampler sampler,
                int fill, const TurnMaskRule* maskRule = nullptr);
 
+// --- exact quarter turns ---------------------------------------------------------
+
+// Turns a page by whole quarters, moving every source pixel to exactly one
+// destination pixel (no sampling, nothing filled). `angle` is in degrees, a
+// multiple of 90; negative turns counter-clockwise as displayed, positive
+// clockwise (as RotateManually). A quarter turn gives height x width, a half
+// turn width x height; 0 copies. With W x H the source size, -90 takes
+// destination (x, y) from source (y, H - 1 - x) and -270 from (W - 1 - y, x)
+// in buffer coordinates. `dst` is replaced by the turned page (bitDepth 8 or
+// 24); false, leaving `dst` alone, for a null source, a size that is not
+// positive, another depth or an angle that is not a multiple of 90. The
+// source may not be `dst` itself.
+bool TurnQuarter(const uint8_t* src, int width, int height, int bitDepth, int angle, ImageBuffer& dst);
+
 // --- the engine's rotations -------------------------------------------------------
 
 // The working page as the engine holds it.

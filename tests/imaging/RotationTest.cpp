@@ -396,3 +396,47 @@ TEST(Rotation, ReadsEndInsideThePageBuffer) {
     munmap(base, span + pageSize);
   }
 }
+
+// Quarter turns move whole pixels: -90 takes destination (x, y) from source
+// (y, H - 1 - x), -180 from (W - 1 - x, H - 1 - y), -270 from (W - 1 - y, x);
+// the positive angles are the opposite turns. Each mapping is one to one, so
+// every source pixel lands exactly once and nothing is filled.
+TEST(QuarterTurn, EverySourcePixelLandsExactlyOnce) {
+  struct Case {
+    int width, height, depth;
+  };
+  for (const Case c : {Case{7, 5, 8}, Case{7, 5, 24}, Case{2000, 3000, 8}, Case{6, 4, 24}}) {
+    const ImageBuffer src = reference::RandomPage(c.width, c.height, c.depth, 5);
+    const int ch = c.depth / 8;
+    const int W = c.width, H = c.height;
+    for (int angle : {-90, -180, -270, 90, 180, 270, -360}) {
+      ImageBuffer dst;
+      ASSERT_TRUE(TurnQuarter(src.Data(), W, H, c.depth, angle, dst));
+      const bool swap = angle % 180 != 0;
+      ASSERT_EQ(dst.width, swap ? H : W) << angle;
+      ASSERT_EQ(dst.height, swap ? W : H) << angle;
+      ASSERT_EQ(dst.bitCount, c.depth);
+      const int q = ((-angle / 90) % 4 + 4) % 4;  // counter-clockwise quarters
+      int mismatches = 0;
+      for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+          const int sx = q == 0 ? x : q == 1 ? y : q == 2 ? W - 1 - x : W - 1 - y;
+          const int sy = q == 0 ? y : q == 1 ? H - 1 - x : q == 2 ? H - 1 - y : x;
+          for (int k = 0; k < ch; ++k) mismatches += dst.Row(y)[x * ch + k] != src.Row(sy)[sx * ch + k];
+        }
+      }
+      EXPECT_EQ(mismatches, 0) << c.width << "x" << c.height << " depth " << c.depth << " angle " << angle;
+    }
+  }
+}
+
+TEST(QuarterTurn, RefusesWhatItCannotTurn) {
+  const ImageBuffer src = reference::RandomPage(4, 3, 8, 1);
+  ImageBuffer dst(2, 2, 8, 7);
+  EXPECT_FALSE(TurnQuarter(nullptr, 4, 3, 8, -90, dst));
+  EXPECT_FALSE(TurnQuarter(src.Data(), 0, 3, 8, -90, dst));
+  EXPECT_FALSE(TurnQuarter(src.Data(), 4, 3, 16, -90, dst));
+  EXPECT_FALSE(TurnQuarter(src.Data(), 4, 3, 8, -45, dst));
+  EXPECT_EQ(dst.width, 2);
+  EXPECT_EQ(dst.pixels[0], 7);
+}
