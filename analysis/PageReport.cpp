@@ -3,6 +3,7 @@
 #include "analysis/BlankPageDetector.h"
 #include "analysis/ComponentUsers.h"
 #include "analysis/SkewDetector.h"
+#include "analysis/TextDirectionAnalyzer.h"
 #include "analysis/WhiteBorders.h"
 #include "core/NumberFormat.h"
 #include "core/ProcessSettings.h"
@@ -52,6 +53,15 @@ PageReport MeasurePageReport(const ImageBuffer& grey, const ImageBuffer* colour)
                           ? FormatInt(edges.left) + "," + FormatInt(grey.height - 1 - edges.last) + "," +
                                 FormatInt(edges.right + 1) + "," + FormatInt(grey.height - edges.first)
                           : std::string("-"));
+
+  // The upright turn: a colour source is worked on in colour (its grey plane
+  // is scored, its colour plane gives the automatic threshold).
+  const PageView pageInColour = ReaderViewOf(grey, settings.filesave.retaincolor ? colour : nullptr);
+  const TextDirectionDecision turn = DecideTextDirection(pageInColour, settings.rotatetextdirect);
+  report.emplace_back("text_turn", FormatInt(ClockwiseDegrees(turn.angle)));
+  std::string scores;
+  for (int32_t s : turn.scores) scores += (scores.empty() ? "" : ",") + FormatInt(s);
+  report.emplace_back("text_scores", scores);
   return report;
 }
 

@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/ComponentUsers.h"
+#include "imaging/PixelOps.h"
 #include "imaging/Rotation.h"
 
 namespace velodoc {
@@ -345,15 +346,11 @@ void CTextDirectionAnalyzer::CountFallingStrokes() {
 // The four orientations
 
 TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
-                                      const TextDirectionAnalyzerRequest& request, ImageBuffer& turned) {
+                                      const TextDirectionAnalyzerRequest& request) {
   TextDirectionScores scores{};
   const PageView& page = request.page;
   if (!page.Usable()) return scores;
-  // A turn never replaces the buffer it reads.
-  ImageBuffer own;
-  ImageBuffer& out = page.gray == turned.Data() ? own : turned;
-
-  ImageBuffer thickened, turnedThick;
+  ImageBuffer thickened, turned, turnedThick;
   if (request.sensitive) {
     const size_t bytes = static_cast<size_t>(page.GrayStride()) * static_cast<size_t>(page.height);
     thickened = ImageBuffer(page.width, page.height, 8);
@@ -365,13 +362,13 @@ TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
   scores[0] = analyzer.Score();
   for (size_t i = 1; i < kTextTurnAngles.size(); ++i) {
     const int32_t angle = kTextTurnAngles[i];
-    if (!TurnQuarter(page.gray, page.width, page.height, 8, angle, out)) return TextDirectionScores{};
+    TurnQuarter(page.gray, page.width, page.height, 8, angle, turned);
     if (request.sensitive) TurnQuarter(thickened.Data(), page.width, page.height, 8, angle, turnedThick);
     TextDirectionAnalyzerRequest r = request;
-    r.page.gray = out.Data();
+    r.page.gray = turned.Data();
     r.page.color = nullptr;
-    r.page.width = out.width;
-    r.page.height = out.height;
+    r.page.width = turned.width;
+    r.page.height = turned.height;
     analyzer.AnalyzeThickened(r, turnedThick.Data());
     scores[i] = analyzer.Score();
   }
@@ -388,6 +385,27 @@ int32_t TextTurnAngle(const TextDirectionScores& scores) {
 
 int32_t ClockwiseDegrees(int32_t angle) {
   return ((angle % 360) + 360) % 360;
+}
+
+TextDirectionDecision DecideTextDirection(const PageView& page,
+                                          const ProcessSettings::Rotatetextdirect& settings) {
+  TextDirectionDecision d;
+  if (!page.Usable()) return d;
+  if (settings.threholdtype != 0) {
+    d.threshold = settings.threhold;
+  } else if (page.HasColour()) {
+    d.threshold = OtsuThreshold(page.color, page.width, page.height);
+  } else {
+    d.threshold = OtsuThresholdGray(page.gray, page.width, page.height);
+  }
+  TextDirectionAnalyzerRequest r;
+  r.page = page;
+  r.threshold = d.threshold;
+  r.sensitive = settings.senseimprove != 0;
+  CTextDirectionAnalyzer analyzer;
+  d.scores = ScoreQuarterTurns(analyzer, r);
+  d.angle = TextTurnAngle(d.scores);
+  return d;
 }
 
 }  // namespace velodoc

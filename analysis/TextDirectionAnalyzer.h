@@ -24,6 +24,7 @@
 #include "analysis/Components.h"
 #include "core/Image.h"
 #include "core/PageView.h"
+#include "core/ProcessSettings.h"
 
 namespace velodoc {
 
@@ -156,14 +157,11 @@ class CTextDirectionAnalyzer {
 inline constexpr std::array<int32_t, 4> kTextTurnAngles = {0, -90, -180, -270};
 using TextDirectionScores = std::array<int32_t, 4>;
 
-// Scores the request's page as it lies and turned by each quarter. The turned
-// copies are exact turns by whole pixels; the last one is left in `turned`
-// (the caller's quarter-turn buffer; when the page itself lies in it, a
-// buffer of its own is used and `turned` is left alone). With
-// request.sensitive one thickening serves all four. An unusable page gives
-// four zeros.
+// Scores the request's page as it lies and turned by each quarter; the turned
+// copies are exact turns by whole pixels. With request.sensitive one
+// thickening serves all four. An unusable page gives four zeros.
 TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
-                                      const TextDirectionAnalyzerRequest& request, ImageBuffer& turned);
+                                      const TextDirectionAnalyzerRequest& request);
 
 // The turn that brings the page upright: 0, -90, -180 or -270, the first
 // orientation with the highest score (ties keep the earlier angle, so equal
@@ -173,5 +171,22 @@ int32_t TextTurnAngle(const TextDirectionScores& scores);
 // An angle of kTextTurnAngles in degrees clockwise as displayed: -90 is 270,
 // -270 is 90.
 int32_t ClockwiseDegrees(int32_t angle);
+
+// The upright turn of one page with the settings of its group
+// (rotatetextdirect.threholdtype, .threhold, .senseimprove): the dark
+// threshold (the fixed one, or with type 0 the page's Otsu threshold: of the
+// colour plane when the page is worked on in colour, else of the grey plane),
+// the four scores and the turn they choose.
+struct TextDirectionDecision {
+  int32_t threshold = 0;
+  TextDirectionScores scores{};
+  int32_t angle = 0;  // one of kTextTurnAngles
+};
+
+// `page` gives the grey plane that is scored (for a colour page its grey
+// copy), the colour plane of a page worked on in colour (or null), the size,
+// DPI and image name. An unusable page is not turned.
+TextDirectionDecision DecideTextDirection(const PageView& page,
+                                          const ProcessSettings::Rotatetextdirect& settings);
 
 }  // namespace velodoc

@@ -30,7 +30,7 @@ bool LoadPage(velodoc::CImageProcessor& engine, const std::filesystem::path& pat
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: page_report FILE...\n");
+    std::fprintf(stderr, "usage: page_report FILE...  (text_turn: degrees clockwise as displayed)\n");
     return 2;
   }
   int status = 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/PageReport.h"
+#include "imaging/Rotation.h"
 #include "tests/analysis/AnalysisFixtures.h"
 #include "tests/analysis/SkewFixtures.h"
 
@@ -12,20 +13,29 @@ TEST(PageReport, BlankAndTextPages) {
   ImageBuffer white = test::WhitePage(1000, 1000);
   EXPECT_EQ(FormatPageReportLine("a/b.png", MeasurePageReport(white)),
             "a/b.png\tblank_threshold=1\tblank_text=1\ttype_size=0.00\tskew=0.00\tskew_method=-1\t"
-            "content_box=-");
+            "content_box=-\ttext_turn=0\ttext_scores=0,0,0,0");
   ImageBuffer text = test::WhitePage(1000, 1000);
   for (int i = 0; i < 10; ++i) test::Ring(text, 20 + i * 80, 100, 59, 59, 6);
   EXPECT_EQ(FormatPageReportLine("t.png", MeasurePageReport(text)),
             "t.png\tblank_threshold=0\tblank_text=0\ttype_size=5.29\tskew=0.00\tskew_method=0\t"
-            "content_box=20,841,799,900");
+            "content_box=20,841,799,900\ttext_turn=0\ttext_scores=0,0,0,0");
   // A page of text lines turned 2 degrees to the left: the lines rise to the
   // right, a skew of -2.
   test::TextLayout layout;
   ImageBuffer turned = test::FromTopDown(test::Turned(test::TextPage(layout), 2.0));
   const PageReport skewed = MeasurePageReport(turned);
-  ASSERT_EQ(skewed.size(), 6u);
+  ASSERT_EQ(skewed.size(), 8u);
   EXPECT_EQ(skewed[3], (std::pair<std::string, std::string>("skew", "-2.00")));
   EXPECT_EQ(skewed[4], (std::pair<std::string, std::string>("skew_method", "0")));
+  // Characters lying a quarter turn counter-clockwise: the page is to be
+  // turned 90 degrees clockwise, which the turn by -270 scores.
+  ImageBuffer upright = test::CharacterPage();
+  ImageBuffer lying;
+  ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, -90, lying));
+  const PageReport sideways = MeasurePageReport(lying);
+  ASSERT_EQ(sideways.size(), 8u);
+  EXPECT_EQ(sideways[6], (std::pair<std::string, std::string>("text_turn", "90")));
+  EXPECT_EQ(sideways[7].second.substr(sideways[7].second.rfind(',')), ",40");
   ImageBuffer colour = test::WhitePage(10, 10, 24);
   EXPECT_TRUE(MeasurePageReport(colour).empty());
 }

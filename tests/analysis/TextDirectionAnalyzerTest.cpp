@@ -16,6 +16,7 @@
 namespace velodoc {
 namespace {
 
+using test::CharacterPage;
 using test::FillRect;
 using test::WhitePage;
 
@@ -228,29 +229,6 @@ TEST(TextDirectionAnalyzer, CharacterWithMoreThan30JunctionsIsDropped) {
 // ---------------------------------------------------------------------------
 // Whole pages
 
-// A made-up character: a box (口) with a falling stroke hanging from its lower
-// left corner, bowing to the lower right, at (x, y) in buffer coordinates.
-void DrawCharacter(ImageBuffer& page, int x, int y) {
-  cv::Mat m(page.height, page.width, CV_8UC1, page.Data(), static_cast<size_t>(page.Stride()));
-  cv::rectangle(m, cv::Rect(x + 30, y + 40, 40, 40), cv::Scalar(0), 4);
-  std::vector<cv::Point> arc;
-  const double r = 50.0, cx = x + 32 - r, cy = y + 40;
-  for (int i = 0; i <= 45; ++i) {
-    const double phi = -i * 3.14159265358979 / 180.0;
-    arc.emplace_back(static_cast<int>(std::lround(cx + r * std::cos(phi))),
-                     static_cast<int>(std::lround(cy + r * std::sin(phi))));
-  }
-  cv::polylines(m, arc, false, cv::Scalar(0), 3);
-}
-
-ImageBuffer CharacterPage() {
-  ImageBuffer page = WhitePage(900, 700);
-  for (int row = 0; row < 5; ++row) {
-    for (int col = 0; col < 8; ++col) DrawCharacter(page, 40 + 100 * col, 40 + 120 * row);
-  }
-  return page;
-}
-
 TextDirectionAnalyzerRequest RequestFor(ImageBuffer& page, bool sensitive) {
   TextDirectionAnalyzerRequest r;
   r.page = PageView{page.Data(), nullptr, page.width, page.height, 8, 300, "page"};
@@ -263,20 +241,17 @@ TEST(TextDirectionAnalyzer, UprightPageScoresHighestAndTurnedPagesComeBack) {
   ImageBuffer upright = CharacterPage();
   for (bool sensitive : {false, true}) {
     CTextDirectionAnalyzer analyzer;
-    ImageBuffer turned;
-    const TextDirectionScores s = ScoreQuarterTurns(analyzer, RequestFor(upright, sensitive), turned);
+    const TextDirectionScores s = ScoreQuarterTurns(analyzer, RequestFor(upright, sensitive));
     EXPECT_GE(s[0], 20) << sensitive;
     for (int i = 1; i < 4; ++i) EXPECT_LT(s[i], s[0] / 4) << sensitive << " " << i;
     EXPECT_EQ(TextTurnAngle(s), 0);
-    // The copy turned by -270 is left in the quarter-turn buffer.
-    EXPECT_EQ(turned.width, upright.height);
 
     // A page lying turned is scored on the same four copies, so the turn that
     // brings it back is the opposite one.
     for (int lying : {-90, -180, -270}) {
       ImageBuffer page;
       ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, lying, page));
-      const TextDirectionScores t = ScoreQuarterTurns(analyzer, RequestFor(page, sensitive), turned);
+      const TextDirectionScores t = ScoreQuarterTurns(analyzer, RequestFor(page, sensitive));
       EXPECT_EQ(ClockwiseDegrees(TextTurnAngle(t)), ClockwiseDegrees(-lying)) << lying;
     }
   }
@@ -287,19 +262,13 @@ TEST(TextDirectionAnalyzer, OneThickeningServesAllFourTurns) {
   // copy.
   ImageBuffer upright = CharacterPage();
   CTextDirectionAnalyzer shared, single;
-  ImageBuffer turned;
-  const TextDirectionScores s = ScoreQuarterTurns(shared, RequestFor(upright, true), turned);
+  const TextDirectionScores s = ScoreQuarterTurns(shared, RequestFor(upright, true));
   for (size_t i = 0; i < 4; ++i) {
     ImageBuffer page;
     ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, kTextTurnAngles[i], page));
     single.Analyze(RequestFor(page, true));
     EXPECT_EQ(single.Score(), s[i]) << i;
   }
-  // The page itself may lie in the quarter-turn buffer: it is not replaced.
-  ImageBuffer inBuffer = upright;
-  const TextDirectionScores again = ScoreQuarterTurns(shared, RequestFor(inBuffer, true), inBuffer);
-  EXPECT_EQ(again, s);
-  EXPECT_EQ(inBuffer.pixels, upright.pixels);
 }
 
 TEST(TextDirectionAnalyzer, UnusableRequestsKeepTheLastScore) {
@@ -323,6 +292,27 @@ TEST(TextDirectionAnalyzer, UnusableRequestsKeepTheLastScore) {
   ImageBuffer white = WhitePage(300, 200);
   analyzer.Analyze(RequestFor(white, true));
   EXPECT_EQ(analyzer.Score(), 0);
+}
+
+TEST(TextDirectionDecision, ThresholdFromTheSettings) {
+  // Characters drawn in grey `ink`: with the fixed threshold 200 they are dark
+  // up to 200 whatever the page's contrast; the automatic threshold is Otsu's.
+  struct Case {
+    int type, ink;
+    bool found;
+  };
+  for (const Case c : {Case{1, 200, true}, Case{1, 201, false}, Case{0, 230, true}}) {
+    ImageBuffer page = CharacterPage();
+    for (auto& v : page.pixels) v = v == 0 ? static_cast<uint8_t>(c.ink) : v;
+    ProcessSettings::Rotatetextdirect settings;
+    settings.threholdtype = c.type;
+    const PageView view{page.Data(), nullptr, page.width, page.height, 8, 300, "page"};
+    const TextDirectionDecision d = DecideTextDirection(view, settings);
+    if (c.type == 1) EXPECT_EQ(d.threshold, 200);
+    if (c.type == 0) EXPECT_GE(d.threshold, c.ink);
+    EXPECT_EQ(d.scores[0] > 0, c.found) << c.type << " " << c.ink;
+    EXPECT_EQ(d.angle, 0);
+  }
 }
 
 TEST(TextDirectionDecision, FirstHighestScoreWins) {
