@@ -345,6 +345,21 @@ void CTextDirectionAnalyzer::CountFallingStrokes() {
 // ---------------------------------------------------------------------------
 // The four orientations
 
+ImageBuffer RotateQuarterTurnsGray(int32_t angle, const uint8_t* src, int32_t width, int32_t height,
+                                   int32_t bitDepth) {
+  ImageBuffer turned;
+  TurnQuarter(src, width, height, bitDepth, angle, turned);
+  return turned;
+}
+
+ImageBuffer RotatePageQuarterTurn(int32_t angle, const ImageBuffer& page) {
+  if (page.Empty()) return {};
+  ImageBuffer turned = RotateQuarterTurnsGray(angle, page.Data(), page.width, page.height, page.bitCount);
+  turned.xDpi = page.xDpi;
+  turned.yDpi = page.yDpi;
+  return turned;
+}
+
 TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
                                       const TextDirectionAnalyzerRequest& request) {
   TextDirectionScores scores{};

@@ -151,6 +151,17 @@ class CTextDirectionAnalyzer {
   std::vector<StrokePoint> m_trace;
 };
 
+// The quarter turns of the upright rotation, by whole pixels: every pixel
+// lands exactly once and nothing is filled. `angle` is -90, -180 or -270
+// degrees (counter-clockwise as displayed); a quarter turn swaps width and
+// height. RotateQuarterTurnsGray turns a buffer (8 or 24 bits, rows as the
+// planes have them) into a copy for the analysis; RotatePageQuarterTurn turns
+// the page itself, keeping its depth and resolution, for the step to make it
+// the result. An empty buffer for a page or an angle they cannot turn.
+ImageBuffer RotateQuarterTurnsGray(int32_t angle, const uint8_t* src, int32_t width, int32_t height,
+                                   int32_t bitDepth);
+ImageBuffer RotatePageQuarterTurn(int32_t angle, const ImageBuffer& page);
+
 // The four orientations in the order they are scored: as the page lies and
 // turned by -90, -180 and -270 degrees (negative: counter-clockwise as
 // displayed).

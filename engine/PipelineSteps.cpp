@@ -7,6 +7,7 @@
 #include "analysis/OutputSize.h"
 #include "analysis/TextBinarizer.h"
 #include "analysis/TextComponentFinder.h"
+#include "analysis/TextDirectionAnalyzer.h"
 #include "analysis/WhiteBorders.h"
 #include "core/PaperSize.h"
 #include "core/Units.h"
@@ -26,7 +27,6 @@ void CPipelineSteps::RemoveBlackBackground(CImageProcessor&, bool, const BlackBa
 void CPipelineSteps::RemoveRedStamps(CImageProcessor&) {}
 void CPipelineSteps::StrengthenRedStamps(CImageProcessor&) {}
 void CPipelineSteps::ChangeBkColor(CImageProcessor&) {}
-void CPipelineSteps::RotateByTextDirection(CImageProcessor&, bool) {}
 void CPipelineSteps::RemoveColour(CImageProcessor&) {}
 
 // ---- Running ----
@@ -76,6 +76,19 @@ void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
   ImageBuffer grey;
   CTextBinarizer binarizer;
   RunTextBinarizeStep(binarizer, e.ResultView(&grey), e.m_settings.binarize);
+}
+
+void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) {
+  // The result as it is: a colour result is scored on its grey copy, which
+  // goes before the page is turned.
+  int32_t angle = 0;
+  {
+    ImageBuffer grey;
+    angle = DecideTextDirection(e.ResultView(&grey), e.m_settings.rotatetextdirect).angle;
+  }
+  if (angle == 0) return;
+  ImageBuffer turned = RotatePageQuarterTurn(angle, e.Result());
+  if (!turned.Empty()) e.SetResult(std::move(turned));
 }
 
 bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {

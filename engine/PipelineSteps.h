@@ -146,11 +146,11 @@ class IPipelineSteps {
 
 // The program's steps. Running for real: image enhancement, filling the
 // edges, skew detection with the cut back to the page size, content
-// centring, the two edge cuts, blank-page detection, text binarisation, the
-// fixed output size, and of the inspection the skew, blank-page, paper-size
-// and DPI checks. Not built yet, leaving the page unchanged: background
-// removal, black borders and stains, binding holes, black background, red
-// stamps, background recolouring, the upright turn by text direction, colour
+// centring, the two edge cuts, blank-page detection, the upright turn by text
+// direction, text binarisation, the fixed output size, and of the inspection
+// the skew, blank-page, paper-size and DPI checks. Not built yet, leaving the
+// page unchanged: background removal, black borders and stains, binding
+// holes, black background, red stamps, background recolouring, colour
 // removal and the inspection's black-border, stain and text-direction checks
 // (their bits are not reported).
 class CPipelineSteps : public IPipelineSteps {
