@@ -196,8 +196,8 @@ void CTextDirectionAnalyzer::ThickenStrokes(uint8_t* plane, int width, int heigh
   cv::erode(m, m, cv::Mat());
 }
 
-bool CTextDirectionAnalyzer::TakeRequest(const TextDirectionAnalyzerRequest& request) {
-  if (!request.page.Usable()) return false;
+void CTextDirectionAnalyzer::Analyze(const TextDirectionAnalyzerRequest& request) {
+  if (!request.page.Usable()) return;
   m_pGray = request.page.gray;
   m_nWidth = request.page.width;
   m_nHeight = request.page.height;
@@ -205,11 +205,6 @@ bool CTextDirectionAnalyzer::TakeRequest(const TextDirectionAnalyzerRequest& req
   m_bSensitive = request.sensitive;
   m_nDpi = request.page.dpi;
   m_strName = request.page.imageName;
-  return true;
-}
-
-void CTextDirectionAnalyzer::Analyze(const TextDirectionAnalyzerRequest& request) {
-  if (!TakeRequest(request)) return;
   if (!m_bSensitive) {
     Run(m_pGray);
     return;
@@ -220,12 +215,6 @@ void CTextDirectionAnalyzer::Analyze(const TextDirectionAnalyzerRequest& request
   ThickenStrokes(m_thickened.Data(), m_nWidth, m_nHeight);
   ThickenStrokes(m_thickened.Data(), m_nWidth, m_nHeight);
   Run(m_thickened.Data());
-}
-
-void CTextDirectionAnalyzer::AnalyzeThickened(const TextDirectionAnalyzerRequest& request,
-                                              const uint8_t* thickened) {
-  if (!TakeRequest(request)) return;
-  Run(m_bSensitive && thickened ? thickened : m_pGray);
 }
 
 void CTextDirectionAnalyzer::Run(const uint8_t* labelPlane) {
@@ -363,28 +352,20 @@ ImageBuffer RotatePageQuarterTurn(int32_t angle, const ImageBuffer& page) {
 TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
                                       const TextDirectionAnalyzerRequest& request) {
   TextDirectionScores scores{};
-  const PageView& page = request.page;
-  if (!page.Usable()) return scores;
-  ImageBuffer thickened, turned, turnedThick;
-  if (request.sensitive) {
-    const size_t bytes = static_cast<size_t>(page.GrayStride()) * static_cast<size_t>(page.height);
-    thickened = ImageBuffer(page.width, page.height, 8);
-    std::copy(page.gray, page.gray + bytes, thickened.Data());
-    CTextDirectionAnalyzer::ThickenStrokes(thickened.Data(), page.width, page.height);
-    CTextDirectionAnalyzer::ThickenStrokes(thickened.Data(), page.width, page.height);
-  }
-  analyzer.AnalyzeThickened(request, thickened.Data());
+  if (!request.page.Usable()) return scores;
+  analyzer.Analyze(request);
   scores[0] = analyzer.Score();
+  ImageBuffer turned;
   for (size_t i = 1; i < kTextTurnAngles.size(); ++i) {
-    const int32_t angle = kTextTurnAngles[i];
-    TurnQuarter(page.gray, page.width, page.height, 8, angle, turned);
-    if (request.sensitive) TurnQuarter(thickened.Data(), page.width, page.height, 8, angle, turnedThick);
+    const PageView& page = request.page;
+    TurnQuarter(page.gray, page.width, page.height, 8, kTextTurnAngles[i], turned);
     TextDirectionAnalyzerRequest r = request;
     r.page.gray = turned.Data();
     r.page.color = nullptr;
+    r.page.bitDepth = 8;
     r.page.width = turned.width;
     r.page.height = turned.height;
-    analyzer.AnalyzeThickened(r, turnedThick.Data());
+    analyzer.Analyze(r);
     scores[i] = analyzer.Score();
   }
   return scores;

@@ -107,13 +107,6 @@ class CTextDirectionAnalyzer {
   // the grey plane is null or a side is below 1 or above 32767.
   void Analyze(const TextDirectionAnalyzerRequest& request);
 
-  // The same with the thickened copy made by the caller: `thickened` holds the
-  // request's grey page after ThickenStrokes twice, in the same layout (used
-  // only when request.sensitive is set). One thickening then serves all
-  // quarter turns of a page, since a turn by whole pixels and the thickening
-  // may be taken in either order.
-  void AnalyzeThickened(const TextDirectionAnalyzerRequest& request, const uint8_t* thickened);
-
   // The number of strokes found by the last call.
   int32_t Score() const { return m_nScore; }
 
@@ -129,7 +122,6 @@ class CTextDirectionAnalyzer {
   static void ThickenStrokes(uint8_t* plane, int width, int height);
 
  private:
-  bool TakeRequest(const TextDirectionAnalyzerRequest& request);
   void Run(const uint8_t* labelPlane);
   void ClassifyCharacters();
   void CheckCharacterShapes();
@@ -169,8 +161,9 @@ inline constexpr std::array<int32_t, 4> kTextTurnAngles = {0, -90, -180, -270};
 using TextDirectionScores = std::array<int32_t, 4>;
 
 // Scores the request's page as it lies and turned by each quarter; the turned
-// copies are exact turns by whole pixels. With request.sensitive one
-// thickening serves all four. An unusable page gives four zeros.
+// copies are exact turns of the grey page by whole pixels, each thickened
+// afresh when request.sensitive is set (thickening is cheaper than turning a
+// thickened copy). An unusable page gives four zeros.
 TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
                                       const TextDirectionAnalyzerRequest& request);
 

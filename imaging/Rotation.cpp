@@ -9,8 +9,6 @@
 #include <immintrin.h>
 #endif
 
-#include <opencv2/core.hpp>
-
 #include "imaging/EdgeFill.h"
 
 namespace velodoc {
@@ -690,26 +688,134 @@ bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageB
 
 // --- exact quarter turns ---------------------------------------------------------
 
+namespace {
+
+// The source pixel of destination (x, y) in a turn by `quarters` clockwise
+// quarters (as displayed), for a width x height source.
+struct QuarterMap {
+  int width, height, quarters;
+  int X(int x, int y) const {
+    return quarters == 0 ? x : quarters == 2 ? width - 1 - x : quarters == 3 ? y : width - 1 - y;
+  }
+  int Y(int x, int y) const {
+    return quarters == 0 ? y : quarters == 2 ? height - 1 - y : quarters == 3 ? height - 1 - x : x;
+  }
+};
+
+// Destination columns x0 .. x1 - 1 of rows y0 .. y1 - 1, pixel by pixel.
+template <int C>
+void TurnRect(const uint8_t* src, ptrdiff_t ss, const QuarterMap& m, ImageBuffer& out, int x0, int x1, int y0,
+              int y1) {
+  for (int y = y0; y < y1; ++y) {
+    uint8_t* d = out.Row(y);
+    for (int x = x0; x < x1; ++x)
+      std::memcpy(d + static_cast<size_t>(x) * C, src + m.Y(x, y) * ss + m.X(x, y) * C, C);
+  }
+}
+
+#if defined(__SSE2__)
+// Transposes a block of 16 x 16 bytes: byte j of row k becomes byte k of
+// row j.
+inline void Transpose16x16(const uint8_t* const in[16], uint8_t* const out[16]) {
+  __m128i r[16], t[16];
+  for (int k = 0; k < 16; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k]));
+  for (int k = 0; k < 8; ++k) {  // bytes of row pairs
+    t[2 * k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);
+    t[2 * k + 1] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
+  }
+  for (int g = 0; g < 4; ++g) {  // four rows, four columns each
+    const __m128i* a = t + 4 * g;
+    r[4 * g] = _mm_unpacklo_epi16(a[0], a[2]);
+    r[4 * g + 1] = _mm_unpackhi_epi16(a[0], a[2]);
+    r[4 * g + 2] = _mm_unpacklo_epi16(a[1], a[3]);
+    r[4 * g + 3] = _mm_unpackhi_epi16(a[1], a[3]);
+  }
+  for (int h = 0; h < 2; ++h) {  // eight rows, two columns each
+    const __m128i* b = r + 8 * h;
+    for (int k = 0; k < 4; ++k) {
+      t[8 * h + 2 * k] = _mm_unpacklo_epi32(b[k], b[k + 4]);
+      t[8 * h + 2 * k + 1] = _mm_unpackhi_epi32(b[k], b[k + 4]);
+    }
+  }
+  for (int k = 0; k < 8; ++k) {  // whole columns
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2 * k]), _mm_unpacklo_epi64(t[k], t[k + 8]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2 * k + 1]), _mm_unpackhi_epi64(t[k], t[k + 8]));
+  }
+}
+#endif
+
+// A quarter turn of an 8-bit plane: blocks of 16 x 16 transposed at once,
+// in tiles of 64 x 64 so that the source rows stay in the cache; the
+// columns and rows beyond the last whole block pixel by pixel.
+void TurnGreyQuarter(const uint8_t* src, ptrdiff_t ss, const QuarterMap& m, ImageBuffer& out) {
+  int full16W = 0, full16H = 0;
+#if defined(__SSE2__)
+  full16W = out.width / 16 * 16;
+  full16H = out.height / 16 * 16;
+  const bool ccw = m.quarters == 3;
+  const uint8_t* in[16];
+  uint8_t* to[16];
+  for (int ty = 0; ty < full16H; ty += 64) {
+    for (int tx = 0; tx < full16W; tx += 64) {
+      for (int y0 = ty; y0 < std::min(ty + 64, full16H); y0 += 16) {
+        for (int x0 = tx; x0 < std::min(tx + 64, full16W); x0 += 16) {
+          // Destination rows y0 .. y0 + 15, columns x0 .. x0 + 15.
+          for (int k = 0; k < 16; ++k) {
+            if (ccw) {  // (x, y) from (y, H - 1 - x)
+              in[k] = src + (m.height - 1 - (x0 + k)) * ss + y0;
+              to[k] = out.Row(y0 + k) + x0;
+            } else {  // (x, y) from (W - 1 - y, x)
+              in[k] = src + (x0 + k) * ss + (m.width - 16 - y0);
+              to[k] = out.Row(y0 + 15 - k) + x0;
+            }
+          }
+          Transpose16x16(in, to);
+        }
+      }
+    }
+  }
+#endif
+  TurnRect<1>(src, ss, m, out, full16W, out.width, 0, out.height);
+  TurnRect<1>(src, ss, m, out, 0, full16W, full16H, out.height);
+}
+
+// A quarter turn of a 24-bit plane in tiles of 64 x 64 destination pixels.
+void TurnColourQuarter(const uint8_t* src, ptrdiff_t ss, const QuarterMap& m, ImageBuffer& out) {
+  for (int ty = 0; ty < out.height; ty += 64) {
+    for (int tx = 0; tx < out.width; tx += 64)
+      TurnRect<3>(src, ss, m, out, tx, std::min(tx + 64, out.width), ty, std::min(ty + 64, out.height));
+  }
+}
+
+template <int C>
+void TurnHalf(const uint8_t* src, ptrdiff_t ss, int width, int height, ImageBuffer& out) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* s = src + (height - 1 - y) * ss + static_cast<ptrdiff_t>(width - 1) * C;
+    uint8_t* d = out.Row(y);
+    for (int x = 0; x < width; ++x, d += C, s -= C) std::memcpy(d, s, C);
+  }
+}
+
+}  // namespace
+
 bool TurnQuarter(const uint8_t* src, int width, int height, int bitDepth, int angle, ImageBuffer& dst) {
   if (!src || width <= 0 || height <= 0 || (bitDepth != 8 && bitDepth != 24) || angle % 90 != 0) return false;
   const int quarters = ((angle / 90) % 4 + 4) % 4;  // clockwise quarters as displayed
   const bool swap = quarters % 2 != 0;
   ImageBuffer out(swap ? height : width, swap ? width : height, bitDepth);
-  const int type = bitDepth == 24 ? CV_8UC3 : CV_8UC1;
-  const cv::Mat from(height, width, type, const_cast<uint8_t*>(src),
-                     static_cast<size_t>(RowStride(width, bitDepth)));
-  cv::Mat to(out.height, out.width, type, out.Data(), static_cast<size_t>(out.Stride()));
-  // Rows are stored bottom-up, so a turn as displayed is the opposite turn of
-  // the stored matrix.
+  const ptrdiff_t ss = static_cast<ptrdiff_t>(RowStride(width, bitDepth));
+  const QuarterMap map{width, height, quarters};
   if (quarters == 0) {
-    from.copyTo(to);
+    for (int y = 0; y < height; ++y) std::memcpy(out.Row(y), src + y * ss, static_cast<size_t>(out.Stride()));
+  } else if (quarters == 2) {
+    if (bitDepth == 24)
+      TurnHalf<3>(src, ss, width, height, out);
+    else
+      TurnHalf<1>(src, ss, width, height, out);
+  } else if (bitDepth == 24) {
+    TurnColourQuarter(src, ss, map, out);
   } else {
-    const int code = quarters == 1   ? cv::ROTATE_90_COUNTERCLOCKWISE
-                     : quarters == 2 ? cv::ROTATE_180
-                                     : cv::ROTATE_90_CLOCKWISE;
-    cv::Mat turned = to;
-    cv::rotate(from, turned, code);
-    if (turned.data != to.data) turned.copyTo(to);
+    TurnGreyQuarter(src, ss, map, out);
   }
   dst = std::move(out);
   return true;

@@ -72,8 +72,8 @@ void BM_JpegDecodeEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegDecodeEncode)->Unit(benchmark::kMillisecond);
 
-// The decision as the step makes it: one thickening, the grey copy turned by
-// whole pixels.
+// The decision as the step makes it: the grey copy turned by whole pixels and
+// thickened for each turn.
 void BM_Decision(benchmark::State& state) {
   OneThread one;
   CImageProcessor* e = Page();
@@ -91,8 +91,8 @@ void BM_Decision(benchmark::State& state) {
 }
 BENCHMARK(BM_Decision)->Unit(benchmark::kMillisecond);
 
-// The same scores the long way: each orientation turns the colour page, takes
-// its grey copy and thickens it again.
+// The same scores the long way: each orientation turns the colour page and
+// takes its grey copy, as the engine's colour path would.
 void BM_DecisionPerTurn(benchmark::State& state) {
   OneThread one;
   CImageProcessor* e = Page();

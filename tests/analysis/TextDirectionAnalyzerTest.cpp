@@ -257,20 +257,6 @@ TEST(TextDirectionAnalyzer, UprightPageScoresHighestAndTurnedPagesComeBack) {
   }
 }
 
-TEST(TextDirectionAnalyzer, OneThickeningServesAllFourTurns) {
-  // The shared thickening gives the scores of the thickening of each turned
-  // copy.
-  ImageBuffer upright = CharacterPage();
-  CTextDirectionAnalyzer shared, single;
-  const TextDirectionScores s = ScoreQuarterTurns(shared, RequestFor(upright, true));
-  for (size_t i = 0; i < 4; ++i) {
-    ImageBuffer page;
-    ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, kTextTurnAngles[i], page));
-    single.Analyze(RequestFor(page, true));
-    EXPECT_EQ(single.Score(), s[i]) << i;
-  }
-}
-
 TEST(TextDirectionAnalyzer, UnusableRequestsKeepTheLastScore) {
   ImageBuffer page = CharacterPage();
   CTextDirectionAnalyzer analyzer;
