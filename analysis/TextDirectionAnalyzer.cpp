@@ -355,10 +355,9 @@ TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
   if (!request.page.Usable()) return scores;
   analyzer.Analyze(request);
   scores[0] = analyzer.Score();
-  ImageBuffer turned;
   for (size_t i = 1; i < kTextTurnAngles.size(); ++i) {
     const PageView& page = request.page;
-    TurnQuarter(page.gray, page.width, page.height, 8, kTextTurnAngles[i], turned);
+    ImageBuffer turned = RotateQuarterTurnsGray(kTextTurnAngles[i], page.gray, page.width, page.height, 8);
     TextDirectionAnalyzerRequest r = request;
     r.page.gray = turned.Data();
     r.page.color = nullptr;
