@@ -40,18 +40,24 @@ TEST(PageReport, BlankAndTextPages) {
   EXPECT_TRUE(MeasurePageReport(colour).empty());
 }
 
+std::string ValueOf(const PageReport& report, const std::string& name) {
+  for (const auto& [key, value] : report)
+    if (key == name) return value;
+  return "?";
+}
+
 TEST(PageReport, ContentBoxFromTheTopOfThePage) {
   // A block over columns 30..69 and buffer rows 10..29 of a 100 x 50 page:
   // from the top, rows 20..39.
   ImageBuffer grey = test::WhitePage(100, 50);
   test::FillRect(grey, 30, 10, 40, 20, 0);
-  EXPECT_EQ(MeasurePageReport(grey).back().second, "30,20,70,40");
+  EXPECT_EQ(ValueOf(MeasurePageReport(grey), "content_box"), "30,20,70,40");
   // A colour source is measured on its colour page (the cut's page), here a
   // block elsewhere with a third grey level.
   ImageBuffer colour = test::WhitePage(100, 50, 24);
   test::FillRect(colour, 0, 40, 10, 10, 0);
   test::FillRect(colour, 5, 45, 1, 1, 30);
-  EXPECT_EQ(MeasurePageReport(grey, &colour).back().second, "0,0,10,10");
+  EXPECT_EQ(ValueOf(MeasurePageReport(grey, &colour), "content_box"), "0,0,10,10");
 }
 
 }  // namespace
