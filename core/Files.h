@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velodoc {
@@ -34,6 +35,20 @@ bool WriteFileBytesAtomically(const fs::path& path, const void* data, size_t siz
 
 // The folder of the running executable.
 fs::path GetExeFolder();
+
+// A file name split at its last "." into the part before and the part after
+// it; a name without a dot gives itself and "".
+inline std::pair<std::string, std::string> SplitFileName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// The name again from the two parts: stem "." ext, or the stem alone when
+// there is no extension (no name ends in a dot).
+inline std::string JoinFileName(const std::string& stem, const std::string& ext) {
+  return ext.empty() ? stem : stem + "." + ext;
+}
 
 // UTF-8 std::string <-> path without locale surprises.
 inline fs::path PathFromUtf8(const std::string& s) {

@@ -23,6 +23,7 @@
 #include "analysis/BlankPageDetector.h"
 #include "analysis/ContentCenter.h"
 #include "analysis/ContentEdges.h"
+#include "analysis/PageRect.h"
 #include "analysis/SkewDetector.h"
 #include "core/BatchMode.h"
 #include "core/DetectSettings.h"
@@ -94,6 +95,23 @@ struct TempFrame {
   int compression = 0;
   int jpegQuality = kDefaultJpegQuality;
   bool leftOut = false;
+};
+
+// The settings the two cutting tools give the split operations (their
+// windows' controls, taken when the run starts).
+struct A3SplitSettings {
+  int32_t splitMode = 1;        // 0 "从中间位置", 1 "分隔线位置优先" (look for a separator first)
+  int32_t darkThreshold = 240;  // grey values at or below it are content
+};
+struct HalfCutSettings {
+  float stripWidthMm = 0.0f;  // the strip taken out between the halves, as typed
+  int32_t direction = 0;      // 0 "从较大的方向切开", 1 "从横方向切开", 2 "从竖方向切开"
+};
+
+// What a split wrote: both halves, or nothing of them and why.
+struct SplitOutcome {
+  bool written = false;
+  std::string reason;
 };
 
 class CImageProcessor {
@@ -221,6 +239,32 @@ class CImageProcessor {
 
   // Removes the frame files written so far and their folder.
   void RemoveTempFrames();
+
+  // ---- The page-split tools (PageSplitting.cpp) ----
+  // On a page loaded with LoadImageFile; both write with the savers in tools
+  // mode into `folder`, the second half only after the first. Before
+  // anything is written both halves are checked: a half that is empty or
+  // reaches outside the page, or whose file would be the source itself, fails
+  // the page and nothing is written.
+
+  // Cuts an A3 sheet at the middle of its long side or at a separator line
+  // near it (painted out of the page first): the left (lower) half under the
+  // file's own name, the right (upper) half under "%s_2.%s".
+  SplitOutcome SplitA3Page(const fs::path& folder, const std::string& fileName,
+                           const A3SplitSettings& settings);
+  // Cuts a page in half with a strip taken out between the halves: the left
+  // (upper) half as "%sB.%s", the right (lower) half as "%sA.%s".
+  SplitOutcome CutPageInHalf(const fs::path& folder, const std::string& fileName,
+                             const HalfCutSettings& settings);
+  // Copies one rectangle of the page and writes it: under `outputName` when
+  // given, else under the file's name (index 0) or "%s_2.%s" (index 1); from
+  // the colour plane for a 24-bit page, as a bilevel page for a 1-bit
+  // source, else from the grey plane. The page's result is cleared after.
+  SplitOutcome SplitPage(const fs::path& folder, const std::string& fileName, const PageRect& rect, int index,
+                         const std::string* outputName = nullptr);
+  // The path a saver writes for `name` in `folder` (the output format's
+  // extension applied).
+  fs::path OutputPathFor(const fs::path& folder, const std::string& name) const;
 
   // The path the savers write for this page (m_strOutDir / m_strOutName, or
   // m_strSavePath in the manual window), with the output format's extension.

@@ -12,17 +12,6 @@ namespace velodoc {
 
 namespace {
 
-// A file name split at its last "." (no extension: the whole name, "").
-std::pair<std::string, std::string> SplitName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return {name, ""};
-  return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
-std::string JoinName(const std::string& stem, const std::string& ext) {
-  return ext.empty() ? stem : stem + "." + ext;
-}
-
 // The packed rows of a bilevel page: a bit is 1 (black) where the grey result
 // is at most 128.
 std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height) {
@@ -38,7 +27,7 @@ std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height) {
 }
 
 bool IsFrameFileName(const std::string& name, const std::string& ext) {
-  auto [stem, e] = SplitName(name);
+  auto [stem, e] = SplitFileName(name);
   return !stem.empty() && e == ext &&
          std::all_of(stem.begin(), stem.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -55,20 +44,24 @@ fs::path CImageProcessor::ResolveSavePath(const fs::path& folder, const std::str
 }
 
 fs::path CImageProcessor::OutputPath() const {
-  fs::path path = ResolveSavePath(m_strOutDir, m_strOutName);
+  return OutputPathFor(m_strOutDir, m_strOutName);
+}
+
+fs::path CImageProcessor::OutputPathFor(const fs::path& folder, const std::string& name) const {
+  fs::path path = ResolveSavePath(folder, name);
   if (m_settings.filesave.filetype == 1) SetOutputExtension(path, kSourceTiff);
   if (m_settings.filesave.filetype == 2) SetOutputExtension(path, kSourceJpeg);
   return path;
 }
 
 fs::path CImageProcessor::TempFrameFolder() const {
-  return m_strOutDir / PathFromUtf8(SplitName(m_strOutName).first + kTempFrameFolderSuffix);
+  return m_strOutDir / PathFromUtf8(SplitFileName(m_strOutName).first + kTempFrameFolderSuffix);
 }
 
 fs::path CImageProcessor::ComparisonPath() const {
   const fs::path base = ResolveSavePath(m_strOutDir, m_strOutName);
-  auto [stem, ext] = SplitName(PathToUtf8(base.filename()));
-  return base.parent_path() / PathFromUtf8(JoinName(stem + kComparisonSuffix, ext));
+  auto [stem, ext] = SplitFileName(PathToUtf8(base.filename()));
+  return base.parent_path() / PathFromUtf8(JoinFileName(stem + kComparisonSuffix, ext));
 }
 
 bool CImageProcessor::SaveImageFile(const fs::path& folder, const std::string& name) {
@@ -296,7 +289,7 @@ bool CImageProcessor::SaveFrameToTemp() {
     return false;
   }
   m_tempFrameDir = folder;
-  const std::string name = JoinName(std::to_string(m_nFrameIndex), SplitName(m_strOutName).second);
+  const std::string name = JoinFileName(std::to_string(m_nFrameIndex), SplitFileName(m_strOutName).second);
   const int bits = m_nOutputBits == 1 ? 1 : (m_nOutputBits == 8 ? 8 : 24);
   return SaveResult(bits, folder / PathFromUtf8(name), SaveTarget::kTempFrame);
 }
@@ -317,7 +310,7 @@ void CImageProcessor::RemoveTempFrames() {
   for (const TempFrame& frame : m_tempFrames)
     if (!frame.file.empty() && !IsSourcePath(frame.file)) fs::remove(frame.file, ec);
   // Frames an interrupted earlier run of the same page left behind.
-  const std::string ext = SplitName(m_strOutName).second;
+  const std::string ext = SplitFileName(m_strOutName).second;
   for (fs::directory_iterator it(m_tempFrameDir, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path file = it->path();
     std::error_code fileEc;
