@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Kernels.h"
+
 namespace velodoc {
 
 namespace {
@@ -96,17 +98,12 @@ __attribute__((target("avx2"))) int GreyRowAvx2(const uint8_t* s, uint8_t* d, in
   return x;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 }  // namespace
 
 void GreyPlaneFromBgr(const uint8_t* bgr, uint8_t* gray, int width, int height) {
   if (!bgr || !gray || !ValidSize(width, height)) return;
   const int srcStride = RgbRowStride(width), dstStride = GrayRowStride(width);
-  const bool avx2 = HasAvx2();
+  const bool avx2 = UseAvx2Kernels();
   for (int y = 0; y < height; ++y) {
     const uint8_t* s = bgr + static_cast<size_t>(y) * srcStride;
     uint8_t* d = gray + static_cast<size_t>(y) * dstStride;

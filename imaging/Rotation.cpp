@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/Kernels.h"
 #include "imaging/EdgeFill.h"
 
 namespace velodoc {
@@ -511,10 +512,6 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
   TurnRunScalar<C, false>(r, x, end);
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #endif
 
 template <int C, bool Nearest>
@@ -527,7 +524,7 @@ void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, co
   bool vector = false;
 #if defined(__x86_64__)
   // The four-lane path takes 32-bit offsets and a page of at least 2 x 2.
-  vector = !Nearest && HasAvx2() && src.width >= 2 && src.height >= 2 &&
+  vector = !Nearest && UseAvx2Kernels() && src.width >= 2 && src.height >= 2 &&
            static_cast<int64_t>(canvas.stride) * src.height < (int64_t{1} << 31);
 #endif
   for (int y = 0; y < dst.height; ++y) {

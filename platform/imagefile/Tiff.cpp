@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/Kernels.h"
 #include "platform/imagefile/Codecs.h"
 
 namespace velodoc {
@@ -157,8 +158,7 @@ __attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8
 }
 
 void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3)
+  if (UseSsse3Kernels())
     SwapRedBlueSsse3(src, dst, count);
   else
     SwapRedBlueScalar(src, dst, count);

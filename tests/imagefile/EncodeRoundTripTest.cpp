@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/Kernels.h"
 #include "core/Units.h"
 #include "platform/imagefile/ImageFile.h"
 #include "tests/imagefile/LibraryReaders.h"
@@ -502,6 +503,37 @@ TEST(Save, ReplacesAnExistingFile) {
   ASSERT_TRUE(SaveImage(MakePage(8, 8, 24, 300).View(), ImageFormat::kTiff, {}, path));
   EXPECT_EQ(ReadTiffWithLibtiff(path).size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace velodoc
+
+namespace velodoc {
+namespace {
+
+// The TIFF colour rows are turned between BGR and RGB by a vector kernel when
+// the processor has one; its scalar form writes and reads the same bytes on a
+// whole page.
+TEST(KernelForms, TiffColourRowsOfAWholePage) {
+  if (!UseSsse3Kernels()) GTEST_SKIP() << "no SSSE3 on this processor: only the scalar form runs";
+  BmpImage page;
+  page.Allocate(2480, 3508, 24, {}, 300, 300);
+  uint32_t v = 7;
+  for (uint8_t& b : page.pixels) b = static_cast<uint8_t>((v = v * 1103515245u + 12345u) >> 24);
+  EncodeOptions lzw;
+  lzw.tiffCompression = kTiffLzw;
+  std::vector<uint8_t> vector, scalar;
+  BmpImage vectorBack, scalarBack;
+  ASSERT_TRUE(EncodeImage(page.View(), ImageFormat::kTiff, lzw, vector));
+  ASSERT_TRUE(ImageDecoder().Decode(vector, ImageFormat::kTiff, vectorBack));
+  {
+    ScopedScalarKernels force;
+    ASSERT_TRUE(EncodeImage(page.View(), ImageFormat::kTiff, lzw, scalar));
+    ASSERT_TRUE(ImageDecoder().Decode(vector, ImageFormat::kTiff, scalarBack));
+  }
+  EXPECT_TRUE(vector == scalar);
+  EXPECT_TRUE(vectorBack.pixels == scalarBack.pixels);
+  EXPECT_TRUE(vectorBack.pixels == page.pixels);
 }
 
 }  // namespace

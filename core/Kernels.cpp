@@ -1,0 +1,55 @@
+#include "core/Kernels.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace velodoc {
+
+namespace {
+
+std::atomic<bool>& Forced() {
+  static std::atomic<bool> forced{[] {
+    const char* value = std::getenv("VELODOC_SCALAR_KERNELS");
+    return value && std::strcmp(value, "1") == 0;
+  }()};
+  return forced;
+}
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool CpuHasSsse3() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool UseAvx2Kernels() {
+  return CpuHasAvx2() && !Forced().load(std::memory_order_relaxed);
+}
+
+bool UseSsse3Kernels() {
+  return CpuHasSsse3() && !Forced().load(std::memory_order_relaxed);
+}
+
+void ForceScalarKernels(bool scalar) {
+  Forced().store(scalar);
+}
+
+bool ScalarKernelsForced() {
+  return Forced().load();
+}
+
+}  // namespace velodoc
