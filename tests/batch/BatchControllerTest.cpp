@@ -507,6 +507,38 @@ TEST(BatchStop, ImagesInHandFinishAndTheButtonWaits) {
   EXPECT_EQ(h.controller.JobTable().CountDoneJobs(), 3);
 }
 
+// The scanning window starts its search straight through StartBatch: while the
+// stopped pool still drains, the start is refused and the draining pool keeps
+// its table, its tree and its workers.
+TEST(BatchStop, AStartWhileThePoolDrainsIsRefused) {
+  TempDir dir("drain");
+  WritePages(dir.path() / "in", 12);
+  WriteFile(dir.path() / "scan/p1.jpg", GoodPage("jpg", "1"));
+  Harness h;
+  Gate gate;
+  ASSERT_TRUE(h.StartHeld(gate, PathToUtf8(dir.path() / "in"), PathToUtf8(dir.path() / "out"), 2));
+  h.controller.StartOrStop();  // stop: the two in hand still run
+  ASSERT_TRUE(h.controller.PoolAlive());
+  const size_t jobs = h.controller.JobTable().Size();
+  const size_t states = h.view.runStates.size();
+  const uint64_t number = h.controller.BatchNumber();
+  h.view.inputs.scanDir = PathToUtf8(dir.path() / "scan");
+  // A start that went through would refill the table under the held workers
+  // and then wait on this thread for them while they wait for it: the test
+  // would hang until its time limit.
+  h.controller.StartBatch(kModeBlankSearch);
+  EXPECT_EQ(h.controller.RunState(), 0);
+  EXPECT_EQ(h.controller.JobTable().Size(), jobs);
+  EXPECT_EQ(h.controller.JobTable().WorkerCount(), 2);
+  EXPECT_EQ(h.view.runStates.size(), states);
+  EXPECT_EQ(h.controller.BatchNumber(), number);
+  gate.Open();
+  ASSERT_TRUE(h.RunUntilIdle());
+  EXPECT_EQ(h.controller.Processed(), 2);
+  EXPECT_TRUE(h.view.searchProgress.empty());
+  for (int32_t mode : h.factory.world.createdModes) EXPECT_EQ(mode, kModeProcess);
+}
+
 TEST(BatchStop, ClosingWithWorkersAliveWaitsWithoutBlocking) {
   TempDir dir("close");
   WritePages(dir.path(), 10);

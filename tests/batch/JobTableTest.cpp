@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "app/BatchJobTable.h"
@@ -74,17 +76,41 @@ TEST(BatchJobTable, WorkerCounts) {
   EXPECT_EQ(table.FinishedCount(), 3);
 }
 
-TEST(BatchJobTable, ManyJobsStayCheap) {
-  // 100,000 jobs taken and marked one by one: linear scans would take minutes.
-  CBatchJobTable table;
+// Fills a table with n jobs, then takes and marks them one by one, counting
+// the done jobs after each, as the workers and the window do. The best of
+// three runs, in seconds.
+double SecondsForJobs(int n) {
   std::vector<std::string> paths;
-  for (int i = 0; i < 100000; ++i) paths.push_back("/folder/page" + std::to_string(i) + ".jpg");
-  table.Fill(paths);
-  for (int i = 0; i < 100000; ++i) {
-    auto job = table.TakeNextPending();
-    ASSERT_TRUE(job);
-    table.MarkJobDone(job->path);
-    ASSERT_EQ(table.CountDoneJobs(), i + 1);
+  for (int i = 0; i < n; ++i) paths.push_back("/folder/page" + std::to_string(i) + ".jpg");
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    CBatchJobTable table;
+    table.Fill(paths);
+    for (int i = 0; i < n; ++i) {
+      auto job = table.TakeNextPending();
+      if (!job) {
+        ADD_FAILURE() << "job " << i << " of " << n << " was not handed out";
+        return 0.0;
+      }
+      table.MarkJobDone(job->path);
+      if (table.CountDoneJobs() != i + 1) {
+        ADD_FAILURE() << "after job " << i << ": " << table.CountDoneJobs() << " done";
+        return 0.0;
+      }
+    }
+    EXPECT_FALSE(table.TakeNextPending());
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  EXPECT_FALSE(table.TakeNextPending());
+  return best;
+}
+
+TEST(BatchJobTable, ManyJobsStayCheap) {
+  // 32 times the jobs: a table whose costs grow with its jobs takes about 100
+  // times as long here (the caches fill up), one that scans its list for
+  // every job (take, mark or count) about 2,000 to 3,000 times.
+  const double small = SecondsForJobs(2000);
+  const double large = SecondsForJobs(64000);
+  EXPECT_LT(large, 500.0 * std::max(small, 1e-4))
+      << small << " s for 2,000 jobs, " << large << " s for 64,000";
 }
