@@ -47,6 +47,8 @@ function(velodoc_add_test name)
   target_compile_definitions(${name} PRIVATE
     VELODOC_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     VELODOC_CORPUS="${PROJECT_SOURCE_DIR}/../shared/corpus")
+  # Each test carries its folder's name as its label (batch, app, engine ...).
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${folder})
 endfunction()
