@@ -85,7 +85,9 @@ CImageProcessor::~CImageProcessor() {
 }
 
 void CImageProcessor::ReleaseBuffers(bool keepFileBytes) {
-  for (ImageBuffer* b : {&m_gray, &m_mask, &m_color, &m_levelled, &m_result}) Free(*b);
+  for (ImageBuffer* b : {&m_gray, &m_mask, &m_color, &m_levelled, &m_result, &m_borderGreyComparison.page,
+                         &m_borderColourComparison.page, &m_holeColourComparison.page})
+    Free(*b);
   Free(m_bmpHeader);
   m_nBmpHeaderSize = 0;
   if (!keepFileBytes) {

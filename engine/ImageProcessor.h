@@ -78,12 +78,11 @@ struct BmpInfo {
   BmpPaletteEntry colours[1];
 };
 
-// A comparison copy a remover keeps: the page before the removal with the
-// removed areas marked. Not owned: it points into the remover's buffer.
+// A comparison copy a remover hands the engine (by moving its page in): the
+// page before the removal with the removed areas marked, 8-bit grey or
+// 24-bit colour. The engine owns it until the page is written.
 struct ComparisonCopy {
-  uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
+  ImageBuffer page;
   bool requested = false;  // the remover's last call asked for one
 };
 
@@ -423,7 +422,8 @@ class CImageProcessor {
   fs::path m_strSavePath;  // output path of the manual window
 
   // Comparison copies the removal steps hand to the saver (grey and colour of
-  // the black-border and stain remover, colour of the binding-hole remover).
+  // the black-border and stain remover, colour of the binding-hole remover);
+  // freed with the other buffers.
   ComparisonCopy m_borderGreyComparison;
   ComparisonCopy m_borderColourComparison;
   ComparisonCopy m_holeColourComparison;

@@ -236,8 +236,9 @@ bool CImageProcessor::EncodePage(const PageToWrite& source, int bits, const fs::
 }
 
 bool CImageProcessor::SaveComparison(int bits, const ComparisonCopy& copy) {
-  if (!copy.pixels || copy.width <= 0 || copy.height <= 0) return false;
-  return SavePage({copy.pixels, copy.width, copy.height, bits == 24 ? 24 : 8}, bits, ComparisonPath(),
+  const ImageBuffer& page = copy.page;
+  if (page.Empty()) return false;
+  return SavePage({page.Data(), page.width, page.height, page.bitCount}, bits, ComparisonPath(),
                   SaveTarget::kComparison);
 }
 
@@ -258,7 +259,7 @@ bool CImageProcessor::WriteResults() {
     const int bits = m_nOutputBits;
     written = SaveResult(bits, ResolveSavePath(m_strOutDir, m_strOutName), SaveTarget::kOutput);
     if (m_nMode == kModeProcess && (s.comparepic.bits & kCompareStains) && bordersOrStains &&
-        m_borderGreyComparison.pixels && !SaveComparison(bits, m_borderGreyComparison))
+        !m_borderGreyComparison.page.Empty() && !SaveComparison(bits, m_borderGreyComparison))
       LogDebug("the comparison image of %s was not written\r\n", m_strOutName.c_str());
   } else {
     written = SaveColourImage(m_strOutDir, m_strOutName);
@@ -267,7 +268,7 @@ bool CImageProcessor::WriteResults() {
       copy = &m_borderColourComparison;
     else if (s.bindhole.on && m_holeColourComparison.requested)
       copy = &m_holeColourComparison;
-    if (copy && copy->pixels && !SaveComparison(24, *copy))
+    if (copy && !copy->page.Empty() && !SaveComparison(24, *copy))
       LogDebug("the comparison image of %s was not written\r\n", m_strOutName.c_str());
   }
   return written;

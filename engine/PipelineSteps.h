@@ -41,8 +41,10 @@
 //      A module that makes a new page (a cut, a turn, a new size) returns it as
 //      an ImageBuffer of 8 or 24 bits, and the step hands it over:
 //        e.SetResult(std::move(page));
-//      The engine owns it from then on and frees the page it replaces; no
-//      buffer of the step outlives the call.
+//      The engine owns it from then on and frees the page it replaces. A
+//      remover's comparison copy is handed over the same way, into
+//      e.m_borderGreyComparison, e.m_borderColourComparison or
+//      e.m_holeColourComparison. No buffer of the step outlives the call.
 //
 // The engine links every module folder below it (engine/CMakeLists.txt), so
 // the step only includes its module's header.

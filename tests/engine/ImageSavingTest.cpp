@@ -346,7 +346,7 @@ TEST(Comparison, GreyPagesWriteTheBorderRemoversCopy) {
     e.m_settings.rmblackborder.on = c.bordersOn;
     e.m_nMode = c.mode;
     ImageBuffer copy(7, 3, 8, 200);
-    if (c.hasCopy) e.m_borderGreyComparison = {copy.Data(), 7, 3, true};
+    if (c.hasCopy) e.m_borderGreyComparison = {ImageBuffer(copy), true};
     UseDecodedPageAsResult(e);
     ASSERT_TRUE(e.WriteResults()) << c.name;
     EXPECT_TRUE(fs::exists(job.Out("a.tif")));
@@ -381,8 +381,8 @@ TEST(Comparison, ColourPagesWriteTheCopyTheRemoverWasAskedFor) {
     e.m_settings.rmblackborder.on = c.bordersOn;
     e.m_settings.bindhole.on = c.holesOn;
     ImageBuffer border(4, 4, 24, 10), hole(4, 4, 24, 20);
-    e.m_borderColourComparison = {c.borderHasCopy ? border.Data() : nullptr, 4, 4, c.borderRequested};
-    e.m_holeColourComparison = {hole.Data(), 4, 4, c.holeRequested};
+    e.m_borderColourComparison = {c.borderHasCopy ? ImageBuffer(border) : ImageBuffer(), c.borderRequested};
+    e.m_holeColourComparison = {ImageBuffer(hole), c.holeRequested};
     UseDecodedPageAsResult(e);
     ASSERT_TRUE(e.WriteResults()) << c.name;
     const fs::path comparison = job.Out("a_对比.png");
@@ -402,7 +402,7 @@ TEST(Comparison, FollowsTheOutputFormatAndTheManualPath) {
   e.m_settings.filesave.filetype = 1;
   e.m_settings.rmblackborder.on = 1;
   ImageBuffer copy(4, 4, 24, 10);
-  e.m_borderColourComparison = {copy.Data(), 4, 4, true};
+  e.m_borderColourComparison = {ImageBuffer(copy), true};
   UseDecodedPageAsResult(e);
   ASSERT_TRUE(e.WriteResults());
   EXPECT_TRUE(fs::exists(job.Out("a.tiff")));
