@@ -3,7 +3,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Kernels.h"
 #include "platform/binarize/BinarizeDetail.h"
 
 namespace velodoc {
@@ -44,11 +44,8 @@ bool ValidParams(const SauvolaParams& p) {
 // the same integer sums and the same double or float operations in the same
 // order.
 
-std::atomic<bool> g_forceScalar{false};
-
 bool UseAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has && !g_forceScalar.load(std::memory_order_relaxed);
+  return UseAvx2Kernels();
 }
 
 // Integral row r from row r - 1 and the image row r - 1: for x = 1..width,
@@ -424,10 +421,6 @@ bool SauvolaBinarize(const uint8_t* src, ptrdiff_t srcStride, int width, int hei
 }
 
 namespace binarize_detail {
-
-void ForceScalarKernels(bool on) {
-  g_forceScalar.store(on, std::memory_order_relaxed);
-}
 
 void KeepSeededComponents(uint8_t* binary, ptrdiff_t stride, int width, int height, const uint8_t* seeds) {
   if (!binary || !seeds || width <= 0 || height <= 0 || stride < width) return;

@@ -6,10 +6,6 @@
 
 namespace velodoc::binarize_detail {
 
-// The portable row kernels in place of the AVX2 ones (both give the same
-// result).
-void ForceScalarKernels(bool on);
-
 // ISauvola's last step on a binary image (0 text, 255 background):
 // every 8-connected text component without a non-zero byte of `seeds` (width
 // x height, unpadded) at one of its pixels becomes 255; with no seeded

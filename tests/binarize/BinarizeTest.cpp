@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Kernels.h"
 #include "platform/binarize/Binarize.h"
 #include "platform/binarize/BinarizeDetail.h"
 
@@ -297,9 +298,10 @@ TEST(Binarize, PortableKernelsGiveTheSameResult) {
   for (const Grey& in : {ShadedTextPage(1237, 700, 12), RandomImage(1000, 90, 2), RandomImage(77, 70, 3)}) {
     for (Method m : {Method(SauvolaBinarize), Method(ISauvolaBinarize)}) {
       const Grey fast = Binarized(m, in);
-      binarize_detail::ForceScalarKernels(true);
-      const Grey portable = Binarized(m, in);
-      binarize_detail::ForceScalarKernels(false);
+      const Grey portable = [&] {
+        ScopedScalarKernels force;
+        return Binarized(m, in);
+      }();
       EXPECT_EQ(fast.px, portable.px) << in.width;
       EXPECT_GT(CountText(fast), 1000);
     }
