@@ -181,5 +181,50 @@ TEST(ProgramBatch, BlankPageSearchListsBlankPagesAndWritesNothing) {
   EXPECT_EQ(Tree(scan), before);
 }
 
+TEST(ProgramBatch, TextBinarisationOfAFolder) {
+  // 0x80000 alone: grey and colour pages become black and white, the red
+  // block of the colour page keeps its colour.
+  TempDir dir("programbinarize");
+  const fs::path in = dir.path() / "pages";
+  Save(in / "g.png", Page(120, 80, 8, true), ImageFormat::kPng);
+  BmpImage colour = Page(120, 80, 24, true);
+  for (int y = 60; y < 70; ++y)
+    for (int x = 10; x < 20; ++x) {
+      uint8_t* p = colour.Row(y) + 3 * x;
+      p[0] = p[1] = 30;
+      p[2] = 220;
+    }
+  Save(in / "c.png", colour, ImageFormat::kPng);
+  ProgramHarness h;
+  ProcessSettings& s = TheProcessSettings();
+  s = DefaultProcessSettings();
+  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
+  s.binarize.on = 1;
+  fs::create_directories(dir.path() / "out");
+  ASSERT_TRUE(h.ProcessTree(in, dir.path() / "out"));
+  EXPECT_TRUE(h.view.boxes.empty());
+  EXPECT_EQ(h.controller.Processed(), 2);
+  EXPECT_EQ(h.controller.Failed(), 0);
+  for (const char* name : {"g.png", "c.png"}) {
+    const Decoded d = Decode(dir.path() / "out/pages" / name, ImageFormat::kPng);
+    ASSERT_TRUE(d.ok) << name;
+    const BmpImage& page = d.pages[0];
+    const int n = page.BitCount() / 8;
+    for (int y = 0; y < page.Height(); ++y)
+      for (int x = 0; x < page.Width(); ++x) {
+        const uint8_t* p = page.Row(y) + n * x;
+        const bool red = n == 3 && y >= 60 && y < 70 && x >= 10 && x < 20;
+        if (red) {
+          ASSERT_EQ(p[2], 220) << name << " " << x << "," << y;
+        } else {
+          ASSERT_TRUE(p[0] == 0 || p[0] == 255) << name << " " << x << "," << y;
+          if (n == 3) {
+            ASSERT_TRUE(p[1] == p[0] && p[2] == p[0]) << name << " " << x << "," << y;
+          }
+        }
+      }
+  }
+}
+
 }  // namespace
 }  // namespace velodoc::batchtest
