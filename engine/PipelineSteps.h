@@ -146,15 +146,9 @@ class IPipelineSteps {
   virtual void InspectImage(CImageProcessor& e) = 0;
 };
 
-// The program's steps. Running for real: image enhancement, filling the
-// edges, skew detection with the cut back to the page size, content
-// centring, the two edge cuts, blank-page detection, the upright turn by text
-// direction, text binarisation, the fixed output size, and of the inspection
-// the skew, blank-page, paper-size and DPI checks. Not built yet, leaving the
-// page unchanged: background removal, black borders and stains, binding
-// holes, black background, red stamps, background recolouring, colour
-// removal and the inspection's black-border, stain and text-direction checks
-// (their bits are not reported).
+// The program's steps: each calls its operation's module. The members under
+// "Not built yet" in PipelineSteps.cpp leave the page exactly as it is (and
+// the inspection's checks there report no bits); the README lists what runs.
 class CPipelineSteps : public IPipelineSteps {
  public:
   void RemoveBkColor(CImageProcessor& e, int32_t depth) override;
