@@ -1,0 +1,359 @@
+#include "cleanup/BindHoleRemover.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "analysis/ComponentUsers.h"
+#include "core/Units.h"
+
+namespace velodoc {
+
+namespace {
+
+// The hole test as a labelling rule.
+class HolePixelRule {
+ public:
+  explicit HolePixelRule(const CBindHoleRemover& remover) : m_remover(remover) {}
+  bool Joins(int x, int y) const { return m_remover.IsHolePixel(x, y); }
+
+ private:
+  const CBindHoleRemover& m_remover;
+};
+
+// trunc((size x percent) x 0.01): the product in integers, the rest in
+// single precision.
+int PercentOf(int size, int32_t percent) {
+  return static_cast<int>(static_cast<float>(static_cast<int64_t>(size) * percent) * 0.01f);
+}
+
+}  // namespace
+
+int HoleTextAllowancePixels(int dpi) {
+  return static_cast<int>(static_cast<float>(dpi) * 0.11811024f);
+}
+
+bool CBindHoleRemover::IsHolePixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= m_page.width || y >= m_page.height) return false;
+  if (m_request.backgroundNotWhite == 1 && m_page.color) {
+    const uint8_t* p = m_page.color + static_cast<size_t>(y) * static_cast<size_t>(m_page.ColorStride()) +
+                       3 * static_cast<size_t>(x);
+    const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+    if (hi - lo > m_request.colourDelta) return false;
+  }
+  const int v = m_page.gray[static_cast<size_t>(y) * static_cast<size_t>(m_page.GrayStride()) + x];
+  return m_request.thresholdMin <= v && v <= m_request.thresholdMax;
+}
+
+bool CBindHoleRemover::IsInSearchBand(int x, int y) const {
+  const int w = m_page.width, h = m_page.height;
+  const auto& side = m_request.sidePercent;  // left, right, top, bottom
+  const int left = PercentOf(w, side[0]), right = PercentOf(w, side[1]);
+  const int top = PercentOf(h, side[2]), bottom = PercentOf(h, side[3]);
+  if (left <= x && x < w - right && bottom <= y && y < h - top) return false;
+  const auto& c = m_request.cornerPercent;  // left-top, right-top, left-bottom, right-bottom
+  const PageRect corners[4] = {
+      {0, h - PercentOf(h, c[0]), PercentOf(w, c[0]), h},
+      {w - PercentOf(w, c[1]), h - PercentOf(h, c[1]), w, h},
+      {0, 0, PercentOf(w, c[2]), PercentOf(h, c[2])},
+      {w - PercentOf(w, c[3]), 0, w, PercentOf(h, c[3])},
+  };
+  for (const PageRect& r : corners) {
+    if (PtInRect(r, x, y)) return false;
+  }
+  return true;
+}
+
+int CBindHoleRemover::MinHolePixels() const {
+  return MmToPixels(m_request.areaMinMm2, m_page.dpi) * PixelsPerMm(m_page.dpi);
+}
+
+int CBindHoleRemover::MaxHolePixels() const {
+  if (!(m_request.areaMaxMm2 > 0.0f)) return 0;
+  const int side = static_cast<int>(std::sqrt(m_request.areaMaxMm2) / 25.4f * static_cast<float>(m_page.dpi));
+  return side * side;
+}
+
+int CBindHoleRemover::FillRadius() const {
+  return MmToPixels(static_cast<float>(m_request.radiusMm), m_page.dpi);
+}
+
+void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {
+  if (!request.page.Usable()) return;
+  m_request = request;
+  m_page = request.page;
+  m_nFilled = 0;
+  const int w = m_page.width, h = m_page.height, dpi = m_page.dpi;
+
+  const uint8_t* linePlane = m_page.gray;
+  if (request.useDilatedCopy) {
+    const size_t bytes = static_cast<size_t>(m_page.GrayStride()) * static_cast<size_t>(h);
+    m_working.assign(m_page.gray, m_page.gray + bytes);
+    DilateDarkPixels(m_working.data(), w, h);
+    DilateDarkPixels(m_working.data(), w, h);
+    linePlane = m_working.data();
+  } else {
+    std::vector<uint8_t>().swap(m_working);
+  }
+  m_colourComparison.requested = m_greyComparison.requested = false;
+  if (request.makeComparison) {
+    if (m_page.color) {
+      CopyForComparison(m_page.color, w, h, 24, m_colourComparison);
+      m_greyComparison.Clear();
+    } else {
+      CopyForComparison(m_page.gray, w, h, 8, m_greyComparison);
+      m_colourComparison.Clear();
+    }
+  }
+
+  DetectProtectedLines(linePlane, w, h, m_lineMask, m_lineFrame);
+
+  auto& list = m_analysis.components;
+  LabelComponents(list, w, h, HolePixelRule(*this));
+  MeasureComponentBoxes(list);
+  m_analysis.window = CharacterSizeWindowFor(dpi);
+  MeasureStrokeGapsWith(list, [this](int x, int y) { return IsHolePixel(x, y); });
+  ClassifyHoleComponents();
+  const ComponentParams params = BindHoleRemoverParams(dpi);
+  EstimateTypeSize(list, m_analysis.window, dpi, m_analysis.histogram, m_analysis.dominantSizeMm);
+  m_analysis.linesHorizontal = DetectTextLineDirection(list, w, h, m_analysis.dominantSizeMm, dpi);
+  JoinCharacterParts(list, m_analysis.dominantSizeMm, dpi, m_analysis.linesHorizontal, params.join);
+
+  for (HoleRecord& r : list) {
+    if ((r.kind == hole_kind::kLarge || r.kind == hole_kind::kNew) &&
+        (r.left == 0 || r.right == w - 1 || r.top == 0 || r.bottom == h - 1))
+      r.kind = hole_kind::kLargeAtEdge;
+  }
+  m_pageFrame = FindPageFrame(list, w, h);
+  m_textArea = FindTextArea(list, w, h, 0.05f, 0.3f);
+
+  MarkHoleCandidates();
+  SelectAndFillHoles();
+  if (ColourPage() && request.fillMode == 2) {
+    const int r = FillRadius();
+    InpaintMarkedComponents(m_page, list, hole_kind::kInpaint, [r](const HoleRecord&) { return r; });
+  }
+  list.ReleaseLabellingBuffers();
+}
+
+void CBindHoleRemover::ClassifyHoleComponents() {
+  const CharacterSizeWindow window = m_analysis.window;
+  const double gapLimit = static_cast<double>(0.2f);
+  for (HoleRecord& r : m_analysis.components) {
+    if (r.kind != hole_kind::kNew) continue;
+    const int w = r.Width(), h = r.Height();
+    const int s = std::max(w, h);
+    if (s > window.max) {
+      r.kind = hole_kind::kLarge;
+      continue;
+    }
+    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    const bool characterLike = r.gapRatioMax > gapLimit && aspect >= 0.1f && aspect <= 10.0f &&
+                               r.PointCount() * 10 >= static_cast<int64_t>(w) * h && IsThinComponent(r);
+    if (characterLike)
+      r.kind = hole_kind::kCharacter;
+    else
+      r.kind = s < window.min ? hole_kind::kSmall : hole_kind::kPlain;
+  }
+}
+
+void CBindHoleRemover::MarkHoleCandidates() {
+  for (HoleRecord& r : m_analysis.components) {
+    if (r.kind == hole_kind::kCharacter) continue;
+    if (m_pageFrame && FractionInRect(*m_pageFrame, r) >= 0.05f) {
+      r.candidate = 0;
+      continue;
+    }
+    // The corners of the box first: they cost nothing.
+    const bool inBand = IsInSearchBand(r.left, r.top) && IsInSearchBand(r.right, r.top) &&
+                        IsInSearchBand(r.left, r.bottom) && IsInSearchBand(r.right, r.bottom);
+    r.candidate = inBand && (!m_lineFrame || FractionInRect(*m_lineFrame, r) < 0.05f) &&
+                  (!m_textArea || FractionInRect(*m_textArea, r) < 0.5f);
+  }
+}
+
+bool CBindHoleRemover::IsNearText(const HoleRecord& hole) const {
+  const int a = HoleTextAllowancePixels(m_page.dpi);
+  for (const HoleRecord& c : m_analysis.components) {
+    if (c.kind != hole_kind::kCharacter) continue;
+    const int gapX = std::max(c.left - hole.right, hole.left - c.right);
+    const int gapY = std::max(c.top - hole.bottom, hole.top - c.bottom);
+    if (gapX <= a && gapY <= a) return true;
+  }
+  return false;
+}
+
+bool CBindHoleRemover::IsCharacterLike(const HoleRecord& hole) {
+  CharacterShapePage page;
+  page.gray = m_page.gray;
+  page.width = m_page.width;
+  page.height = m_page.height;
+  page.dpi = m_page.dpi;
+  page.darkBelow = m_request.thresholdMax;
+  page.window = m_analysis.window;
+  return m_shape.IsCharacterLike(hole, kHoleCharacterRule, page);
+}
+
+bool CBindHoleRemover::FindCleanOffset(const HoleRecord& hole, int& dx, int& dy) const {
+  const int w = m_page.width, h = m_page.height;
+  const int ex = hole.ExtentX(), ey = hole.ExtentY();
+  const int cx = hole.left + ex / 2, cy = hole.top + ey / 2;
+  const int fx = ex / 2, fy = ey / 2;
+  const double n = static_cast<double>(hole.points.size());
+  // Clean: fewer than a tenth of the moved points are hole pixels.
+  const auto clean = [&](int sx, int sy) {
+    int64_t holes = 0;
+    for (const ComponentPointB& p : hole.points) {
+      if (IsHolePixel(p.x + sx, p.y + sy) && !(n * 0.1 > static_cast<double>(++holes))) return false;
+    }
+    return n * 0.1 > static_cast<double>(holes);
+  };
+  const int bottomBand = PercentOf(h, m_request.sidePercent[3]);
+  const int topBand = PercentOf(h, m_request.sidePercent[2]);
+  if (cy < bottomBand || cy > h - topBand) {
+    if (cx > w / 2) {
+      for (int s = -2 * ex; cx + s >= fx; s -= 5) {
+        if (clean(s, 0)) return dx = s, dy = 0, true;
+      }
+    } else {
+      for (int s = 2 * ex; cx + s < w - fx; s += 5) {
+        if (clean(s, 0)) return dx = s, dy = 0, true;
+      }
+    }
+    return false;
+  }
+  if (cy > h / 2) {
+    for (int s = -2 * ey; cy + s >= fy; s -= 5) {
+      if (clean(0, s)) return dx = 0, dy = s, true;
+    }
+  } else {
+    for (int s = 2 * ey; cy + s < h - fy; s += 5) {
+      if (clean(0, s)) return dx = 0, dy = s, true;
+    }
+  }
+  return false;
+}
+
+void CBindHoleRemover::SelectAndFillHoles() {
+  if (m_request.enabled == 0) return;
+  const int w = m_page.width, h = m_page.height;
+  const int64_t minPx = MinHolePixels(), maxPx = MaxHolePixels();
+  auto& list = m_analysis.components;
+  for (HoleRecord& hole : list) {
+    if (!hole.candidate || hole.kind == hole_kind::kCharacter) continue;
+    const int ex = hole.ExtentX(), ey = hole.ExtentY();
+    if (ey == 0) {
+      if (ex != 0) continue;  // counts as above 8
+    } else {
+      const float shape = static_cast<float>(ex) / static_cast<float>(ey);
+      if (shape > 8.0f || shape < 0.125f) continue;
+    }
+    const int64_t n = static_cast<int64_t>(hole.points.size());
+    if (n == 0 || static_cast<int64_t>(ex) * ey / n > 10) continue;
+    if (hole.left == 0 || hole.top == 0 || hole.right == w - 1 || hole.bottom == h - 1) continue;
+    if (n < minPx || n > maxPx) continue;
+    if (IsNearText(hole)) continue;
+    bool underPicture = false;
+    for (const HoleRecord& big : list) {
+      if (big.kind == hole_kind::kLarge && RectsOverlap(big, hole)) {
+        underPicture = true;
+        break;
+      }
+    }
+    if (underPicture) continue;
+    if (IsCharacterLike(hole)) continue;
+    int dx = 0, dy = 0;
+    if (!FindCleanOffset(hole, dx, dy)) continue;
+    for (const ComponentPointB& p : hole.points) {
+      if (m_lineMask.Protects(p.x, p.y)) continue;
+      if (m_request.fillMode == 2)
+        MarkHoleForInpaint(p.x, p.y, dx, dy);
+      else if (m_request.fillMode == 0 && m_request.backgroundNotWhite == 1)
+        FillHoleByCopy(p.x, p.y, dx, dy);
+      else
+        FillHoleWhite(p.x, p.y, dx, dy);
+    }
+    if (m_request.fillMode == 2) hole.kind = hole_kind::kInpaint;
+    ++m_nFilled;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Filling
+
+void CBindHoleRemover::MarkComparison(int x, int y) {
+  if (!m_request.makeComparison || !m_colourComparison.requested) return;
+  const int r = FillRadius();
+  PaintMagenta(m_colourComparison, y, x, x + 1);
+  for (int k = -r; k < r; ++k) PaintMagenta(m_colourComparison, y + k, x - r, x + r);
+}
+
+void CBindHoleRemover::FillHoleWhite(int x, int y, int dx, int dy) {
+  const int w = m_page.width, h = m_page.height;
+  if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h) return;
+  const int r = FillRadius();
+  // Square pixels are written when they and their source lie on the page.
+  const int i0 = std::max({-r, -x, -x - dx}), i1 = std::min({r, w - x, w - x - dx});
+  const int k0 = std::max({-r, -y, -y - dy}), k1 = std::min({r, h - y, h - y - dy});
+  const size_t gs = static_cast<size_t>(m_page.GrayStride());
+  if (!ColourPage()) {
+    m_page.gray[static_cast<size_t>(y) * gs + x] = 255;
+    for (int k = k0; k < k1 && i0 < i1; ++k)
+      std::memset(m_page.gray + static_cast<size_t>(y + k) * gs + (x + i0), 255,
+                  static_cast<size_t>(i1 - i0));
+    return;
+  }
+  const size_t cs = static_cast<size_t>(m_page.ColorStride());
+  std::memset(m_page.color + static_cast<size_t>(y) * cs + 3 * static_cast<size_t>(x), 255, 3);
+  for (int k = k0; k < k1 && i0 < i1; ++k) {
+    std::memset(m_page.color + static_cast<size_t>(y + k) * cs + 3 * static_cast<size_t>(x + i0), 255,
+                3 * static_cast<size_t>(i1 - i0));
+    std::memset(m_page.gray + static_cast<size_t>(y + k) * gs + (x + i0), 255, static_cast<size_t>(i1 - i0));
+  }
+  MarkComparison(x, y);
+}
+
+void CBindHoleRemover::FillHoleByCopy(int x, int y, int dx, int dy) {
+  const int w = m_page.width, h = m_page.height;
+  if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h) return;
+  const int r = FillRadius();
+  const int i0 = std::max({-r, -x, -x - dx}), i1 = std::min({r, w - x, w - x - dx});
+  const int k0 = std::max({-r, -y, -y - dy}), k1 = std::min({r, h - y, h - y - dy});
+  const size_t gs = static_cast<size_t>(m_page.GrayStride());
+  uint8_t* gray = m_page.gray;
+  if (!ColourPage()) {
+    gray[static_cast<size_t>(y) * gs + x] = gray[static_cast<size_t>(y + dy) * gs + (x + dx)];
+    for (int k = k0; k < k1; ++k) {
+      for (int i = i0; i < i1; ++i)
+        gray[static_cast<size_t>(y + k) * gs + (x + i)] =
+            gray[static_cast<size_t>(y + k + dy) * gs + (x + i + dx)];
+    }
+    return;
+  }
+  const size_t cs = static_cast<size_t>(m_page.ColorStride());
+  uint8_t* colour = m_page.color;
+  const auto copyPixel = [&](int px, int py) {
+    uint8_t* d = colour + static_cast<size_t>(py) * cs + 3 * static_cast<size_t>(px);
+    const uint8_t* s = colour + static_cast<size_t>(py + dy) * cs + 3 * static_cast<size_t>(px + dx);
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+  };
+  copyPixel(x, y);
+  for (int k = k0; k < k1; ++k) {
+    for (int i = i0; i < i1; ++i) {
+      copyPixel(x + i, y + k);
+      gray[static_cast<size_t>(y + k) * gs + (x + i)] = 255;
+    }
+  }
+  MarkComparison(x, y);
+}
+
+void CBindHoleRemover::MarkHoleForInpaint(int x, int y, int dx, int dy) {
+  if (!ColourPage()) {
+    FillHoleWhite(x, y, dx, dy);
+    return;
+  }
+  MarkComparison(x, y);
+}
+
+}  // namespace velodoc
