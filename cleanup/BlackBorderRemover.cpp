@@ -103,7 +103,7 @@ void CBlackBorderRemover::Remove(const BlackBorderRemoverRequest& request) {
   // another size) is never read.
   m_redMask.Clear();
   if (request.removeBorders && request.ignoreSeal && ColourPage())
-    BuildRedMask(m_page.color, w, h, kRedMaskColourDelta, kRedMaskSaturation, PixelsPerMm(dpi), m_redMask);
+    BuildRedMask(m_page.color, w, h, kSealMaskRed, PixelsPerMm(dpi), m_redMask);
 
   // Straight lines: only the border pass reads the line mask and frame, so the
   // other passes do not look for lines.
@@ -172,7 +172,7 @@ bool CBlackBorderRemover::IsSealInMargin(int x, int y) const {
       x < m_bands.left || x >= w - m_bands.right || y < m_bands.bottom || y >= h - m_bands.top;
   if (!inBand) return false;
   const uint8_t v = m_redMask.At(x, y);
-  return v == 1 || v == 2;
+  return v == kMarkColour || v == kMarkNear;
 }
 
 void CBlackBorderRemover::LabelBorderComponents() {

@@ -22,8 +22,8 @@
 #include "analysis/Components.h"
 #include "analysis/PageRect.h"
 #include "cleanup/CharacterShape.h"
-#include "cleanup/ColourMarks.h"
 #include "cleanup/RemovalShared.h"
+#include "cleanup/SealMask.h"
 #include "core/PageView.h"
 
 namespace velodoc {

@@ -32,7 +32,7 @@ bool CBlackBorderRemover::IsRedSeal(const ComponentRecordB& component) const {
   for (const ComponentPointB& p : component.points) {
     if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) continue;
     const uint8_t* s = m_page.color + p.y * stride + 3 * static_cast<size_t>(p.x);
-    if (IsRedPixel(s[0], s[1], s[2], kRedSealColourDelta, kRedSealSaturation) && ++red > half) return true;
+    if (IsColourPixel(s[0], s[1], s[2], kRedSealTest) && ++red > half) return true;
   }
   return false;
 }

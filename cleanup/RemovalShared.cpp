@@ -5,7 +5,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
 
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 

@@ -4,8 +4,8 @@
 // points, the mask of straight lines with the rectangle those lines enclose,
 // the text area, the page frame, the share of a component inside a
 // rectangle, and the inpainting of removed components. The character test
-// with thinning is in CharacterShape.h, the red test and colour masks in
-// ColourMarks.h.
+// with thinning is in CharacterShape.h, the seal mask in SealMask.h (on the
+// colour test of imaging/ColourMarks.h).
 //
 // Conventions: x counts columns, y buffer rows (row 0 is the bottom of the
 // displayed page); rectangles are {left, top, right, bottom} with right and

@@ -97,7 +97,9 @@ TEST(BindHoleRemover, AFrameAroundThePageKeepsTheHolesInside) {
     CBindHoleRemover remover;
     remover.RemoveHoles(HoleRequest(page));
     EXPECT_EQ(remover.PageFrame().has_value(), !touchesEdge);
-    if (!touchesEdge) EXPECT_EQ(page.CountDarkIn(40, 800, 20, 20), 400);
+    if (!touchesEdge) {
+      EXPECT_EQ(page.CountDarkIn(40, 800, 20, 20), 400);
+    }
   }
 }
 

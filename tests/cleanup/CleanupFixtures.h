@@ -7,7 +7,7 @@
 
 #include "core/Image.h"
 #include "core/PageView.h"
-#include "engine/pixel/PixelOps.h"
+#include "imaging/PixelOps.h"
 #include "tests/analysis/AnalysisFixtures.h"
 
 namespace velodoc::test {

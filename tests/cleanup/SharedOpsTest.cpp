@@ -6,7 +6,6 @@
 #include <set>
 
 #include "cleanup/CharacterShape.h"
-#include "cleanup/ColourMarks.h"
 #include "cleanup/RemovalShared.h"
 #include "tests/cleanup/CleanupFixtures.h"
 
@@ -14,46 +13,6 @@ namespace velodoc {
 namespace {
 
 using test::TestPage;
-
-TEST(ColourTests, RedAndColouredPixels) {
-  struct Case {
-    uint8_t b, g, r;
-    int delta;
-    float saturation;
-    bool coloured, red;
-  };
-  const Case cases[] = {
-      {30, 10, 50, 25, 0.15f, false, false},    // max - mid = 20 is not above 25
-      {10, 30, 200, 25, 0.15f, true, true},     // a clear red
-      {200, 30, 10, 25, 0.15f, true, false},    // blue: coloured, not red
-      {0, 0, 0, 25, 0.15f, false, false},       // black is never red
-      {150, 150, 200, 25, 0.15f, true, true},   // (200 - 150) / 200 = 0.25
-      {180, 180, 200, 15, 0.1f, true, true},    // the seal test's limits: 0.1 and 20 > 15
-      {185, 185, 200, 15, 0.1f, false, false},  // saturation 0.075
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.b) << "," << int(c.g) << "," << int(c.r));
-    EXPECT_EQ(IsColourPixel(c.b, c.g, c.r, c.delta, c.saturation), c.coloured);
-    EXPECT_EQ(IsRedPixel(c.b, c.g, c.r, c.delta, c.saturation), c.red);
-  }
-}
-
-TEST(ColourTests, WideningMarksTheSquareFromRBeforeToRMinusOneAfter) {
-  const int w = 12, h = 10;
-  const ptrdiff_t stride = GrayRowStride(w);
-  std::vector<uint8_t> mask(static_cast<size_t>(stride) * h, 0);
-  mask[5 * stride + 5] = 1;
-  mask[0] = 1;  // its square is clipped at the page corner
-  WidenMarks(mask.data(), w, h, stride, 2);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const bool nearCentre = x >= 3 && x <= 6 && y >= 3 && y <= 6;
-      const bool nearCorner = x <= 1 && y <= 1;
-      const uint8_t want = (x == 5 && y == 5) || (x == 0 && y == 0) ? 1 : (nearCentre || nearCorner ? 2 : 0);
-      EXPECT_EQ(mask[y * stride + x], want) << x << "," << y;
-    }
-  }
-}
 
 TEST(SharedOps, DilateDarkPixelsIsAThreeByThreeMinimumClippedAtThePage) {
   TestPage page(6, 5, false, 200);
