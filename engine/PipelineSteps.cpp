@@ -20,16 +20,57 @@ namespace velodoc {
 // ---- Not built yet: the page is left unchanged ----
 
 void CPipelineSteps::RemoveBkColor(CImageProcessor&, int32_t) {}
-void CPipelineSteps::RemoveBordersOrStains(CImageProcessor&, BorderPass, const std::string&) {}
-void CPipelineSteps::RemoveBindHoles(CImageProcessor&, bool, const std::string&) {}
-void CPipelineSteps::RemoveBlackBackground(CImageProcessor&, bool, const BlackBackgroundOptions&,
-                                           const std::string&) {}
 void CPipelineSteps::RemoveRedStamps(CImageProcessor&) {}
 void CPipelineSteps::StrengthenRedStamps(CImageProcessor&) {}
 void CPipelineSteps::ChangeBkColor(CImageProcessor&) {}
 void CPipelineSteps::RemoveColour(CImageProcessor&) {}
 
 // ---- Running ----
+
+namespace {
+
+// What the saver reads of a remover's comparison copy: it stays in the
+// remover until the remover's next call replaces it.
+void PointAt(const ComparisonImage& image, ComparisonCopy& copy) {
+  copy.requested = image.requested;
+  if (image.Empty()) return;
+  copy.pixels = const_cast<uint8_t*>(image.pixels.data());
+  copy.width = image.width;
+  copy.height = image.height;
+}
+
+}  // namespace
+
+void CPipelineSteps::RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) {
+  PageView page = e.PlanesView(e.m_nSrcBitCount == 24);
+  page.imageName = name;
+  e.m_blackBorder.Remove(MakeBorderOrStainRequest(e.m_settings, pass, page));
+  PointAt(e.m_blackBorder.ColourComparison(), e.m_borderColourComparison);
+  PointAt(e.m_blackBorder.GreyComparison(), e.m_borderGreyComparison);
+}
+
+void CPipelineSteps::RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) {
+  PageView page = e.PlanesView(colourVariant);
+  page.imageName = name;
+  e.m_bindHole.RemoveHoles(MakeBindHoleRequest(e.m_settings, page));
+  PointAt(e.m_bindHole.ColourComparison(), e.m_holeColourComparison);
+}
+
+void CPipelineSteps::RemoveBlackBackground(CImageProcessor& e, bool colour,
+                                           const BlackBackgroundOptions& options, const std::string& name) {
+  PageView page = e.PlanesView(colour);
+  page.imageName = name;
+  // The colour plane reduced to 0 / 255 per channel tells the coloured pixels,
+  // which stay out of the background unless they may belong to it.
+  ImageBuffer thresholded;
+  if (colour && page.color && !options.includeColourPixels) {
+    thresholded = e.m_color;
+    BinarizeByMean(thresholded.Data(), page.width, page.height, 0);
+  }
+  CBlackBorderRemover remover;
+  remover.Remove(
+      MakeBlackBackgroundRequest(options, page, thresholded.Empty() ? nullptr : thresholded.Data()));
+}
 
 void CPipelineSteps::EnhanceImage(CImageProcessor& e, bool colour) {
   // A fresh enhancer for the page; its working buffers go with it.
@@ -280,6 +321,85 @@ BlackBackgroundOptions MakeBlackBackgroundOptions(const ProcessSettings::Rmblack
   options.includeColourPixels = s.includecolorpixel;
   options.fillMode = s.fillcolor;
   return options;
+}
+
+BlackBorderRemoverRequest MakeBorderOrStainRequest(const ProcessSettings& s, BorderPass pass,
+                                                   const PageView& page) {
+  const int dpi = page.dpi;
+  BlackBorderRemoverRequest r;  // its defaults are the step's start values
+  r.page = page;
+  if (pass == BorderPass::kStains) {
+    const ProcessSettings::Rmstains& st = s.rmstains;
+    r.removeStains = 1;
+    r.threshold = st.threhold;
+    r.stainMaxAreaMm2 = st.areamax;
+    r.spreadPx = static_cast<int32_t>(static_cast<float>(dpi) * (st.radius / 25.4f) + 0.5f);
+    r.fillMode = st.fillcolor;
+    r.makeComparison = (s.comparepic.bits & kCompareStains) ? 1 : 0;
+    r.useDilatedCopy = st.usedalitedimage;
+    return r;
+  }
+  const ProcessSettings::Rmblackborder& b = s.rmblackborder;
+  r.removeBorders = 1;
+  r.threshold = b.threhold;
+  r.borderType = b.type;
+  r.textRegion = b.region;
+  r.fillMode = b.fillcolor;
+  r.marginUnit = b.unit;
+  r.marginPercent = {b.left, b.top, b.right, b.bottom};
+  r.marginMm = {b.leftmm, b.topmm, b.rightmm, b.bottommm};
+  r.cornerPercent = {b.ignorelefttop, b.ignorerighttop, b.ignoreleftbottom, b.ignorerightbottom};
+  r.cornerMm = {b.ignorelefttopmm, b.ignorerighttopmm, b.ignoreleftbottommm, b.ignorerightbottommm};
+  r.ignoreSeal = b.ignoreseal;
+  r.spreadPx = MmToPixelsRounded(b.ratio, dpi);
+  r.largeSpreadPx = MmToPixelsRounded(b.largeratio, dpi);
+  r.makeComparison = (s.comparepic.bits & kCompareBlackBorder) ? 1 : 0;
+  r.useDilatedCopy = b.senseimprove;
+  r.protectLines = b.protectline;
+  return r;
+}
+
+BlackBorderRemoverRequest MakeBlackBackgroundRequest(const BlackBackgroundOptions& o, const PageView& page,
+                                                     const uint8_t* thresholdedColourPlane) {
+  BlackBorderRemoverRequest r;
+  r.page = page;
+  const bool colour = page.bitDepth == 24;
+  r.thresholdedColourPlane = colour ? thresholdedColourPlane : nullptr;
+  r.threshold = o.threshold;
+  r.removeStains = o.removeStains;
+  r.removeBorders = o.removeBorders;
+  r.removeBackground = o.removeBackground;
+  r.spreadPx = o.spreadPx;
+  r.bandPx = o.bandPx;
+  r.includeColourPixels = o.includeColourPixels;
+  r.fillMode = colour ? o.fillMode : 0;
+  r.largeSpreadPx = 10;
+  r.stainMaxAreaMm2 = 4.0f;
+  r.makeComparison = 0;
+  r.useDilatedCopy = 1;
+  r.protectLines = 1;
+  return r;
+}
+
+BindHoleRemoverRequest MakeBindHoleRequest(const ProcessSettings& s, const PageView& page) {
+  const ProcessSettings::Bindhole& b = s.bindhole;
+  BindHoleRemoverRequest r;
+  r.page = page;
+  r.makeComparison = (s.comparepic.bits & kCompareBindingHoles) ? 1 : 0;
+  r.enabled = 1;
+  r.sidePercent = {b.left, b.right, b.top, b.bottom};
+  r.areaMinMm2 = b.areamin;
+  r.areaMaxMm2 = b.areamax;
+  r.thresholdMin = b.thresholdmin;
+  r.thresholdMax = b.thresholdmax;
+  r.radiusMm = b.radius;
+  r.cornerPercent = {b.ignorelefttop, b.ignorerighttop, b.ignoreleftbottom, b.ignorerightbottom};
+  // bindhole.backtype is not passed on.
+  r.backgroundNotWhite = page.bitDepth == 24 && !IsMostlyWhite(page.color, page.width, page.height) ? 1 : 0;
+  r.colourDelta = b.colordelta;
+  r.fillMode = b.fillcolor;
+  r.useDilatedCopy = b.usedalitedimage;
+  return r;
 }
 
 KeepMargins MakeKeepMargins(const ProcessSettings::Cutwhite& c, int32_t dpi) {

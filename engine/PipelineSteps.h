@@ -53,7 +53,10 @@
 #include <string>
 
 #include "analysis/BkColorEdgeCutter.h"
+#include "cleanup/BindHoleRemover.h"
+#include "cleanup/BlackBorderRemover.h"
 #include "core/Operations.h"
+#include "core/PageView.h"
 #include "core/ProcessSettings.h"
 #include "imaging/EdgeFill.h"
 
@@ -183,6 +186,24 @@ FillBordersRequest MakeFillBordersRequest(const ProcessSettings::Fillborder& set
 // is on, the two distances trunc(mm / 25.4 x dpi + 0.5).
 BlackBackgroundOptions MakeBlackBackgroundOptions(const ProcessSettings::Rmblackboard& settings,
                                                   bool removeBackground, int32_t dpi);
+
+// 0x200 / 0x10: the remover's request for the stain pass or the black-border
+// pass on `page` (the planes before deskewing, depth 24 for a colour source);
+// millimetres become pixels as trunc(mm / 25.4 x dpi + 0.5).
+BlackBorderRemoverRequest MakeBorderOrStainRequest(const ProcessSettings& settings, BorderPass pass,
+                                                   const PageView& page);
+
+// 0x8: the remover's request for the black background on a colour page (with
+// the page's colour plane reduced by BinarizeByMean, or null when coloured
+// pixels may belong to the background) or a grey page (bitDepth 8, white
+// paint whatever the options' fill mode).
+BlackBorderRemoverRequest MakeBlackBackgroundRequest(const BlackBackgroundOptions& options,
+                                                     const PageView& page,
+                                                     const uint8_t* thresholdedColourPlane);
+
+// 0x100: the hole remover's request from the settings; the colour variant
+// (page depth 24) tells paper that is not mostly white.
+BindHoleRemoverRequest MakeBindHoleRequest(const ProcessSettings& settings, const PageView& page);
 
 // 0x40: the margins the white-border cut keeps: in millimetres (margin 1)
 // trunc(dpi x 0.03937008) pixels per millimetre times each margin,

@@ -1,0 +1,120 @@
+// The steps of stains, black borders, black background and binding holes:
+// what they put into the removers' requests, and what they hand the saver.
+#include <gtest/gtest.h>
+
+#include "engine/ImageProcessor.h"
+#include "engine/PipelineSteps.h"
+#include "tests/cleanup/CleanupFixtures.h"
+
+namespace velodoc {
+namespace {
+
+using test::TestPage;
+
+PageView Page300(bool colour) {
+  PageView p;
+  p.width = 10;
+  p.height = 10;
+  p.bitDepth = colour ? 24 : 8;
+  p.dpi = 300;
+  return p;
+}
+
+TEST(CleanupRequests, StainAndBorderPassesFromTheSettings) {
+  ProcessSettings s;
+  s.comparepic.bits = kCompareStains;
+  const BlackBorderRemoverRequest stains = MakeBorderOrStainRequest(s, BorderPass::kStains, Page300(true));
+  EXPECT_EQ(stains.removeStains, 1);
+  EXPECT_EQ(stains.removeBorders, 0);
+  EXPECT_EQ(stains.spreadPx, 4);  // trunc(300 x 0.3 / 25.4 + 0.5)
+  EXPECT_EQ(stains.largeSpreadPx, 10);
+  EXPECT_FLOAT_EQ(stains.stainMaxAreaMm2, 4.0f);
+  EXPECT_EQ(stains.threshold, 160);
+  EXPECT_EQ(stains.makeComparison, 1);
+  EXPECT_EQ(stains.useDilatedCopy, 0);
+  EXPECT_EQ(stains.protectLines, 1);
+
+  s.rmblackborder.type = 2;
+  s.rmblackborder.unit = 1;
+  s.rmblackborder.leftmm = 20.0f;
+  s.rmblackborder.ignorerightbottom = 3.0f;
+  s.rmblackborder.ignoreseal = 1;
+  const BlackBorderRemoverRequest borders =
+      MakeBorderOrStainRequest(s, BorderPass::kBlackBorders, Page300(false));
+  EXPECT_EQ(borders.removeStains, 0);
+  EXPECT_EQ(borders.removeBorders, 1);
+  EXPECT_EQ(borders.spreadPx, 6);        // 0.5 mm
+  EXPECT_EQ(borders.largeSpreadPx, 12);  // 1 mm
+  EXPECT_EQ(borders.borderType, 2);
+  EXPECT_EQ(borders.marginUnit, 1);
+  EXPECT_FLOAT_EQ(borders.marginMm[0], 20.0f);
+  EXPECT_FLOAT_EQ(borders.cornerPercent[3], 3.0f);
+  EXPECT_EQ(borders.ignoreSeal, 1);
+  EXPECT_EQ(borders.makeComparison, 0);  // only the stain bit is set
+  EXPECT_EQ(borders.protectLines, 0);
+}
+
+TEST(CleanupRequests, BlackBackgroundOnGreyPagesPaintsWhite) {
+  ProcessSettings s;
+  s.rmblackboard.fillcolor = 1;
+  const BlackBackgroundOptions o = MakeBlackBackgroundOptions(s.rmblackboard, true, 300);
+  uint8_t thresholded = 0;
+  const BlackBorderRemoverRequest grey = MakeBlackBackgroundRequest(o, Page300(false), &thresholded);
+  EXPECT_EQ(grey.fillMode, 0);
+  EXPECT_EQ(grey.thresholdedColourPlane, nullptr);
+  EXPECT_EQ(grey.bandPx, 24);  // 2 mm
+  EXPECT_EQ(grey.spreadPx, 6);
+  const BlackBorderRemoverRequest colour = MakeBlackBackgroundRequest(o, Page300(true), &thresholded);
+  EXPECT_EQ(colour.fillMode, 1);
+  EXPECT_EQ(colour.thresholdedColourPlane, &thresholded);
+  EXPECT_EQ(colour.removeBackground, 1);
+  EXPECT_EQ(colour.useDilatedCopy, 1);
+  EXPECT_EQ(colour.makeComparison, 0);
+}
+
+TEST(CleanupRequests, BindingHolesTellTintedPaperOnColourPagesOnly) {
+  ProcessSettings s;
+  s.comparepic.bits = kCompareBindingHoles;
+  for (uint8_t paper : {uint8_t{255}, uint8_t{200}}) {
+    TestPage page(40, 30, true, paper);
+    const BindHoleRemoverRequest colour = MakeBindHoleRequest(s, page.View());
+    EXPECT_EQ(colour.backgroundNotWhite, paper == 255 ? 0 : 1);
+    PageView grey = page.View();
+    grey.bitDepth = 8;
+    EXPECT_EQ(MakeBindHoleRequest(s, grey).backgroundNotWhite, 0);
+    EXPECT_EQ(colour.makeComparison, 1);
+    EXPECT_EQ(colour.fillMode, 2);
+    EXPECT_EQ(colour.sidePercent, (std::array<int32_t, 4>{10, 10, 0, 0}));
+  }
+}
+
+// The steps on an engine's planes: the stain goes, and the saver finds the
+// remover's comparison copy; the black background keeps that copy.
+TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
+  ProcessSettings s;
+  s.rmstains.on = 1;
+  s.rmblackboard.on = 1;
+  s.comparepic.bits = kCompareStains;
+  CImageProcessor e(s, {}, ScanStepFlags{});
+  TestPage page(300, 200, true);
+  page.Rect(150, 100, 5, 5);
+  e.m_gray = page.gray;
+  e.m_color = page.colour;
+  e.m_nWidth = 300;
+  e.m_nHeight = 200;
+  e.m_nSrcBitCount = 24;
+  e.m_nBitCount = 8;
+  ProgramPipelineSteps().RemoveBordersOrStains(e, BorderPass::kStains, "page.png");
+  EXPECT_EQ(e.m_color.Row(102)[3 * 152], 255);
+  ASSERT_TRUE(e.m_borderColourComparison.requested);
+  ASSERT_NE(e.m_borderColourComparison.pixels, nullptr);
+  EXPECT_EQ(e.m_borderColourComparison.width, 300);
+  const uint8_t* mark = e.m_borderColourComparison.pixels + 102 * RgbRowStride(300) + 3 * 152;
+  EXPECT_EQ(mark[1], 0);
+  ProgramPipelineSteps().RemoveBlackBackground(e, true, MakeBlackBackgroundOptions(s.rmblackboard, true, 300),
+                                               "page.png");
+  EXPECT_TRUE(e.m_borderColourComparison.requested);
+}
+
+}  // namespace
+}  // namespace velodoc
