@@ -10,14 +10,19 @@ namespace velodoc {
 
 namespace {
 
-// The hole test as a labelling rule.
+// The hole test as a labelling rule, read from the hole-pixel mask.
 class HolePixelRule {
  public:
-  explicit HolePixelRule(const CBindHoleRemover& remover) : m_remover(remover) {}
-  bool Joins(int x, int y) const { return m_remover.IsHolePixel(x, y); }
+  HolePixelRule(const std::vector<uint8_t>& mask, ptrdiff_t stride) : m_mask(mask), m_stride(stride) {}
+  bool Joins(int x, int y) const { return m_mask[static_cast<size_t>(y * m_stride + x)] != 0; }
+  void CodeRow(int y, uint8_t* codes, int width) const {
+    const uint8_t* row = m_mask.data() + y * m_stride;
+    for (int x = 0; x < width; ++x) codes[x] = row[x] ? kPixelSeed : kPixelOutside;
+  }
 
  private:
-  const CBindHoleRemover& m_remover;
+  const std::vector<uint8_t>& m_mask;
+  ptrdiff_t m_stride;
 };
 
 // trunc((size x percent) x 0.01): the product in integers, the rest in
@@ -33,15 +38,36 @@ int HoleTextAllowancePixels(int dpi) {
 }
 
 bool CBindHoleRemover::IsHolePixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= m_page.width || y >= m_page.height) return false;
-  if (m_request.backgroundNotWhite == 1 && m_page.color) {
-    const uint8_t* p = m_page.color + static_cast<size_t>(y) * static_cast<size_t>(m_page.ColorStride()) +
-                       3 * static_cast<size_t>(x);
-    const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
-    if (hi - lo > m_request.colourDelta) return false;
+  if (x < 0 || y < 0 || x >= m_page.width || y >= m_page.height || m_holePixels.empty()) return false;
+  return m_holePixels[static_cast<size_t>(y) * static_cast<size_t>(m_page.GrayStride()) + x] != 0;
+}
+
+void CBindHoleRemover::FindHolePixels(int left, int top, int right, int bottom) {
+  // The mask holds the test for the page as it stands: built once before
+  // labelling, and brought up to date where a fill changed the page.
+  const int w = m_page.width, h = m_page.height;
+  const size_t gs = static_cast<size_t>(m_page.GrayStride()), cs = static_cast<size_t>(m_page.ColorStride());
+  if (m_holePixels.size() != gs * static_cast<size_t>(h)) m_holePixels.assign(gs * static_cast<size_t>(h), 0);
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, w - 1);
+  bottom = std::min(bottom, h - 1);
+  const int lo = m_request.thresholdMin, hi = m_request.thresholdMax;
+  const bool colourTest = m_request.backgroundNotWhite == 1 && m_page.color;
+  for (int y = top; y <= bottom; ++y) {
+    const uint8_t* g = m_page.gray + static_cast<size_t>(y) * gs;
+    uint8_t* m = m_holePixels.data() + static_cast<size_t>(y) * gs;
+    for (int x = left; x <= right; ++x) m[x] = lo <= g[x] && g[x] <= hi;
+    if (!colourTest) continue;
+    // On paper that is not white, a pixel whose channels spread more than the
+    // limit is never part of a hole.
+    const uint8_t* c = m_page.color + static_cast<size_t>(y) * cs + 3 * static_cast<size_t>(left);
+    for (int x = left; x <= right; ++x, c += 3) {
+      if (!m[x]) continue;
+      const int top3 = std::max({c[0], c[1], c[2]}), bottom3 = std::min({c[0], c[1], c[2]});
+      if (top3 - bottom3 > m_request.colourDelta) m[x] = 0;
+    }
   }
-  const int v = m_page.gray[static_cast<size_t>(y) * static_cast<size_t>(m_page.GrayStride()) + x];
-  return m_request.thresholdMin <= v && v <= m_request.thresholdMax;
 }
 
 bool CBindHoleRemover::IsInSearchBand(int x, int y) const {
@@ -107,11 +133,14 @@ void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {
 
   DetectProtectedLines(linePlane, w, h, m_lineMask, m_lineFrame);
 
+  FindHolePixels(0, 0, w - 1, h - 1);
   auto& list = m_analysis.components;
-  LabelComponents(list, w, h, HolePixelRule(*this));
+  const ptrdiff_t gs = m_page.GrayStride();
+  LabelComponents(list, w, h, HolePixelRule(m_holePixels, gs));
   MeasureComponentBoxes(list);
   m_analysis.window = CharacterSizeWindowFor(dpi);
-  MeasureStrokeGapsWith(list, [this](int x, int y) { return IsHolePixel(x, y); });
+  const uint8_t* holes = m_holePixels.data();
+  MeasureStrokeGapsWith(list, [holes, gs](int x, int y) { return holes[y * gs + x] != 0; });
   ClassifyHoleComponents();
   const ComponentParams params = BindHoleRemoverParams(dpi);
   EstimateTypeSize(list, m_analysis.window, dpi, m_analysis.histogram, m_analysis.dominantSizeMm);
@@ -133,6 +162,8 @@ void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {
     InpaintMarkedComponents(m_page, list, hole_kind::kInpaint, [r](const HoleRecord&) { return r; });
   }
   list.ReleaseLabellingBuffers();
+  std::vector<uint8_t>().swap(m_holePixels);
+  std::vector<uint8_t>().swap(m_working);
 }
 
 void CBindHoleRemover::ClassifyHoleComponents() {
@@ -274,6 +305,9 @@ void CBindHoleRemover::SelectAndFillHoles() {
     }
     if (m_request.fillMode == 2) hole.kind = hole_kind::kInpaint;
     ++m_nFilled;
+    // Later holes look for clean paper on the page as it now is.
+    const int r = FillRadius();
+    FindHolePixels(hole.left - r, hole.top - r, hole.right + r, hole.bottom + r);
   }
 }
 

@@ -74,7 +74,8 @@ class CBindHoleRemover {
   const ComparisonImage& ColourComparison() const { return m_colourComparison; }
   const ComparisonImage& GreyComparison() const { return m_greyComparison; }
 
-  // The pieces of the search, on the page of the last call.
+  // The pieces of the search, on the page of the call in progress
+  // (IsHolePixel is false for every pixel after the call).
   bool IsHolePixel(int x, int y) const;
   bool IsInSearchBand(int x, int y) const;
   // The source shift of a hole; false when no clean place lies on the page.
@@ -98,7 +99,8 @@ class CBindHoleRemover {
 
  private:
   bool ColourPage() const { return m_page.HasColour(); }
-  void LabelHoleComponents();
+  // Sets the hole-pixel mask over the inclusive rectangle (clipped to the page).
+  void FindHolePixels(int left, int top, int right, int bottom);
   void ClassifyHoleComponents();
   void MarkHoleCandidates();
   void SelectAndFillHoles();
@@ -113,6 +115,7 @@ class CBindHoleRemover {
   PageView m_page;
   ComponentAnalysis<HoleRecord> m_analysis;
   std::vector<uint8_t> m_working;
+  std::vector<uint8_t> m_holePixels;  // 1 where IsHolePixel holds, during a call
   ComparisonImage m_colourComparison;
   ComparisonImage m_greyComparison;
   LineMask m_lineMask;

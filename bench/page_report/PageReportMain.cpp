@@ -2,12 +2,15 @@
 // what the analyses measure on the page. Each file is read and decoded as the
 // engine loads a source (the image file kit, the format by the extension, the
 // first frame of a multi-page TIFF) and measured on the engine's grey plane
-// (and, for a colour source, its colour plane) at the file's resolution. Files that cannot be read or decoded
-// are named on standard error; the exit code is then 1.
+// (and, for a colour source, its colour plane) at the file's resolution: the
+// analyses' keys, then black_border_mm2, stain_count and stain_mm2 (the
+// inspection's measures with its default criteria). Files that cannot be read
+// or decoded are named on standard error; the exit code is then 1.
 #include <cstdio>
 #include <string>
 
 #include "analysis/PageReport.h"
+#include "cleanup/BorderStainMeasures.h"
 #include "core/Files.h"
 #include "engine/ImageProcessor.h"
 
@@ -42,9 +45,10 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const std::string line = velodoc::FormatPageReportLine(
-        argv[i],
-        velodoc::MeasurePageReport(engine.m_gray, engine.m_color.Empty() ? nullptr : &engine.m_color));
+    const velodoc::ImageBuffer* colour = engine.m_color.Empty() ? nullptr : &engine.m_color;
+    velodoc::PageReport report = velodoc::MeasurePageReport(engine.m_gray, colour);
+    velodoc::AppendBorderStainReport(report, engine.m_gray, colour);
+    const std::string line = velodoc::FormatPageReportLine(argv[i], report);
     std::printf("%s\n", line.c_str());
   }
   return status;

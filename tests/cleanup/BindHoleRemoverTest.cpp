@@ -170,7 +170,6 @@ TEST(BindHoleRemover, ColouredSpotsOnTintedPaperAreNoHoles) {
   BindHoleRemoverRequest r = HoleRequest(page);
   r.backgroundNotWhite = 1;
   remover.RemoveHoles(r);
-  EXPECT_FALSE(remover.IsHolePixel(45, 805));
   EXPECT_EQ(page.CountDarkIn(40, 800, 20, 20), 400);
   r.backgroundNotWhite = 0;  // white paper: the same spot is a hole
   remover.RemoveHoles(r);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/BlackBorderRemover.h"
+#include "cleanup/BorderStainMeasures.h"
 #include "tests/cleanup/CleanupFixtures.h"
 
 namespace velodoc {
@@ -197,6 +198,29 @@ TEST(BorderSelection, MeasuresBordersForTheInspection) {
   EXPECT_EQ(remover.BorderPixelTotal(), 30000);
   EXPECT_NEAR(remover.BorderAreaMm2(), 230.9f, 0.05f);
   EXPECT_FLOAT_EQ(remover.BorderAreaMm2(), 30000.0f / 11.0f / 300.0f * 25.4f);
+}
+
+// The inspection's two measures together, as the page report gives them: the
+// page is left as it was.
+TEST(BorderSelection, InspectionMeasuresLeaveThePageAsItIs) {
+  TestPage page = TextPage(true);
+  page.Rect(0, 400, 98, 296);
+  page.Blob(150, 250, 100);
+  const TestPage before = page;
+  const BorderStainMeasures m = MeasureBordersAndStains(page.View(), 0, 4.0f);
+  // Off the text, the speck counts as a border too (type 0: all but text):
+  // 30000 + 14 x 14 points on the thickened copy.
+  EXPECT_EQ(m.borderCount, 2);
+  EXPECT_FLOAT_EQ(m.borderAreaMm2, 30196.0f / 11.0f / 300.0f * 25.4f);
+  EXPECT_EQ(m.stainCount, 1);
+  EXPECT_FLOAT_EQ(m.stainAreaMm2, 196.0f / 11.0f / 300.0f * 25.4f);
+  EXPECT_EQ(page.gray.pixels, before.gray.pixels);
+  EXPECT_EQ(page.colour.pixels, before.colour.pixels);
+  PageReport report;
+  AppendBorderStainReport(report, page.gray, &page.colour);
+  ASSERT_EQ(report.size(), 3u);
+  EXPECT_EQ(report,
+            (PageReport{{"black_border_mm2", "232.42"}, {"stain_count", "1"}, {"stain_mm2", "1.51"}}));
 }
 
 // A rule in the top band is a border unless straight lines are protected.
