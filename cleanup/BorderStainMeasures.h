@@ -10,19 +10,20 @@
 
 namespace velodoc {
 
-struct BorderStainMeasures {
-  int32_t borderCount = 0;
-  float borderAreaMm2 = 0.0f;
-  int32_t stainCount = 0;
-  float stainAreaMm2 = 0.0f;
+// A count and its area in mm² as the remover measures them.
+struct AreaMeasure {
+  int32_t count = 0;
+  float areaMm2 = 0.0f;
 };
 
-// Both measures as the inspection takes them, each with a fresh remover: the
-// border measure (BorderMeasureRequest with the given border type) on copies
-// of the planes, which it paints; the stain measure (StainMeasureRequest with
-// the given largest stain) on the planes themselves, which it leaves as they
-// are. The page's planes are unchanged afterwards.
-BorderStainMeasures MeasureBordersAndStains(const PageView& page, int32_t borderType, float stainMaxAreaMm2);
+// The inspection's black-border measure (BorderMeasureRequest with the given
+// border type) with a fresh remover on copies of the planes, which it paints:
+// the page is unchanged afterwards.
+AreaMeasure MeasureBlackBorders(const PageView& page, int32_t borderType);
+
+// The inspection's stain measure (StainMeasureRequest with the given largest
+// stain) with a fresh remover on the planes, which it leaves as they are.
+AreaMeasure MeasureStains(const PageView& page, float stainMaxAreaMm2);
 
 // Appends black_border_mm2 ("%.2f"), stain_count and stain_mm2 ("%.2f"): the
 // measures with the inspection's default criteria (border type 0, stains up

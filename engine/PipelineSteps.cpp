@@ -9,6 +9,7 @@
 #include "analysis/TextComponentFinder.h"
 #include "analysis/TextDirectionAnalyzer.h"
 #include "analysis/WhiteBorders.h"
+#include "cleanup/BorderStainMeasures.h"
 #include "core/PaperSize.h"
 #include "core/Units.h"
 #include "engine/ImageEnhancer.h"
@@ -257,7 +258,7 @@ void FitResultToOutputSize(CImageProcessor& e, int32_t width, int32_t height, bo
 
 void CPipelineSteps::InspectImage(CImageProcessor& e) {
   // The engine's copy of the criteria; each item runs only when it is on.
-  // Black borders, stains and the text direction are not measured yet.
+  // The text direction is not measured yet.
   const DetectSettings& d = e.m_detect;
   if (d.skewcheck) {
     e.m_nCheckBits = kCheckSkew;
@@ -271,6 +272,22 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
     e.m_mask = ImageBuffer{};
     e.m_levelled = ImageBuffer{};
     e.m_fCheckSkew = e.m_fSkewAngle;
+  }
+  if (d.blackbordercheck || d.stainscheck) {
+    // Both leave the planes as they were.
+    const PageView page = e.PlanesView(e.m_nSrcBitCount == 24);
+    if (d.blackbordercheck) {
+      e.m_nCheckBits |= kCheckBlackBorder;
+      const AreaMeasure borders = MeasureBlackBorders(page, d.blackbordertype);
+      e.m_fBorderArea = borders.areaMm2;
+      e.m_nBorderCount = borders.count;
+    }
+    if (d.stainscheck) {
+      e.m_nCheckBits |= kCheckStains;
+      const AreaMeasure stains = MeasureStains(page, static_cast<float>(d.stainsingleareamax));
+      e.m_fStainArea = stains.areaMm2;
+      e.m_nStainCount = stains.count;
+    }
   }
   if (d.blankcheck) {
     e.m_nCheckBits |= kCheckBlankPage;

@@ -207,13 +207,14 @@ TEST(BorderSelection, InspectionMeasuresLeaveThePageAsItIs) {
   page.Rect(0, 400, 98, 296);
   page.Blob(150, 250, 100);
   const TestPage before = page;
-  const BorderStainMeasures m = MeasureBordersAndStains(page.View(), 0, 4.0f);
+  const AreaMeasure borders = MeasureBlackBorders(page.View(), 0);
+  const AreaMeasure stains = MeasureStains(page.View(), 4.0f);
   // Off the text, the speck counts as a border too (type 0: all but text):
   // 30000 + 14 x 14 points on the thickened copy.
-  EXPECT_EQ(m.borderCount, 2);
-  EXPECT_FLOAT_EQ(m.borderAreaMm2, 30196.0f / 11.0f / 300.0f * 25.4f);
-  EXPECT_EQ(m.stainCount, 1);
-  EXPECT_FLOAT_EQ(m.stainAreaMm2, 196.0f / 11.0f / 300.0f * 25.4f);
+  EXPECT_EQ(borders.count, 2);
+  EXPECT_FLOAT_EQ(borders.areaMm2, 30196.0f / 11.0f / 300.0f * 25.4f);
+  EXPECT_EQ(stains.count, 1);
+  EXPECT_FLOAT_EQ(stains.areaMm2, 196.0f / 11.0f / 300.0f * 25.4f);
   EXPECT_EQ(page.gray.pixels, before.gray.pixels);
   EXPECT_EQ(page.colour.pixels, before.colour.pixels);
   PageReport report;

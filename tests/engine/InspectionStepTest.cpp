@@ -31,6 +31,9 @@ struct Inspected {
   float skew = 0;
   int blank = 0;
   int32_t size = 0;
+  float borderArea = 0;
+  int32_t borderCount = 0;
+  int32_t stainCount = 0;
 };
 
 Inspected Inspect(const fs::path& file, const DetectSettings& criteria) {
@@ -39,7 +42,8 @@ Inspected Inspect(const fs::path& file, const DetectSettings& criteria) {
   EXPECT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
   e.InspectImage(file.parent_path(), PathToUtf8(file.filename()), 0);
   EXPECT_EQ(e.m_nFrameIndex, 0) << "the first frame only";
-  return {e.m_nCheckBits, e.m_fCheckSkew, e.m_bBlankPage, e.m_nSizeClass};
+  return {e.m_nCheckBits,  e.m_fCheckSkew,   e.m_bBlankPage, e.m_nSizeClass,
+          e.m_fBorderArea, e.m_nBorderCount, e.m_nStainCount};
 }
 
 DetectSettings Checks(int32_t bits) {
@@ -64,13 +68,13 @@ TEST(InspectionStep, EachCheckRunsWhenItsItemIsOn) {
   }
 
   const Inspected all = Inspect(text, Checks(0xFF));
-  EXPECT_EQ(all.bits, 0xD1) << "black border, stains and text direction are not measured";
+  EXPECT_EQ(all.bits, 0xDD) << "the text direction is not measured";
   EXPECT_NEAR(std::fabs(all.skew), 1.5f, 0.3f);
   EXPECT_EQ(all.blank, 0);
   EXPECT_EQ(all.size, 4) << "A4 at 150 DPI";
 
   const Inspected blank = Inspect(white, Checks(0xFF));
-  EXPECT_EQ(blank.bits, 0xD1);
+  EXPECT_EQ(blank.bits, 0xDD);
   EXPECT_EQ(blank.blank, 1) << "the white first frame";
   EXPECT_EQ(blank.skew, 0.0f);
 
@@ -83,6 +87,31 @@ TEST(InspectionStep, EachCheckRunsWhenItsItemIsOn) {
   DetectSettings tight = Checks(kCheckPaperSize);
   tight.sizetolerance = 0;  // 1240 x 1754 against 1239 x 1753
   EXPECT_EQ(Inspect(text, tight).size, 0);
+  fs::remove_all(dir);
+}
+
+// A dark strip along the left edge is a black border; specks off the text are
+// stains. The measures leave the page for the later checks as it was.
+TEST(InspectionStep, BlackBorderAndStainMeasures) {
+  const fs::path dir = fs::temp_directory_path() / ("velodoc_inspectborder_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  BmpImage page = A4Page(true);
+  for (int y = 300; y < 1400; ++y) {
+    uint8_t* row = page.Row(y);
+    std::memset(row, 10, 40);                       // the strip
+    if (y % 300 == 0) std::memset(row + 60, 0, 3);  // a speck in the left margin
+  }
+  const fs::path file = dir / "border.png";
+  WriteSource(file, page, ImageFormat::kPng);
+  const Inspected clean = Inspect(file, Checks(kCheckBlackBorder | kCheckStains));
+  EXPECT_EQ(clean.bits, kCheckBlackBorder | kCheckStains);
+  EXPECT_GE(clean.borderCount, 1);
+  // 40 x 1100 px (42 x 1102 on the thickened copy) at 150 DPI: at least
+  // 42 x 1102 / 5 / 150 x 25.4 mm².
+  EXPECT_GE(clean.borderArea, 42.0f * 1102.0f / 5.0f / 150.0f * 25.4f);
+  EXPECT_GE(clean.stainCount, 1);
+  EXPECT_EQ(Inspect(file, Checks(kCheckStains)).stainCount, clean.stainCount)
+      << "the border measure left the page for the stain measure as it was";
   fs::remove_all(dir);
 }
 
