@@ -73,6 +73,8 @@ class CBindHoleRemover {
   // pages).
   const ComparisonImage& ColourComparison() const { return m_colourComparison; }
   const ComparisonImage& GreyComparison() const { return m_greyComparison; }
+  ComparisonImage& ColourComparison() { return m_colourComparison; }
+  ComparisonImage& GreyComparison() { return m_greyComparison; }
 
   // The pieces of the search, on the page of the call in progress
   // (IsHolePixel is false for every pixel after the call).

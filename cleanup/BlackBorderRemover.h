@@ -89,6 +89,8 @@ class CBlackBorderRemover {
   // give a colour copy, grey pages a grey copy).
   const ComparisonImage& ColourComparison() const { return m_colourComparison; }
   const ComparisonImage& GreyComparison() const { return m_greyComparison; }
+  ComparisonImage& ColourComparison() { return m_colourComparison; }
+  ComparisonImage& GreyComparison() { return m_greyComparison; }
 
   // Measures (they only grow over the object's life).
   int64_t BorderPixelTotal() const { return m_nBorderPixels; }

@@ -1,6 +1,7 @@
 #include "cleanup/RemovalShared.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/photo.hpp>
@@ -60,20 +61,17 @@ void CoverByMask(std::span<const ComponentPointB> points, const std::vector<uint
 // Comparison images
 
 void CopyForComparison(const uint8_t* plane, int width, int height, int bits, ComparisonImage& copy) {
-  const size_t bytes = static_cast<size_t>(RowStride(width, bits)) * static_cast<size_t>(height);
-  copy.pixels.assign(plane, plane + bytes);
-  copy.width = width;
-  copy.height = height;
-  copy.bitCount = bits;
+  copy.page = ImageBuffer(width, height, bits);
+  std::memcpy(copy.page.Data(), plane, copy.page.pixels.size());
   copy.requested = true;
 }
 
 void PaintMagenta(ComparisonImage& copy, int y, int x0, int x1) {
-  if (copy.bitCount != 24 || y < 0 || y >= copy.height) return;
+  ImageBuffer& page = copy.page;
+  if (page.bitCount != 24 || y < 0 || y >= page.height) return;
   x0 = std::max(x0, 0);
-  x1 = std::min(x1, copy.width);
-  uint8_t* p = copy.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(RgbRowStride(copy.width)) +
-               3 * static_cast<size_t>(std::max(x0, 0));
+  x1 = std::min(x1, page.width);
+  uint8_t* p = page.Row(y) + 3 * static_cast<size_t>(x0);
   for (int x = x0; x < x1; ++x, p += 3) {
     p[0] = 255;
     p[1] = 0;

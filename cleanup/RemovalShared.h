@@ -21,6 +21,7 @@
 #include "analysis/Components.h"
 #include "analysis/LineSkewDetector.h"
 #include "analysis/PageRect.h"
+#include "core/Image.h"
 #include "core/PageView.h"
 
 namespace velodoc {
@@ -33,21 +34,16 @@ void DilateDarkPixels(uint8_t* plane, int width, int height);
 // ---------------------------------------------------------------------------
 // Comparison images
 
-// A copy of the page as it was before a removal, with the removed areas
-// painted magenta (B 255, G 0, R 255) on colour pages. `requested` says whether the last call
-// asked for one.
+// A copy of the page as it was before a removal (8-bit grey or 24-bit
+// colour), with the removed areas painted magenta (B 255, G 0, R 255) on
+// colour pages. `requested` says whether the remover's last call asked for
+// one; the engine's step moves the page over to the saver.
 struct ComparisonImage {
-  std::vector<uint8_t> pixels;
-  int width = 0;
-  int height = 0;
-  int bitCount = 0;  // 24 or 8; 0 when there is none
+  ImageBuffer page;
   bool requested = false;
 
-  bool Empty() const { return pixels.empty(); }
-  void Clear() {
-    pixels.clear();
-    width = height = bitCount = 0;
-  }
+  bool Empty() const { return page.Empty(); }
+  void Clear() { page = ImageBuffer(); }
 };
 
 // Copies width x height of a 24-bit or 8-bit plane (padded rows) into `copy`

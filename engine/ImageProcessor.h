@@ -25,8 +25,6 @@
 #include "analysis/ContentEdges.h"
 #include "analysis/PageRect.h"
 #include "analysis/SkewDetector.h"
-#include "cleanup/BindHoleRemover.h"
-#include "cleanup/BlackBorderRemover.h"
 #include "core/BatchMode.h"
 #include "core/DetectSettings.h"
 #include "core/Image.h"
@@ -406,9 +404,6 @@ class CImageProcessor {
   CContentCenter m_contentCenter;  // 内容居中: its text analysis carries over from call to call
   ContentEdges m_cutWhiteEdges;    // 白色背景切白边: the edges of the last cut
   bool m_bOutputCanvas = false;    // the result is the canvas of a fixed-output-size fit
-  // 去污点 and 去黑边, and 去装订孔: the saver reads their comparison copies.
-  CBlackBorderRemover m_blackBorder;
-  CBindHoleRemover m_bindHole;
   CSkewDetector m_skew;  // 校正 and 按纸张区域纠偏: the four methods and their line detector
 
   int32_t m_nXDpi = kDefaultDpi;

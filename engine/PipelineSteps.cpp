@@ -30,14 +30,11 @@ void CPipelineSteps::RemoveColour(CImageProcessor&) {}
 
 namespace {
 
-// What the saver reads of a remover's comparison copy: it stays in the
-// remover until the remover's next call replaces it.
-void PointAt(const ComparisonImage& image, ComparisonCopy& copy) {
+// Hands a remover's comparison copy to the engine for the saver. A call that
+// made none leaves the copy of an earlier call where it is.
+void HandOverComparison(ComparisonImage& image, ComparisonCopy& copy) {
   copy.requested = image.requested;
-  if (image.Empty()) return;
-  copy.pixels = const_cast<uint8_t*>(image.pixels.data());
-  copy.width = image.width;
-  copy.height = image.height;
+  if (!image.Empty()) copy.page = std::move(image.page);
 }
 
 }  // namespace
@@ -45,16 +42,18 @@ void PointAt(const ComparisonImage& image, ComparisonCopy& copy) {
 void CPipelineSteps::RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) {
   PageView page = e.PlanesView(e.m_nSrcBitCount == 24);
   page.imageName = name;
-  e.m_blackBorder.Remove(MakeBorderOrStainRequest(e.m_settings, pass, page));
-  PointAt(e.m_blackBorder.ColourComparison(), e.m_borderColourComparison);
-  PointAt(e.m_blackBorder.GreyComparison(), e.m_borderGreyComparison);
+  CBlackBorderRemover remover;
+  remover.Remove(MakeBorderOrStainRequest(e.m_settings, pass, page));
+  HandOverComparison(remover.ColourComparison(), e.m_borderColourComparison);
+  HandOverComparison(remover.GreyComparison(), e.m_borderGreyComparison);
 }
 
 void CPipelineSteps::RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) {
   PageView page = e.PlanesView(colourVariant);
   page.imageName = name;
-  e.m_bindHole.RemoveHoles(MakeBindHoleRequest(e.m_settings, page));
-  PointAt(e.m_bindHole.ColourComparison(), e.m_holeColourComparison);
+  CBindHoleRemover remover;
+  remover.RemoveHoles(MakeBindHoleRequest(e.m_settings, page));
+  HandOverComparison(remover.ColourComparison(), e.m_holeColourComparison);
 }
 
 void CPipelineSteps::RemoveBlackBackground(CImageProcessor& e, bool colour,

@@ -141,7 +141,7 @@ TEST(BindHoleRemover, FillModes) {
       EXPECT_EQ(p[0], 255);
       EXPECT_EQ(p[1], 255);
     }
-    const uint8_t* m = remover.ColourComparison().pixels.data() + 805 * RgbRowStride(1400) + 3 * 45;
+    const uint8_t* m = remover.ColourComparison().page.Row(805) + 3 * 45;
     EXPECT_EQ(m[1], 0) << "marked magenta";
   }
   // Background colour on a colour page: inpainted from the paper around it.

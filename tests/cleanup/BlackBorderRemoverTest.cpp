@@ -165,12 +165,12 @@ TEST(BlackBorderRemover, ColourStainsAreInpaintedAndMarkedInTheComparison) {
   EXPECT_EQ(page.Grey(101, 81), GreyOf(p[0], p[1], p[2]));
   const ComparisonImage& cmp = remover.ColourComparison();
   ASSERT_TRUE(cmp.requested);
-  ASSERT_EQ(cmp.bitCount, 24);
-  const uint8_t* m = cmp.pixels.data() + 81 * RgbRowStride(200) + 3 * 101;
+  ASSERT_EQ(cmp.page.bitCount, 24);
+  const uint8_t* m = cmp.page.Row(81) + 3 * 101;
   EXPECT_EQ(m[0], 255);
   EXPECT_EQ(m[1], 0);
   EXPECT_EQ(m[2], 255);
-  const uint8_t* far = cmp.pixels.data() + 10 * RgbRowStride(200) + 3 * 10;
+  const uint8_t* far = cmp.page.Row(10) + 3 * 10;
   EXPECT_EQ(far[1], 215);
   EXPECT_TRUE(remover.GreyComparison().Empty());
 }

@@ -107,13 +107,15 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
   ProgramPipelineSteps().RemoveBordersOrStains(e, BorderPass::kStains, "page.png");
   EXPECT_EQ(e.m_color.Row(102)[3 * 152], 255);
   ASSERT_TRUE(e.m_borderColourComparison.requested);
-  ASSERT_NE(e.m_borderColourComparison.pixels, nullptr);
-  EXPECT_EQ(e.m_borderColourComparison.width, 300);
-  const uint8_t* mark = e.m_borderColourComparison.pixels + 102 * RgbRowStride(300) + 3 * 152;
-  EXPECT_EQ(mark[1], 0);
+  const ImageBuffer& copy = e.m_borderColourComparison.page;
+  ASSERT_EQ(copy.width, 300);
+  ASSERT_EQ(copy.bitCount, 24);
+  EXPECT_EQ(copy.Row(102)[3 * 152 + 1], 0) << "magenta";
+  EXPECT_EQ(copy.Row(10)[3 * 10 + 1], 255);
   ProgramPipelineSteps().RemoveBlackBackground(e, true, MakeBlackBackgroundOptions(s.rmblackboard, true, 300),
                                                "page.png");
   EXPECT_TRUE(e.m_borderColourComparison.requested);
+  EXPECT_EQ(e.m_borderColourComparison.page.width, 300);
 }
 
 }  // namespace
