@@ -631,6 +631,92 @@ int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The two passes as one row of angles from the negative limit to the positive
+// one: the negative pass backwards, then the positive pass.
+struct SearchRow {
+  const SkewPassCurve& positive;
+  const SkewPassCurve& negative;
+  int Size() const { return static_cast<int>(negative.count.size() + positive.count.size()); }
+  int Negatives() const { return static_cast<int>(negative.count.size()); }
+  int Count(int i) const {
+    return i < Negatives() ? negative.count[Negatives() - 1 - i] : positive.count[i - Negatives()];
+  }
+  float Angle(int i) const {
+    return i < Negatives() ? -negative.theta[Negatives() - 1 - i] : positive.theta[i - Negatives()];
+  }
+  // Row index of the k-th angle evaluated.
+  int OfEvaluated(int k) const {
+    const int p = static_cast<int>(positive.count.size());
+    return k < p ? Negatives() + k : Negatives() - 1 - (k - p);
+  }
+};
+
+struct BestRun {
+  int first = -1, last = -1;  // row indexes
+  int count = 0;
+};
+
+// The run of the best count over row indexes lo..hi, the best taken first in
+// the order of evaluation.
+BestRun BestRunOf(const SearchRow& row, int lo, int hi) {
+  BestRun run;
+  for (int k = 0; k < row.Size(); ++k) {
+    const int i = row.OfEvaluated(k);
+    if (i < lo || i > hi) continue;
+    if (run.first < 0 || row.Count(i) > run.count) {
+      run.first = run.last = i;
+      run.count = row.Count(i);
+    }
+  }
+  if (run.first < 0) return run;
+  while (run.first > lo && row.Count(run.first - 1) == run.count) --run.first;
+  while (run.last < hi && row.Count(run.last + 1) == run.count) ++run.last;
+  return run;
+}
+
+float CentreOf(const SearchRow& row, const BestRun& run) {
+  return (row.Angle(run.first) + row.Angle(run.last)) * 0.5f;
+}
+
+}  // namespace
+
+SkewSearchResult SettleSkewSearch(const SkewPassCurve& positive, const SkewPassCurve& negative, int maxAngle,
+                                  int lineCount) {
+  SkewSearchResult r;
+  const SearchRow row{positive, negative};
+  r.evaluated = row.Size();
+  if (row.Size() == 0) return r;
+  const BestRun best = BestRunOf(row, 0, row.Size() - 1);
+  r.bestCount = best.count;
+  r.score = static_cast<float>(best.count) / static_cast<float>(lineCount);
+  // A run that reaches the limit of a pass that ran to it is no peak: its
+  // angle is that limit, where the count was still rising or flat (a run
+  // from limit to limit has no side and keeps its centre).
+  const bool openLow = best.first == 0 && !negative.succeeded;
+  const bool openHigh = best.last == row.Size() - 1 && !positive.succeeded;
+  if (openLow != openHigh) {
+    r.angle = row.Angle(openLow ? best.first : best.last);
+  } else {
+    r.angle = CentreOf(row, best);
+  }
+  r.success = (positive.succeeded || negative.succeeded) && !openLow && !openHigh;
+
+  // The angles within the maximum: the steps are 0.05 apart, so a margin of
+  // 0.001 keeps the maximum itself whatever the rounding of the sums.
+  const float within = static_cast<float>(std::abs(maxAngle)) + 0.001f;
+  int lo = 0, hi = row.Size() - 1;
+  while (lo <= hi && std::fabs(row.Angle(lo)) > within) ++lo;
+  while (hi >= lo && std::fabs(row.Angle(hi)) > within) --hi;
+  const BestRun inside = lo <= hi ? BestRunOf(row, lo, hi) : BestRun{};
+  if (inside.first >= 0) {
+    r.withinAngle = CentreOf(row, inside);
+    r.withinScore = static_cast<float>(inside.count) / static_cast<float>(lineCount);
+  }
+  return r;
+}
+
 ProjectionSkewResult ProjectionSkewSearch(CSkewProjection& projection, int maxAngle, int method,
                                           bool twoColumns, bool horizontalFirst) {
   ProjectionSkewResult r;
@@ -653,6 +739,7 @@ ProjectionSkewResult ProjectionSkewSearch(CSkewProjection& projection, int maxAn
     r.success = success;
     r.angle = s.angle;
     r.score = s.score;
+    r.withinAngle = s.withinAngle;
     return r;
   };
   if (horizontalFirst) {

@@ -122,9 +122,32 @@ struct SkewSearchResult {
   float score = 0.0f;  // best count / (C x H) or / (C x W)
   int bestCount = 0;
   int evaluated = 0;  // candidate angles scored
+  // The best angle and score among the angles within the maximum (not beyond
+  // it, up to the limit): what a search may give when its best lies beyond.
+  float withinAngle = 0.0f;
+  float withinScore = 0.0f;
 };
 
-// SearchHorizontalSkew over a count of blank rows for a tangent:
+// The counts of one pass in the order they were taken, with their angles (the
+// pass's own positive theta) and whether the pass ended on its decreases.
+struct SkewPassCurve {
+  std::vector<float> theta;
+  std::vector<int> count;
+  bool succeeded = false;
+};
+
+// The best angle of the two passes of one search. The best count is the
+// highest one, taken first in the order of evaluation (the positive pass
+// before the negative one); its angle is the centre of the run of equal
+// counts it belongs to, the angles of both passes read as one row from the
+// negative limit to the positive one. A search succeeds when a pass ended on
+// its decreases and that run does not reach the limit of a pass that ran to
+// its limit: a count still rising or flat there is no peak, and the angle is
+// that limit (the centre when the run reaches both limits).
+SkewSearchResult SettleSkewSearch(const SkewPassCurve& positive, const SkewPassCurve& negative, int maxAngle,
+                                  int lineCount);
+
+// SearchHorizontalSkewWith over a count of blank rows for a tangent:
 // count(t) -> int. Positive pass from 0, negative pass from 0 (with -tan),
 // 0.05 degree steps in float while below maxAngle + 0.5; a pass ends after more
 // than 10 consecutive decreases. lineCount is C x H.
@@ -143,6 +166,7 @@ struct ProjectionSkewResult {
   bool success = false;
   float angle = 0.0f;
   float score = 0.0f;
+  float withinAngle = 0.0f;  // of the same search: its best within the maximum
   SkewSearchResult horizontal;
   SkewSearchResult vertical;
   bool horizontalRan = false;
@@ -155,20 +179,14 @@ ProjectionSkewResult ProjectionSkewSearch(CSkewProjection& projection, int maxAn
 
 namespace projection_detail {
 template <class Count, class Tangent>
-void RunPass(Count& count, Tangent tangent, float start, float limit, float sign, int lineCount,
-             SkewSearchResult& r, bool& passSucceeded) {
+void RunPass(Count& count, Tangent tangent, float start, float limit, SkewPassCurve& curve) {
   int previous = 0;
   int decreases = 0;
   bool first = true;
-  passSucceeded = false;
   for (float theta = start; theta < limit; theta += kSkewAngleStep) {
     const int s = count(tangent(theta));
-    ++r.evaluated;
-    if (s > r.bestCount) {
-      r.bestCount = s;
-      r.angle = sign * theta;
-      r.score = static_cast<float>(s) / static_cast<float>(lineCount);
-    }
+    curve.theta.push_back(theta);
+    curve.count.push_back(s);
     if (!first) {
       if (s < previous) {
         ++decreases;
@@ -179,7 +197,7 @@ void RunPass(Count& count, Tangent tangent, float start, float limit, float sign
     first = false;
     previous = s;
     if (decreases > kSkewDecreaseLimit) {
-      passSucceeded = true;
+      curve.succeeded = true;
       return;
     }
   }
@@ -188,32 +206,26 @@ void RunPass(Count& count, Tangent tangent, float start, float limit, float sign
 
 template <class Count>
 SkewSearchResult SearchHorizontalSkewWith(Count count, int maxAngle, int lineCount) {
-  SkewSearchResult r;
   const float limit = static_cast<float>(maxAngle) + 0.5f;
-  bool positive = false, negative = false;
+  SkewPassCurve positive, negative;
   projection_detail::RunPass(
-      count, [](float th) { return std::tan(th * kSkewSearchPi / 180.0); }, 0.0f, limit, 1.0f, lineCount, r,
-      positive);
+      count, [](float th) { return std::tan(th * kSkewSearchPi / 180.0); }, 0.0f, limit, positive);
   projection_detail::RunPass(
-      count, [](float th) { return -std::tan(th * kSkewSearchPi / 180.0); }, 0.0f, limit, -1.0f, lineCount, r,
-      negative);
-  r.success = negative || positive;
-  return r;
+      count, [](float th) { return -std::tan(th * kSkewSearchPi / 180.0); }, 0.0f, limit, negative);
+  return SettleSkewSearch(positive, negative, maxAngle, lineCount);
 }
 
 template <class Count>
 SkewSearchResult SearchVerticalSkewWith(Count count, int maxAngle, int lineCount) {
-  SkewSearchResult r;
   const float limit = static_cast<float>(maxAngle) + 0.5f;
-  bool positive = false, negative = false;
+  SkewPassCurve positive, negative;
   projection_detail::RunPass(
       count, [](float th) { return std::tan(static_cast<float>(th + 90.0f) * kSkewSearchPi / 180.0); }, 0.01f,
-      limit, 1.0f, lineCount, r, positive);
+      limit, positive);
   projection_detail::RunPass(
       count, [](float th) { return std::tan(static_cast<float>(90.0f - th) * kSkewSearchPi / 180.0); }, 0.0f,
-      limit, -1.0f, lineCount, r, negative);
-  r.success = negative || positive;
-  return r;
+      limit, negative);
+  return SettleSkewSearch(positive, negative, maxAngle, lineCount);
 }
 
 }  // namespace velodoc

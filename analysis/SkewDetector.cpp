@@ -1,6 +1,8 @@
 #include "analysis/SkewDetector.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/SkewDriver.h"
@@ -129,12 +131,16 @@ bool CSkewDetector::Run(int maxAngle, int method, bool twoColumns) {
   if (method == kSkewLineMethod || r.paperArea) {
     const bool ok = RunLines();
     m_fSkewScore = 0.0f;
+    // The lines are not searched within a maximum: an angle beyond it has
+    // nothing within to give.
+    m_fWithinAngle = std::fabs(m_fSkewAngle) <= static_cast<float>(std::abs(maxAngle)) ? m_fSkewAngle : 0.0f;
     return ok;
   }
   const ProjectionSkewResult found =
       ProjectionSkewSearch(MaskOf(method), maxAngle, method, twoColumns, r.correct.textdirecthor != 0);
   m_fSkewAngle = found.angle;
   m_fSkewScore = found.score;
+  m_fWithinAngle = found.withinAngle;
   m_nMethod = method;
   return found.success;
 }

@@ -81,6 +81,7 @@ class CSkewDetector {
   bool Run(int maxAngle, int method, bool twoColumns);
   float Angle() const { return m_fSkewAngle; }
   float Score() const { return m_fSkewScore; }
+  float WithinAngle() const { return m_fWithinAngle; }
   void SetAngle(float angle, int method);
   void MakeLevelledCopy();
   void NoMethodFound();
@@ -94,6 +95,7 @@ class CSkewDetector {
   CTextMaskBuilder m_textMask;
   float m_fSkewAngle = 0.0f;
   float m_fSkewScore = 0.0f;
+  float m_fWithinAngle = 0.0f;  // of the last Run
   int m_nMethod = -1;
 
   // What one call works on; released at its end.

@@ -11,6 +11,7 @@
 //   bool Run(int maxAngle, int method, bool twoColumns)
 //                                           one method; sets Angle() and Score()
 //   float Angle() const, float Score() const
+//   float WithinAngle() const               of the last Run: its best angle within the maximum
 //   void SetAngle(float angle, int method)  the angle that stands, and whose it is
 //   void MakeLevelledCopy()                 the levelled copy with 1 % clipping
 //   void NoMethodFound()                    the fallback to 0 (writes the debug line)
@@ -34,10 +35,16 @@ inline int ValidSkewMethod(int method) {
   return method >= 0 && method < kSkewMethodCount ? method : 0;
 }
 
-// DetectSkewAngle. A search that already spans 29 degrees or more has no wider
-// search to fall back on: at the outermost level it falls back to 0 as well
-// (its last method's best angle is only the best of a search without a peak);
-// inside the wider search it leaves the angle to the caller.
+// DetectSkewAngle. An angle larger in size than the maximum searched is never
+// the result of that search: with switching on the driver goes to the wider
+// search instead of taking it, with switching off the configured method's
+// best angle within the maximum stands (not accepted). A search that fails
+// with its count still rising at its limit (its angle beyond the maximum)
+// with an accepted score goes wider as an accepted angle beyond it does. A search that already
+// spans 29 degrees or more has no wider search to fall back on: at the
+// outermost level it falls back to 0 as well (its last method's best angle is
+// only the best of a search without a peak); inside the wider search it
+// leaves the angle to the caller.
 template <class Methods>
 bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, int method,
                          bool outermost = true) {
@@ -47,7 +54,13 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   float angle[kSkewMethodCount] = {};
   float score[kSkewMethodCount] = {};
   const float limit = static_cast<float>(std::abs(maxAngle));
+  const auto beyond = [limit](float a) { return std::fabs(a) > limit; };
   bool wider = false;
+  // A failed search whose angle lies beyond the maximum was still rising at
+  // its limit: with an accepted score the wider search looks for its peak.
+  const auto stillRisingBeyond = [&](float sc) {
+    return limit < 29.0f && sc >= kSkewAcceptScore && beyond(m.Angle());
+  };
 
   state[method] = kTried;
   if (s.autoTryOther == 1 && method != kSkewLineMethod) {
@@ -57,26 +70,37 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
     score[kSkewLineMethod] = 0.0f;
     if (ok) {
       state[kSkewLineMethod] = kSucceeded;
-      if (m.LongLines()) return true;  // the lines' angle stands
+      if (m.LongLines()) {
+        if (!beyond(m.Angle())) return true;  // the lines' angle stands
+        wider = true;
+      }
     }
-  }
-
-  if (m.Run(maxAngle, method, s.twoColumns)) {
-    angle[method] = m.Angle();
-    score[method] = m.Score();
-    if (method == kSkewLineMethod && m.LongLines()) return true;
-    state[method] = kSucceeded;
-    if (score[method] >= kSkewAcceptScore) {
-      if (std::fabs(m.Angle()) <= limit || s.autoTryOther == 0) return true;
-      wider = true;
-    }
-  } else {
-    angle[method] = m.Angle();
-    score[method] = m.Score();
   }
 
   if (!wider) {
-    if (s.autoTryOther == 0) return false;  // the method's best angle stays
+    const bool ok = m.Run(maxAngle, method, s.twoColumns);
+    angle[method] = m.Angle();
+    score[method] = m.Score();
+    if (ok) {
+      state[method] = kSucceeded;
+      if (method == kSkewLineMethod && m.LongLines()) {
+        if (!beyond(m.Angle())) return true;
+        wider = s.autoTryOther != 0;
+      } else if (score[method] >= kSkewAcceptScore) {
+        if (!beyond(m.Angle())) return true;
+        wider = s.autoTryOther != 0;
+      }
+    } else if (stillRisingBeyond(score[method])) {
+      wider = s.autoTryOther != 0;  // still rising at the limit: the peak lies beyond
+    }
+    if (s.autoTryOther == 0) {
+      // Not accepted: the method's best angle within the maximum stays.
+      m.SetAngle(m.WithinAngle(), method);
+      return false;
+    }
+  }
+
+  if (!wider) {
     bool untried = true;
     while (untried && !wider) {
       untried = false;
@@ -89,10 +113,13 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         const bool ok = m.Run(maxAngle, i, columns);
         angle[i] = m.Angle();
         score[i] = m.Score();
-        if (!ok) continue;
+        if (!ok) {
+          wider = stillRisingBeyond(score[i]);
+          continue;
+        }
         state[i] = kSucceeded;
         if (score[i] >= kSkewAcceptScore) {
-          if (std::fabs(m.Angle()) > limit) {
+          if (beyond(m.Angle())) {
             wider = true;
           } else {
             return true;
@@ -101,15 +128,24 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
       }
     }
     if (!wider) {
-      if (state[method] == kSucceeded) {
-        m.SetAngle(angle[method], method);
-        return true;
+      // Of the projection methods that succeeded, the one with the highest
+      // score (the configured one on a tie), else the lines; the configured
+      // line method keeps its own angle. One beyond the maximum sends the
+      // driver wider instead.
+      int taken = state[method] == kSucceeded ? method : -1;
+      if (taken != kSkewLineMethod) {
+        for (int i = 0; i < kSkewMethodCount; ++i) {
+          if (state[i] == kSucceeded && i != kSkewLineMethod && (taken < 0 || score[i] > score[taken]))
+            taken = i;
+        }
       }
-      for (int i = 0; i < kSkewMethodCount; ++i) {
-        if (state[i] == kSucceeded) {
-          m.SetAngle(angle[i], i);
+      if (taken < 0 && state[kSkewLineMethod] == kSucceeded) taken = kSkewLineMethod;
+      if (taken >= 0) {
+        if (!beyond(angle[taken])) {
+          m.SetAngle(angle[taken], taken);
           return true;
         }
+        wider = true;
       }
     }
   }

@@ -171,7 +171,7 @@ TEST(ProjectionSkew, APassNeedsMoreThanTenDecreases) {
   }
 }
 
-TEST(ProjectionSkew, EqualCountsKeepTheEarlierAngleAndLeaveTheCounter) {
+TEST(ProjectionSkew, EqualCountsGiveTheCentreOfTheirRunAndLeaveTheCounter) {
   // 100, 105 (peak), then down by one with an equal step in between:
   // 104 104 103 103 ... the equal steps neither count nor reset.
   std::vector<int> c = {100, 105};
@@ -180,15 +180,80 @@ TEST(ProjectionSkew, EqualCountsKeepTheEarlierAngleAndLeaveTheCounter) {
     c.push_back(v);
   }
   c.resize(120, 80);
-  std::vector<int> plateau(120, 40);
-  plateau[3] = plateau[4] = 200;  // two equal best counts at -0.15 and -0.2
-  const Curve curve{c, plateau};
-  const SkewSearchResult r = SearchHorizontalSkewWith([&](double t) { return curve.Count(t); }, 5, 1000);
-  EXPECT_TRUE(r.success);
-  EXPECT_NEAR(r.angle, -0.15f, 1e-6);
-  EXPECT_EQ(r.bestCount, 200);
+  struct Case {
+    std::vector<int> positive, negative;
+    float angle;
+    int bestCount;
+    const char* what;
+  };
+  std::vector<int> two(120, 40), four(120, 40), first(120, 40);
+  two[3] = two[4] = 200;                                    // -0.15 and -0.2
+  for (int i = 5; i <= 8; ++i) four[i] = 200;               // -0.25 .. -0.4
+  std::vector<int> acrossNegative = Peak(0, 20, 120, 153);  // 153 at 0 on both sides
+  std::vector<int> acrossPositive = Peak(0, 20, 120, 153);
+  for (int i = 1; i <= 3; ++i) acrossPositive[i] = 153;  // 0 .. 0.15
+  acrossNegative[1] = 153;                               // -0.05
+  first[2] = 200;                                        // -0.1, and again at -0.5
+  first[10] = 200;
+  const Case cases[] = {
+      {c, two, -0.175f, 200, "two equal counts"},
+      {c, four, -0.325f, 200, "four equal counts"},
+      {acrossPositive, acrossNegative, 0.05f, 153, "a run across 0: -0.05 .. 0.15"},
+      {c, first, -0.1f, 200, "two runs: the one evaluated first"},
+  };
+  for (const Case& k : cases) {
+    const Curve curve{k.positive, k.negative};
+    const SkewSearchResult r = SearchHorizontalSkewWith([&](double t) { return curve.Count(t); }, 5, 1000);
+    EXPECT_TRUE(r.success) << k.what;
+    EXPECT_NEAR(r.angle, k.angle, 1e-5) << k.what;
+    EXPECT_EQ(r.bestCount, k.bestCount) << k.what;
+  }
   // 2 + 2 x 10 + 1 angles: the eleventh decrease comes at index 22.
-  EXPECT_EQ(r.evaluated, 23 + 110);
+  const Curve curve{c, two};
+  EXPECT_EQ(SearchHorizontalSkewWith([&](double t) { return curve.Count(t); }, 5, 1000).evaluated, 23 + 110);
+}
+
+TEST(ProjectionSkew, ACountStillRisingOrFlatAtTheLimitIsNoPeak) {
+  std::vector<int> rising(700), flatTop(700, 300);
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<int>(i);
+  for (size_t i = 0; i < 90; ++i) flatTop[i] = static_cast<int>(200 + i);  // flat from 4.5 on
+  std::vector<int> fallingAtTheLimit(700, 0);
+  for (size_t i = 0; i <= 104; ++i) fallingAtTheLimit[i] = static_cast<int>(100 + i);  // peak at 5.2
+  for (size_t i = 105; i < 700; ++i) fallingAtTheLimit[i] = static_cast<int>(204 - (i - 104));
+  struct Case {
+    std::vector<int> positive;
+    bool success;
+    float angle, withinAngle;
+    const char* what;
+  };
+  const Case cases[] = {
+      {rising, false, 5.45f, 5.0f, "rising to the limit"},
+      {flatTop, false, 5.45f, 4.75f, "flat up to the limit"},
+      {fallingAtTheLimit, true, 5.2f, 5.0f, "a peak beyond the maximum, falling at the limit"},
+  };
+  for (const Case& c : cases) {
+    const Curve curve{c.positive, Peak(0, 11, 700)};
+    const SkewSearchResult r = SearchHorizontalSkewWith([&](double t) { return curve.Count(t); }, 5, 1000);
+    EXPECT_EQ(r.success, c.success) << c.what;  // the negative pass ends on its decreases
+    EXPECT_NEAR(r.angle, c.angle, 1e-4) << c.what;
+    EXPECT_NEAR(r.withinAngle, c.withinAngle, 1e-4) << c.what;
+    EXPECT_EQ(r.evaluated, 110 + 12) << c.what;
+  }
+  // The same page through the vertical search: its positive pass starts at
+  // 0.01 and its limit is 5.46.
+  // tan(90 + theta) < 0 in the positive pass, tan(90 - theta) > 0 in the
+  // negative one.
+  const std::vector<int> falling = Peak(0, 11, 700, 50);
+  const SkewSearchResult v = SearchVerticalSkewWith(
+      [&](double t) {
+        const double theta = 90.0 - std::atan(std::fabs(t)) * 180.0 / kSkewSearchPi;
+        return t < 0 ? rising[std::lround((theta - 0.01) / kSkewAngleStep)]
+                     : falling[std::lround(theta / kSkewAngleStep)];
+      },
+      5, 1000);
+  EXPECT_FALSE(v.success);
+  EXPECT_NEAR(v.angle, 5.46f, 1e-4);
+  EXPECT_NEAR(v.withinAngle, 4.96f, 1e-4);
 }
 
 TEST(ProjectionSkew, TheLimitIsTheMaximumPlusHalfADegree) {
@@ -196,19 +261,19 @@ TEST(ProjectionSkew, TheLimitIsTheMaximumPlusHalfADegree) {
   for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<int>(i);
   const Curve curve{rising, Peak(0, 11, 700)};
   const SkewSearchResult five = SearchHorizontalSkewWith([&](double t) { return curve.Count(t); }, 5, 1000);
-  EXPECT_TRUE(five.success);  // through the negative pass
-  EXPECT_NEAR(five.angle, 5.45f, 1e-5);
   EXPECT_EQ(five.evaluated, 110 + 12);
+  EXPECT_NEAR(five.angle, 5.45f, 1e-5);
   const SkewSearchResult thirty =
       SearchHorizontalSkewWith([&](double t) { return curve.Count(t); }, 30, 1000);
   EXPECT_EQ(thirty.evaluated, 611 + 12);
   EXPECT_GT(thirty.angle, 30.45f);
 
-  // The vertical positive pass starts at 0.01.
+  // The vertical positive pass starts at 0.01; a flat search has its whole
+  // row as one run, from -5.45 to 5.46.
   const SkewSearchResult v = SearchVerticalSkewWith([](double) { return 7; }, 5, 1000);
   EXPECT_FALSE(v.success);
   EXPECT_EQ(v.evaluated, 220);
-  EXPECT_FLOAT_EQ(v.angle, 0.01f);  // the first angle scored keeps the best count
+  EXPECT_NEAR(v.angle, 0.005f, 1e-4);
 }
 
 TEST(ProjectionSkew, UprightAndTurnedTextPages) {
@@ -266,8 +331,8 @@ TEST(ProjectionSkew, AWhiteMaskFails) {
       // horizontal search has the higher score and its angle is 0.
       {400, 600, 0.0f, 540.0f / 600.0f, "tall"},
       // 360 of 400 rows against all 1000 columns: the vertical search wins
-      // and its best angle is the first it scored, 0.01.
-      {1000, 400, 0.01f, 1.0f, "wide"},
+      // and its best angle is the centre of its whole row, -5.45 .. 5.46.
+      {1000, 400, 0.005f, 1.0f, "wide"},
   };
   for (const Case& c : cases) {
     ImageBuffer white(c.w, c.h, 8, 255);
@@ -278,7 +343,7 @@ TEST(ProjectionSkew, AWhiteMaskFails) {
     EXPECT_TRUE(r.horizontalRan && r.verticalRan) << c.what;
     EXPECT_EQ(r.horizontal.evaluated, 220) << c.what;
     EXPECT_EQ(r.vertical.evaluated, 220) << c.what;
-    EXPECT_FLOAT_EQ(r.angle, c.angle) << c.what;
+    EXPECT_NEAR(r.angle, c.angle, 1e-4) << c.what;
     EXPECT_FLOAT_EQ(r.score, c.score) << c.what;
   }
 }

@@ -104,8 +104,11 @@ TEST_F(SkewDetectorTest, SevenDegreesWithAMaximumOfFive) {
   CSkewDetector d;
   r.correct.autotryother = 0;
   const SkewResult stay = d.DetectSkewAngle(r, 5, 0);
-  EXPECT_LE(stay.angle, 5.4500027f);  // the search cannot go past 5.45
-  EXPECT_GE(stay.angle, 4.0f);
+  // The count still rises at 5.45: no peak, and the best angle within the
+  // maximum stays.
+  EXPECT_FALSE(stay.accepted);
+  EXPECT_LE(stay.angle, 5.0005f);
+  EXPECT_GE(stay.angle, 4.5f);
   r.correct.autotryother = 1;
   const SkewResult wide = CSkewDetector().DetectSkewAngle(r, 5, 0);
   EXPECT_TRUE(wide.accepted);
@@ -123,15 +126,15 @@ TEST_F(SkewDetectorTest, BlankPageFallsBackToZero) {
   EXPECT_EQ(s.method, -1);
   EXPECT_NE(log.str().find("DEBUG - p.png 没有最佳方法.改正为0..."), std::string::npos) << log.str();
 
-  // Without switching the method's best angle stays: on this page the
-  // vertical search scores higher (every column blank) and its first angle is
-  // 0.01.
+  // Without switching the method's best angle within the maximum stays: on
+  // this page the vertical search scores higher (every column blank), and its
+  // best is the centre of its whole row within 5 degrees, -5 .. 4.96.
   log.str("");
   r.correct.autotryother = 0;
   const SkewResult stay = CSkewDetector().DetectSkewAngle(r, 5, 0);
   EXPECT_FALSE(stay.accepted);
   EXPECT_EQ(stay.method, 0);
-  EXPECT_FLOAT_EQ(stay.angle, 0.01f);
+  EXPECT_NEAR(stay.angle, -0.02f, 1e-4);
   EXPECT_TRUE(log.str().empty());
 }
 

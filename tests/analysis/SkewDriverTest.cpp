@@ -11,10 +11,13 @@
 namespace velodoc {
 namespace {
 
+constexpr float kSameWithin = 1000.0f;
+
 struct Outcome {
   bool ok = false;
   float angle = 0.0f;
   float score = 0.0f;
+  float within = kSameWithin;  // the best angle within the maximum; kSameWithin: the angle
 };
 
 // Methods whose outcomes are given per method and per maximum angle; every
@@ -26,6 +29,7 @@ struct FakeMethods {
   std::string log;
   float angle = 123.0f;
   float score = 0.0f;
+  float within = 0.0f;
   int whose = -2;
   int fallbacks = 0;
 
@@ -33,6 +37,7 @@ struct FakeMethods {
   bool RunLines() {
     Note("L");
     angle = lines.angle;
+    within = lines.within == kSameWithin ? lines.angle : lines.within;
     whose = 3;
     return lines.ok;
   }
@@ -48,11 +53,13 @@ struct FakeMethods {
     const Outcome o = it == runs.end() ? Outcome{} : it->second;
     angle = o.angle;
     score = o.score;
+    within = o.within == kSameWithin ? o.angle : o.within;
     whose = method;
     return o.ok;
   }
   float Angle() const { return angle; }
   float Score() const { return score; }
+  float WithinAngle() const { return within; }
   void SetAngle(float a, int method) {
     angle = a;
     whose = method;
@@ -94,30 +101,90 @@ TEST(SkewDriver, AcceptanceSwitchingWiderSearchAndFallback) {
        0,
        "L R0/5 L R0/30",
        0},
-      {"without switching 5.45 is accepted",
+      {"without switching an angle beyond the maximum is not taken: the best within stays",
        off,
        5,
        0,
-       {{{0, 5}, {true, 5.45f, 0.3f}}},
+       {{{0, 5}, {true, 5.45f, 0.3f, 5.0f}}},
+       {},
+       false,
+       false,
+       5.0f,
+       0,
+       "R0/5",
+       0},
+      {"without switching a failed search keeps its best angle within the maximum",
+       off,
+       5,
+       0,
+       {{{0, 5}, {false, 5.45f, 0.5f, 4.9f}}},
+       {},
+       false,
+       false,
+       4.9f,
+       0,
+       "R0/5",
+       0},
+      {"without switching long lines beyond the maximum leave nothing within it",
+       off,
+       5,
+       3,
+       {},
+       {true, 9.0f, 0.0f, 0.0f},
+       true,
+       false,
+       0.0f,
+       3,
+       "L",
+       0},
+      {"a low score beyond the maximum is not taken after the others fail: wider",
+       on,
+       5,
+       0,
+       {{{0, 5}, {true, 5.35f, 0.034f}}, {{0, 30}, {true, 9.95f, 0.2f}}},
        {},
        false,
        true,
-       5.45f,
+       9.95f,
        0,
-       "R0/5",
+       "L R0/5 R1/5 M R2/5c L R0/30",
        0},
-      {"without switching a failed search keeps its best angle",
-       off,
+      {"the first method that succeeded, beyond the maximum: wider",
+       on,
        5,
        0,
-       {{{0, 5}, {false, 1.3f, 0.5f}}},
+       {{{1, 5}, {true, 5.3f, 0.05f}}, {{1, 30}, {true, 8.0f, 0.3f}}},
+       {},
+       false,
+       true,
+       8.0f,
+       1,
+       "L R0/5 R1/5 M R2/5c L R0/30 R1/30",
+       0},
+      {"long lines beyond the maximum: wider, where they stand",
+       on,
+       5,
+       0,
+       {},
+       {true, 9.0f},
+       true,
+       true,
+       9.0f,
+       3,
+       "L L",
+       0},
+      {"beyond the wider maximum as well: 0",
+       on,
+       5,
+       0,
+       {{{0, 5}, {true, 5.4f, 0.3f}}, {{0, 30}, {true, 30.4f, 0.3f}}},
        {},
        false,
        false,
-       1.3f,
-       0,
-       "R0/5",
-       0},
+       0.0f,
+       -1,
+       "L R0/5 L R0/30",
+       1},
       {"without switching a low score is not accepted",
        off,
        5,
@@ -178,7 +245,7 @@ TEST(SkewDriver, AcceptanceSwitchingWiderSearchAndFallback) {
        1,
        "L R0/5 R1/5 M R2/5c",
        0},
-      {"the configured method before the others",
+      {"the highest score among the methods that succeeded, not the configured one",
        on,
        5,
        2,
@@ -186,9 +253,45 @@ TEST(SkewDriver, AcceptanceSwitchingWiderSearchAndFallback) {
        {true, 0.7f},
        false,
        true,
+       1.5f,
+       1,
+       "L R2/5 R0/5c R1/5",
+       0},
+      {"the configured method on a tie of scores",
+       on,
+       5,
+       2,
+       {{{2, 5}, {true, 2.5f, 0.1f}}, {{0, 5}, {true, 1.5f, 0.1f}}},
+       {true, 0.7f},
+       false,
+       true,
        2.5f,
        2,
        "L R2/5 R0/5c R1/5",
+       0},
+      {"a failed search still rising at the limit with an accepted score goes wider",
+       on,
+       5,
+       0,
+       {{{0, 5}, {false, 5.45f, 0.3f}}, {{0, 30}, {true, 7.0f, 0.4f}}},
+       {},
+       false,
+       true,
+       7.0f,
+       0,
+       "L R0/5 L R0/30",
+       0},
+      {"inside the wider search a failed search at its limit leaves the others to run",
+       on,
+       5,
+       0,
+       {{{1, 30}, {false, 30.45f, 0.9f}}, {{2, 30}, {true, 9.8f, 0.25f}}, {{0, 5}, {false, 5.45f, 0.2f}}},
+       {},
+       false,
+       true,
+       9.8f,
+       2,
+       "L R0/5 L R0/30 R1/30 M R2/30c",
        0},
       {"nothing anywhere: wider, then 0",
        on,

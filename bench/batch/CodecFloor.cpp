@@ -1,0 +1,150 @@
+// codec_floor SRC DST
+// codec_floor --make grey-jpeg|g4 DST FILE...
+//
+// The first form is the floor a batch is measured against: every JPEG, TIFF,
+// PNG and BMP file of SRC is read, decoded by the image file kit and encoded
+// again in its own format (JPEG at the default quality, TIFF with its own
+// compression) into DST, one file after another on one thread.
+//
+// The second form makes a measuring set: each FILE as a 300-DPI A4 page
+// (2480 x 3508, the page centred on white, cut where it is larger) in grey,
+// written as a grey JPEG or as a 1-bit CCITT G4 TIFF (dark below 128).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Files.h"
+#include "core/ProcessSettings.h"
+#include "platform/imagefile/ImageFile.h"
+
+using namespace velodoc;
+
+namespace {
+
+constexpr int kA4Width = 2480, kA4Height = 3508, kA4Dpi = 300;
+constexpr uint64_t kReadLimit = uint64_t{1} << 30;
+
+ImageFormat FormatOfName(const fs::path& path) {
+  std::string ext = PathToUtf8(path.extension());
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::kJpeg;
+  if (ext == ".tif" || ext == ".tiff") return ImageFormat::kTiff;
+  if (ext == ".png") return ImageFormat::kPng;
+  if (ext == ".bmp") return ImageFormat::kBmp;
+  return ImageFormat::kUnknown;
+}
+
+bool DecodeFile(const fs::path& path, ImageDecoder& decoder, BmpImage& page) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(path, bytes, kReadLimit)) return false;
+  return decoder.Decode(bytes, FormatOfName(path), page);
+}
+
+// The grey value of pixel x of a decoded row.
+uint8_t GreyAt(const BmpImage& page, const uint8_t* row, int x) {
+  switch (page.BitCount()) {
+    case 1: {
+      const int index = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      const BmpPaletteEntry e =
+          index < static_cast<int>(page.palette.size()) ? page.palette[index] : BmpPaletteEntry{};
+      return e.green;
+    }
+    case 8: {
+      const BmpPaletteEntry e = row[x] < page.palette.size() ? page.palette[row[x]] : BmpPaletteEntry{};
+      return static_cast<uint8_t>(0.587 * e.green + 0.299 * e.red + 0.114 * e.blue);
+    }
+    default: {
+      const uint8_t* p = row + static_cast<size_t>(x) * (page.BitCount() / 8);
+      return static_cast<uint8_t>(0.587 * p[1] + 0.299 * p[2] + 0.114 * p[0]);
+    }
+  }
+}
+
+int Floor(const fs::path& src, const fs::path& dst) {
+  std::error_code ec;
+  fs::create_directories(dst, ec);
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(src, ec)) {
+    if (e.is_regular_file() && FormatOfName(e.path()) != ImageFormat::kUnknown) files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  ImageDecoder decoder;
+  BmpImage page;
+  int done = 0;
+  for (const fs::path& file : files) {
+    if (!DecodeFile(file, decoder, page)) {
+      std::fprintf(stderr, "cannot decode %s\n", PathToUtf8(file).c_str());
+      continue;
+    }
+    EncodeOptions options;
+    options.jpegQuality = DefaultProcessSettings().filesave.jpgquality;
+    options.tiffCompression = decoder.TiffCompression();
+    if (!SaveImage(page.View(), FormatOfName(file), options, dst / file.filename())) {
+      std::fprintf(stderr, "cannot write %s\n", PathToUtf8(file.filename()).c_str());
+      continue;
+    }
+    ++done;
+  }
+  std::printf("pages: %d\n", done);
+  return 0;
+}
+
+int Make(const std::string& kind, const fs::path& dst, const std::vector<fs::path>& sources) {
+  const bool g4 = kind == "g4";
+  if (!g4 && kind != "grey-jpeg") return 2;
+  std::error_code ec;
+  fs::create_directories(dst, ec);
+  ImageDecoder decoder;
+  for (const fs::path& source : sources) {
+    BmpImage in;
+    if (!DecodeFile(source, decoder, in)) {
+      std::fprintf(stderr, "cannot decode %s\n", PathToUtf8(source).c_str());
+      continue;
+    }
+    BmpImage out;
+    const std::vector<BmpPaletteEntry> palette =
+        g4 ? std::vector<BmpPaletteEntry>{{0, 0, 0, 0}, {255, 255, 255, 0}} : GreyPalette();
+    if (!out.Allocate(kA4Width, kA4Height, g4 ? 1 : 8, palette, kA4Dpi, kA4Dpi)) return 1;
+    const int ox = (in.Width() - kA4Width) / 2, oy = (in.Height() - kA4Height) / 2;
+    for (int y = 0; y < kA4Height; ++y) {
+      uint8_t* row = out.Row(y);
+      const int sy = y + oy;
+      for (int x = 0; x < kA4Width; ++x) {
+        const int sx = x + ox;
+        const uint8_t v =
+            sy >= 0 && sy < in.Height() && sx >= 0 && sx < in.Width() ? GreyAt(in, in.Row(sy), sx) : 255;
+        if (!g4) {
+          row[x] = v;
+        } else if (v >= 128) {
+          row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        }
+      }
+    }
+    EncodeOptions options;
+    options.jpegQuality = DefaultProcessSettings().filesave.jpgquality;
+    options.tiffCompression = kTiffCcittG4;
+    fs::path name = source.filename();
+    name.replace_extension(g4 ? ".tif" : ".jpg");
+    if (!SaveImage(out.View(), g4 ? ImageFormat::kTiff : ImageFormat::kJpeg, options, dst / name)) {
+      std::fprintf(stderr, "cannot write %s\n", PathToUtf8(name).c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && !std::strcmp(argv[1], "--make")) {
+    std::vector<fs::path> sources;
+    for (int i = 4; i < argc; ++i) sources.push_back(PathFromUtf8(argv[i]));
+    return Make(argv[2], PathFromUtf8(argv[3]), sources);
+  }
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: codec_floor SRC DST | codec_floor --make grey-jpeg|g4 DST FILE...\n");
+    return 2;
+  }
+  return Floor(PathFromUtf8(argv[1]), PathFromUtf8(argv[2]));
+}
