@@ -29,6 +29,8 @@
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "settings/SettingDlg.h"
+#include "settings/SystemSettingDlg.h"
+#include "settings/TemplateDlg.h"
 
 namespace velodoc {
 
@@ -110,6 +112,8 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   BuildControls();
   BuildMenus();
   m_dlgSetting = std::make_unique<CSettingDlg>();
+  m_dlgTemplate = std::make_unique<CTemplateDlg>();
+  m_dlgSystemSetting = std::make_unique<CSystemSettingDlg>();
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -403,8 +407,8 @@ void CVelodocDlg::OnInitDialog() {
   setWindowIcon(m_hIcon);
 
   // Work folder: found, else created.
-  m_workFolder = FindOrCreateWorkFolder(CurrentConfigLocations());
-  m_inspection.SetWorkFolder(m_workFolder);
+  m_dlgSystemSetting->WorkFolder = FindOrCreateWorkFolder(CurrentConfigLocations());
+  m_inspection.SetWorkFolder(m_dlgSystemSetting->WorkFolder);
 
   setWindowTitle(CaptionText());
 
@@ -433,6 +437,13 @@ void CVelodocDlg::OnInitDialog() {
 
   SetTextColour(m_progress, QColor(200, 127, 0));
   SetTextColour(m_status, QColor(200, 127, 0));
+
+  // The shortcut keys and other options in effect: the defaults, then what
+  // the files hold.
+  LoadDefaultShotKeys(*m_dlgSystemSetting);
+  LoadManualShotKeys(*m_dlgSystemSetting);
+  LoadScanShotKeys(*m_dlgSystemSetting);
+  LoadOtherSettings(*m_dlgSystemSetting);
 
   Control(15)->hide();
   ApplyUiLanguage();
@@ -530,6 +541,21 @@ void CVelodocDlg::SetSaveToNewFolder(int flag) {
   static_cast<QRadioButton*>(Control(1145))->setChecked(flag == 1);
   for (int id : {1152, 1008, 7}) Control(id)->setVisible(flag == 1);
   m_bSaveToNewDir = flag == 1;
+}
+
+MainFolderOptions CVelodocDlg::FolderOptions() const {
+  MainFolderOptions o;
+  o.saveToNewFolder = m_bSaveToNewDir;
+  o.includeSubDirs = IncludeSubDirsBox()->isChecked();
+  o.reprocessAll = ReprocessAllBox()->isChecked();
+  o.sourceFolder = m_szSrcDir;
+  o.destFolder = m_szDstDir;
+  return o;
+}
+
+void CVelodocDlg::SetFolderChecks(bool includeSubDirs, bool reprocessAll) {
+  IncludeSubDirsBox()->setChecked(includeSubDirs);
+  ReprocessAllBox()->setChecked(reprocessAll);
 }
 
 void CVelodocDlg::OnBnClickedSaveToSource() {
@@ -772,7 +798,7 @@ void CVelodocDlg::SwitchMainTab(int tab) {
 }
 
 void CVelodocDlg::ApplyUiLanguage() {
-  m_nLanguage = m_nUiLanguage == kLanguageEnglish ? kLanguageEnglish : kLanguageChinese;
+  m_nLanguage = UiLanguage() == kLanguageEnglish ? kLanguageEnglish : kLanguageChinese;
   const auto& table = LangTextTable();
   for (const LangTextRow& row : LangTextControls())
     for (int id : row.controls) SetControlText(id, U(table[row.row][m_nLanguage]));
@@ -797,9 +823,15 @@ void CVelodocDlg::OnBnClickedCheckTab() {
   if (RunState() == 0) SwitchMainTab(1);
 }
 
-void CVelodocDlg::OnBnClickedScan() {}            // the scanning window
-void CVelodocDlg::OnBnClickedSystem() {}          // the system-settings window
-void CVelodocDlg::OnBnClickedConfig() {}          // the template window
+void CVelodocDlg::OnBnClickedScan() {}  // the scanning window
+void CVelodocDlg::OnBnClickedSystem() {
+  m_dlgSystemSetting->DoModal();
+}
+
+void CVelodocDlg::OnBnClickedConfig() {
+  m_dlgTemplate->DoModal();
+}
+
 void CVelodocDlg::OnBnClickedPdf() {}             // the PDF-tool launcher
 void CVelodocDlg::OnBnClickedRealTimeResult() {}  // the live inspection results
 
@@ -839,6 +871,26 @@ void CVelodocDlg::OnNMClickSettingLink() {
 
 void CVelodocDlg::RepaintMainWindow() {
   update();
+}
+
+std::filesystem::path CVelodocDlg::WorkFolder() const {
+  return m_dlgSystemSetting->WorkFolder;
+}
+
+int CVelodocDlg::UiLanguage() const {
+  return m_dlgSystemSetting->UiLanguage;
+}
+
+void CVelodocDlg::SetUiLanguage(int language) {
+  m_dlgSystemSetting->UiLanguage = language;
+}
+
+int CVelodocDlg::ManualAutoSave() const {
+  return m_dlgSystemSetting->ManualAutoSave;
+}
+
+void CVelodocDlg::SetManualAutoSave(int flag) {
+  m_dlgSystemSetting->ManualAutoSave = flag;
 }
 
 void CVelodocDlg::OnNMClickCheckSetupLink() {

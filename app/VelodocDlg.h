@@ -32,6 +32,8 @@ class CBatchPumpDriver;
 class CColorGroupBox;
 class CLinkCtrl;
 class CSettingDlg;
+class CSystemSettingDlg;
+class CTemplateDlg;
 
 inline constexpr const char* kAppTitle = "维洛图文工坊";
 inline constexpr const char* kAppVersion = "7.6.05";
@@ -62,18 +64,20 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   std::filesystem::path m_szSrcDir;  // source folder, shown in edit 1000
   std::filesystem::path m_szDstDir;  // destination folder, shown in edit 1008
   bool m_bSaveToNewDir = false;      // true: results go under the destination folder
-  void SetSourceFolder(const std::filesystem::path& folder);
-  void SetDestFolder(const std::filesystem::path& folder);
+  void SetSourceFolder(const std::filesystem::path& folder) override;
+  void SetDestFolder(const std::filesystem::path& folder) override;
   // 1 selects "保存到新目录" and shows the destination controls, 0 selects
   // "保存到原目录" and hides them.
-  void SetSaveToNewFolder(int flag);
+  void SetSaveToNewFolder(int flag) override;
+  MainFolderOptions FolderOptions() const override;
+  void SetFolderChecks(bool includeSubDirs, bool reprocessAll) override;
   QComboBox* ConcurrencyList() const { return m_concurrency; }
   QCheckBox* IncludeSubDirsBox() const;
   QCheckBox* ReprocessAllBox() const;
   // The number of the selected concurrency entry, 0 when none is selected.
-  int SelectedConcurrency() const;
+  int SelectedConcurrency() const override;
   // Selects the entry with that number; false when there is none.
-  bool SelectConcurrency(int count);
+  bool SelectConcurrency(int count) override;
 
   // --- Run state and the batch. The run state is the controller's: 0 idle
   // (also while a stop is pending), 1 running, 2 watching for new files or
@@ -104,16 +108,23 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void SyncOperationChecks() override;
   void SyncDeskewAndBkColorChecks();
   void SyncCheckItemChecks();
-  void RefreshOrderText();
+  void RefreshOrderText() override;
   void RefreshCheckItemText();
   void SwitchMainTab(int tab);  // 0 processing, 1 inspection
-  void ApplyUiLanguage();
+  // The texts in the system settings' language.
+  void ApplyUiLanguage() override;
   int Language() const { return m_nLanguage; }
 
-  // The language chosen in the system settings (0 Chinese, 1 English) and
-  // the work folder; the system-settings window takes them over.
-  int m_nUiLanguage = 0;
-  std::filesystem::path m_workFolder;
+  // The system settings in effect (configuration folder, shortcut keys,
+  // language, autosave), held by the system-settings window (button 14).
+  CSystemSettingDlg* SystemSettingDlg() const { return m_dlgSystemSetting.get(); }
+  std::filesystem::path WorkFolder() const override;
+  int UiLanguage() const override;
+  void SetUiLanguage(int language) override;
+  int ManualAutoSave() const override;
+  void SetManualAutoSave(int flag) override;
+  // The template window (button 1047 "配置").
+  CTemplateDlg* TemplateDlg() const { return m_dlgTemplate.get(); }
 
   int TabBottom() const { return m_nTabBottom; }
   int TabHeight() const { return m_nTabHeight; }
@@ -200,9 +211,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   CColorGroupBox* m_groupOptions = nullptr;  // 1191
   CColorGroupBox* m_groupFolders = nullptr;  // 1276
 
-  // The processing settings, built with the window. Its own top-level window
-  // rather than a child, so that the main window's controls stay its own.
+  // The processing settings, built with the window; like the other tool
+  // windows its own top-level window rather than a child, so that the main
+  // window's controls stay its own.
   std::unique_ptr<CSettingDlg> m_dlgSetting;
+  std::unique_ptr<CTemplateDlg> m_dlgTemplate;
+  std::unique_ptr<CSystemSettingDlg> m_dlgSystemSetting;
 
   CInspectionModel m_inspection;  // before the batch, which uses it
   CInspectionResults m_inspectionResults{m_inspection};

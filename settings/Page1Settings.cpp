@@ -224,7 +224,7 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   bk.colorsatuation = ToFloat(saturation);
 
   // 7. The rest of the background colour.
-  bk.colorradius = ClampToFloat(c.ReadDecimal(1213), 0, 6);
+  bk.colorradius = ClampToFloat(c.ReadDecimal(1213), kRangeColourRadius);
   StoreTick(c, 1133, bk.allpic);
   bk.strenstyle = c.Tick(1140) ? 0 : 1;
   StoreTick(c, 7044, bk.keepcontentcolor);
@@ -237,7 +237,7 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   StoreTick(c, 1107, cw.on);
   StoreItem(c, 1143, cw.threholdtype);
   cw.threhold = c.ReadInt(1139);
-  cw.checkscale = ClampToFloat(c.ReadDecimal(1138), 0.1, 80);
+  cw.checkscale = ClampToFloat(c.ReadDecimal(1138), kRangeCutWhiteScale);
   StoreItem(c, 1142, cw.margin);
   if (cw.margin == 1) {
     float* mm[] = {&cw.leftmm, &cw.rightmm, &cw.topmm, &cw.bottommm};
@@ -255,8 +255,8 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   auto& ce = s.center;
   StoreTick(c, 1276, ce.on);
   ce.type = (c.Tick(1183) ? 1 : 0) + (c.Tick(1199) ? 2 : 0);
-  ce.checkscalehor = ClampToFloat(c.ReadDecimal(5155), 0.1, 50);
-  ce.checkscalever = ClampToFloat(c.ReadDecimal(1202), 0.1, 50);
+  ce.checkscalehor = ClampToFloat(c.ReadDecimal(5155), kRangeCentreScale);
+  ce.checkscalever = ClampToFloat(c.ReadDecimal(1202), kRangeCentreScale);
   StoreTick(c, 7045, ce.allobj);
 
   // 10. Enhancement.
@@ -270,8 +270,8 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   // 11. Black background.
   auto& bb = s.rmblackboard;
   StoreTick(c, 1112, bb.on);
-  bb.ratioarea = ClampToFloat(c.ReadDecimal(1186), 0, 3);
-  bb.whiteframewid = ClampToFloat(c.ReadDecimal(1192), 0.1, 100);
+  bb.ratioarea = ClampToFloat(c.ReadDecimal(1186), kRangeBlackboardSpread);
+  bb.whiteframewid = ClampToFloat(c.ReadDecimal(1192), kRangeBlackboardWidth);
   bb.threshold = c.ReadInt(1193);
   StoreTick(c, 1123, bb.includecolorpixel);
   StoreItem(c, 5187, bb.fillcolor);

@@ -186,10 +186,9 @@ void SavePage2Settings(ProcessSettings& s, const ControlStates& c) {
   auto& cb = s.cutbybkcolor;
   StoreTick(c, 1269, cb.on);
   for (const ColourBox& box : kColourBoxes) StoreTick(c, box.control, cb.*box.field);
-  const double margin = c.ReadDecimal(1166);
-  cb.margin = margin < 0 ? 0.0f : ToFloat(margin);
-  cb.contentratio = ClampToFloat(c.ReadDecimal(1208), 0.1, 100);
-  cb.areamaxcancel = ClampToFloat(c.ReadDecimal(1209), 0, 100);
+  cb.margin = NotNegative(c.ReadDecimal(1166));
+  cb.contentratio = ClampToFloat(c.ReadDecimal(1208), kRangeContentRatio);
+  cb.areamaxcancel = ClampToFloat(c.ReadDecimal(1209), kRangeAreaMaxCancel);
   StoreTick(c, 1105, cb.skipwhite);
   StoreItem(c, 1062, cb.magrinunit);
   StoreItem(c, 1064, cb.searchtype);
@@ -207,9 +206,8 @@ void SavePage2Settings(ProcessSettings& s, const ControlStates& c) {
 
   // 8. Stains.
   auto& st = s.rmstains;
-  const double area = c.ReadDecimal(1349);
-  st.areamax = area < 0 ? 0.0f : ToFloat(area);
-  st.threhold = ClampInt(c.ReadInt(1352), 0, 254);
+  st.areamax = NotNegative(c.ReadDecimal(1349));
+  st.threhold = ClampInt(c.ReadInt(1352), kRangeStainThreshold);
   StoreTick(c, 1245, st.usedalitedimage);
   st.radius = ToFloat(c.ReadDecimal(1350));
   StoreItem(c, 5170, st.fillcolor);

@@ -97,9 +97,9 @@ SaveResult SavePage3Settings(ProcessSettings& s, const ControlStates& c) {
   for (int i = 0; i < 4; ++i) {
     const double v = c.ReadDecimal(kBorderEdits[i]);
     if (mm)
-      *borders[i] = v < 0 ? 0.0f : ToFloat(v);
+      *borders[i] = NotNegative(v);
     else
-      *borders[i] = v < 0.01 ? 0.0f : ClampToFloat(v, 0, 20);
+      *borders[i] = v < 0.01 ? 0.0f : ClampToFloat(v, kRangeFillBorder);
   }
 
   // 2.-4. Colour removal; its colour difference and saturation are refused
@@ -128,9 +128,9 @@ SaveResult SavePage3Settings(ProcessSettings& s, const ControlStates& c) {
   StoreItem(c, 5158, o.sizetype);
   StoreTick(c, 1126, o.fillcolor);
   StoreTick(c, 1134, o.maintainhw);
-  o.widpixel = ClampInt(c.ReadInt(1118), 1, 32768);
-  o.heipixel = ClampInt(c.ReadInt(1119), 1, 32768);
-  o.tolerance = ClampToFloat(c.ReadDecimal(1120), 0, 100);
+  o.widpixel = ClampInt(c.ReadInt(1118), kRangeOutputPixels);
+  o.heipixel = ClampInt(c.ReadInt(1119), kRangeOutputPixels);
+  o.tolerance = ClampToFloat(c.ReadDecimal(1120), kRangeTolerance);
   StoreItem(c, 5160, o.rangemin);
   StoreItem(c, 5161, o.rangemax);
   StoreItem(c, 5162, o.outrange);

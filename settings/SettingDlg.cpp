@@ -12,6 +12,7 @@
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
 #include "platform/ui/UiServices.h"
+#include "settings/OperateSortDlg.h"
 #include "settings/OrderCaptions.h"
 #include "settings/SettingPage1.h"
 #include "settings/SettingPage2Dlg.h"
@@ -53,8 +54,9 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
   }
   root->addWidget(m_stack, 1);
 
-  // The operator's order starts as the table's.
-  ResetOperationOrder(OperationOrder());
+  // The operator's order starts as the table's: the editor's construction
+  // resets it.
+  m_dlgOrder = std::make_unique<COperateSortDlg>();
   m_icon = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
   SettingsWindowMode = 0;
   CurrentSettingsPage = 0;
@@ -252,12 +254,13 @@ void CSettingDlg::RestoreDefaultSettings() {
 }
 
 void CSettingDlg::OnOrderEditor() {
-  // "调整顺序" runs the order editor modally and, when it ends with OK,
-  // UpdateOrderCaptions. The editor is not built yet: nothing opens.
+  // Moves made before the close box stay in the order; the captions follow
+  // them only after "保存".
+  if (m_dlgOrder->DoModal() == QDialog::Accepted) UpdateOrderCaptions();
 }
 
 void CSettingDlg::OnDefaultOrder() {
-  ResetOperationOrder(OperationOrder());
+  m_dlgOrder->ResetOrderToDefault(false);
   UpdateOrderCaptions();
 }
 

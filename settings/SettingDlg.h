@@ -7,6 +7,7 @@
 // the main window only through core/MainWindowServices.h.
 #include <QDialog>
 #include <QIcon>
+#include <memory>
 
 #include "settings/SettingsPages.h"
 
@@ -16,6 +17,7 @@ class QStackedWidget;
 
 namespace velodoc {
 
+class COperateSortDlg;
 class CSettingsPage;
 class CSettingPage1;
 class CSettingPage2Dlg;
@@ -27,8 +29,9 @@ inline constexpr const char* kCaptionScanSettings = "扫描处理设置";
 class CSettingDlg : public QDialog {
   Q_OBJECT
  public:
-  // Builds the window and its pages and refills OperationOrder from
-  // OperationTable: the operator's order starts as the table's.
+  // Builds the window, its pages and its order editor, which refills
+  // OperationOrder from OperationTable: the operator's order starts as the
+  // table's.
   explicit CSettingDlg(QWidget* parent = nullptr);
   ~CSettingDlg() override;
 
@@ -59,6 +62,8 @@ class CSettingDlg : public QDialog {
   CSettingsPage* Page(int index) const;
   // A control of the top bar (1056, 5157, 1055, 1132, 1137, 1031, 4, 5146).
   QWidget* TopBarControl(int id) const;
+  // The order editor "调整顺序" opens.
+  COperateSortDlg* OrderEditor() const { return m_dlgOrder.get(); }
 
  private:
   void BuildTopBar();
@@ -79,6 +84,8 @@ class CSettingDlg : public QDialog {
   QLabel* m_counter = nullptr;  // 5157
   int m_pageCount = kSettingsPageCount;
   QIcon m_icon;
+  // Its own top-level window, so that this window's controls stay its own.
+  std::unique_ptr<COperateSortDlg> m_dlgOrder;
 };
 
 }  // namespace velodoc

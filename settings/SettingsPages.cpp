@@ -1,7 +1,6 @@
 #include "settings/SettingsPages.h"
 
 #include <algorithm>
-#include <cfloat>
 
 #include "core/NumberFormat.h"
 #include "settings/SettingsPagesDetail.h"
@@ -198,12 +197,6 @@ void SelectValue(ControlStates& states, int page, int list, int value) {
     states.items[list] = value >= 0 && value < static_cast<int>(l.items.size()) ? value : -1;
     return;
   }
-}
-
-float ToFloat(double value) {
-  if (value > FLT_MAX) return FLT_MAX;
-  if (value < -FLT_MAX) return -FLT_MAX;
-  return static_cast<float>(value);
 }
 
 void ChooseEdgeOperation(ProcessSettings& settings, SettingsPages& pages, int choice) {

@@ -2,6 +2,7 @@
 // What the three pages' loaders, savers and rules share.
 #include <type_traits>
 
+#include "settings/SaveRanges.h"
 #include "settings/SettingsPages.h"
 
 namespace velodoc::settings_detail {
@@ -12,15 +13,6 @@ void SetSlider(ControlStates& states, int page, int slider, int value);
 // Selects the item of a list whose items are the values 0, 1, …; a value
 // outside them selects none.
 void SelectValue(ControlStates& states, int page, int list, int value);
-
-// A double as a float32 field, held within the float range.
-float ToFloat(double value);
-inline float ClampToFloat(double value, double lo, double hi) {
-  return ToFloat(value < lo ? lo : (value > hi ? hi : value));
-}
-inline int ClampInt(int value, int lo, int hi) {
-  return value < lo ? lo : (value > hi ? hi : value);
-}
 
 template <class T>
 void StoreTick(const ControlStates& states, int id, T& field) {
@@ -42,14 +34,6 @@ void ChooseEdgeOperation(ProcessSettings& settings, SettingsPages& pages, int ch
 void ShowBlackBorderSet(const ProcessSettings& settings, ControlStates& page1, int unit);
 void ShowMarginSet(const ProcessSettings& settings, ControlStates& page1, int unit);
 void ShowFillBorderSet(const ProcessSettings& settings, ControlStates& page3, int unit);
-
-// The colour difference and saturation that "去底色" and "去除彩色" refuse.
-inline bool ColourDeltaRefused(int value) {
-  return value < 1 || value > 100;
-}
-inline bool SaturationRefused(double value) {
-  return value > 1 || value < 0;
-}
 
 // The swatch's colour written into its read-only edit, green first.
 void ShowBkColor(ControlStates& page2);

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     velodoc::CVelodocDlg dlg;
     dlg.SetSourceFolder("/data/扫描/第一卷");
     if (english) {
-      dlg.m_nUiLanguage = 1;
+      dlg.SetUiLanguage(1);
       dlg.ApplyUiLanguage();
     }
     if (inspection) dlg.SwitchMainTab(1);

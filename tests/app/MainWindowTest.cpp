@@ -129,8 +129,8 @@ TEST_F(MainWindow, CaptionAndStartUpState) {
   EXPECT_TRUE(Ctl<QLineEdit>(dlg, 1008)->isReadOnly());
   EXPECT_EQ(dlg.RunState(), 0);
   EXPECT_TRUE(dlg.IsProcessTab());
-  EXPECT_FALSE(dlg.m_workFolder.empty());
-  EXPECT_TRUE(fs::is_directory(dlg.m_workFolder));
+  EXPECT_FALSE(dlg.WorkFolder().empty());
+  EXPECT_TRUE(fs::is_directory(dlg.WorkFolder()));
   for (int id : {1164, 5146, 1091}) EXPECT_FALSE(Ctl<QWidget>(dlg, id)->toolTip().isEmpty()) << id;
   EXPECT_EQ(S(Ctl<QWidget>(dlg, 1091)->toolTip()), "建议不要大于实际CPU核数");
   EXPECT_TRUE(rec.Boxes().empty());
@@ -405,7 +405,7 @@ TEST_F(MainWindow, TabSwitch) {
 
 TEST_F(MainWindow, LanguageSwitch) {
   CVelodocDlg dlg;
-  dlg.m_nUiLanguage = 1;
+  dlg.SetUiLanguage(1);
   dlg.ApplyUiLanguage();
   EXPECT_EQ(dlg.Language(), 1);
   EXPECT_EQ(S(dlg.windowTitle()), "Velodoc Image Workshop 7.6.05");
@@ -422,7 +422,7 @@ TEST_F(MainWindow, LanguageSwitch) {
   EXPECT_EQ(Text(dlg, 1198), "质检项：");
   EXPECT_EQ(Text(dlg, 5148), "Angle check");
 
-  dlg.m_nUiLanguage = 0;
+  dlg.SetUiLanguage(0);
   dlg.ApplyUiLanguage();
   EXPECT_EQ(S(dlg.windowTitle()), "维洛图文工坊 7.6.05");
   EXPECT_EQ(Text(dlg, 5148), "倾斜检测");
@@ -462,7 +462,7 @@ TEST_F(MainWindow, MenusHoldTheirCommands) {
 TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   CVelodocDlg dlg;
   const auto before = QApplication::topLevelWidgets().size();
-  for (int id : {10, 14, 1047, 13, 15}) Ctl<QPushButton>(dlg, id)->click();
+  for (int id : {10, 13, 15}) Ctl<QPushButton>(dlg, id)->click();
   for (int id : {1129, 5131}) ClickLink(dlg, id);
   Ctl<QPushButton>(dlg, 9)->click();
   ClickLink(dlg, 5132);

@@ -28,8 +28,10 @@
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/UiRecorder.h"
+#include "settings/OperateSortDlg.h"
 #include "settings/SettingDlg.h"
 #include "settings/SettingsPageWidget.h"
+#include "tests/settings/FakeMainWindow.h"
 #include "tests/ui/QtTestApp.h"
 
 using namespace velodoc;
@@ -113,12 +115,7 @@ class SettingsWindow : public ::testing::Test {
   ui::ScopedUiServices useRecorder{rec};
 };
 
-// The main window's services as a fake, for windows opened without one.
-struct FakeMainWindow : IMainWindowServices {
-  int syncs = 0, repaints = 0;
-  void SyncOperationChecks() override { ++syncs; }
-  void RepaintMainWindow() override { ++repaints; }
-};
+using velodoc::testing::FakeMainWindow;
 
 }  // namespace
 
@@ -506,8 +503,14 @@ TEST_F(SettingsWindow, CaptionsShowTheResourcesUntilTheDefaultOrderIsApplied) {
     EXPECT_EQ(Text(dlg, 2, 1241), "输出尺寸【２１】");
     EXPECT_EQ(Text(dlg, 2, 1274), "文字二值化【１８】");
     EXPECT_EQ(Text(dlg, 2, 1351), "文件保存【２２】");
-    Press(dlg, 1132);  // "调整顺序": no editor yet, nothing opens
+    // "调整顺序" opens the order editor; closed without "保存", the captions stay.
+    QTimer::singleShot(0, [&] {
+      EXPECT_EQ(QApplication::activeModalWidget(), dlg.OrderEditor());
+      dlg.OrderEditor()->reject();
+    });
+    Press(dlg, 1132);
     EXPECT_EQ(QApplication::activeModalWidget(), &dlg);
+    EXPECT_EQ(Text(dlg, 2, 1272), "修改DPI【２０】");
   });
   Opened(dlg,
          [&] { EXPECT_EQ(Text(dlg, 2, 1272), "修改DPI【２１】") << "a new opening shows the resources"; });
