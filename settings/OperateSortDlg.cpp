@@ -94,6 +94,7 @@ int COperateSortDlg::SelectionMark() const {
 }
 
 void COperateSortDlg::FillOrderList() {
+  m_mark->Clear();
   m_list->clear();
   const auto& order = OperationOrder();
   QList<QTreeWidgetItem*> rows;
@@ -105,7 +106,6 @@ void COperateSortDlg::FillOrderList() {
   }
   m_list->addTopLevelItems(rows);
   m_list->clearSelection();
-  m_mark->Clear();
 }
 
 void COperateSortDlg::ResetOrderToDefault(bool refill) {

@@ -128,6 +128,7 @@ void CTemplateDlg::OnInitDialog() {
 }
 
 void CTemplateDlg::FillTemplateList() {
+  m_mark->Clear();
   m_entries = ListTemplates(m_folder);
   m_list->clear();
   const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
