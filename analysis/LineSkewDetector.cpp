@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 #include <utility>
 
+#include "analysis/LineSegmentDetector.h"
 #include "core/Image.h"
 
 namespace velodoc {
@@ -15,6 +16,20 @@ namespace {
 // Millimetre divisor in single precision.
 float PixelsPerMmF(int dpi) {
   return static_cast<float>(dpi / 25.4);
+}
+
+// The segments the vote keeps, as the detector's filter.
+LsdKeepFilter VoteKeepFilter(int width, int height, int dpi, int minLengthMm, float margin) {
+  LsdKeepFilter k;
+  k.pixelsPerUnit = static_cast<double>(PixelsPerMmF(dpi));
+  k.minUnits = minLengthMm;
+  const int mx = static_cast<int>(static_cast<float>(width) * margin);
+  const int my = static_cast<int>(static_cast<float>(height) * margin);
+  k.left = mx;
+  k.right = width - mx;
+  k.top = my;
+  k.bottom = height - my;
+  return k;
 }
 
 }  // namespace
@@ -112,10 +127,18 @@ bool FindLineSegments(const uint8_t* grayPlane, int width, int height, std::vect
   return true;
 }
 
+bool FindVotedLineSegments(const uint8_t* grayPlane, int width, int height, int dpi, int minLengthMm,
+                           float margin, std::vector<DetectedSegment>& out) {
+  const LsdKeepFilter keep = VoteKeepFilter(width, height, dpi, minLengthMm, margin);
+  return DetectLsdSegments(grayPlane, width, height, LsdParameters{}, &keep, out);
+}
+
 void CLineSkewDetector::DetectSkewByLineSegments(const LineSkewRequest& request) {
   if (!request.grayPlane) return;
   std::vector<DetectedSegment> found;
-  if (!FindLineSegments(request.grayPlane, request.width, request.height, found)) return;
+  if (!FindVotedLineSegments(request.grayPlane, request.width, request.height, request.dpi,
+                             request.minLengthMm, request.margin, found))
+    return;
   m_pGray = request.grayPlane;
   m_nWidth = request.width;
   m_nHeight = request.height;

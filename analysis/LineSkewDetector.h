@@ -1,6 +1,6 @@
 #pragma once
 // Skew of a page from its long straight edges and rules: line segments are
-// found with OpenCV's line-segment detector (LSD), those long enough and
+// found with the line-segment detector (LSD), those long enough and
 // inside the margins are folded into -45..45 degrees and voted into one-degree
 // bins weighted by width x length; the winning bin and its two neighbours give
 // a weighted mean angle. The detector also says whether the page is dominated
@@ -65,11 +65,18 @@ int LineAngleBin(double angle);
 LineVote VoteLineSegments(std::span<const DetectedSegment> segments, int width, int height, int dpi,
                           int minLengthMm, float margin);
 
-// The segments that LSD finds on the page (scale 0.6, sigma scale 0.6,
-// quantisation 2, angle tolerance 22.5, log epsilon 0, density 0.7, 1024
-// bins, with the a-contrario validation). False when the work image cannot be
-// made.
+// The segments that OpenCV's LSD finds on the page (scale 0.6, sigma scale
+// 0.6, quantisation 2, angle tolerance 22.5, log epsilon 0, density 0.7, 1024
+// bins, with the a-contrario validation): the reference that the detector's
+// own segments are compared with in the tests and benchmarks. False when the
+// work image cannot be made.
 bool FindLineSegments(const uint8_t* grayPlane, int width, int height, std::vector<DetectedSegment>& out);
+
+// The segments the vote can keep (at least minLengthMm long, both ends inside
+// the margins), found by the detector of analysis/LineSegmentDetector.h with
+// the same parameters; what DetectSkewByLineSegments votes over.
+bool FindVotedLineSegments(const uint8_t* grayPlane, int width, int height, int dpi, int minLengthMm,
+                           float margin, std::vector<DetectedSegment>& out);
 
 class CLineSkewDetector {
  public:

@@ -1,11 +1,15 @@
-// skew_accuracy [--corpus DIR] [--threads N] [--verbose] [--angle A]
-// [--method M] [--autotry K]: how far the skew that the deskew step finds
+// skew_accuracy [--corpus DIR] [--threads N] [--verbose] [--explain] [--only TEXT]
+// [--angle A] [--method M] [--autotry K] [--lines-reference]: how far the skew that the deskew step finds
 // (default settings, or correct.angle / correct.method / correct.autotryother
 // as given) lies from the truth, on real
 // straight pages of the corpus turned by known angles in [-10, 10] degrees,
 // once with white fill and once lying on a dark scanner bed. Prints the
 // median, 95th percentile and maximum error, by group, and every case off by
-// more than 0.25 degrees. Run by hand; the corpus is not part of the
+// more than 0.25 degrees (with --explain, followed by what each method gives
+// on its own at the maximum and at 30 degrees). With --lines-reference it
+// compares instead, on every case and on every corpus page as it is, the vote
+// over the line detector's segments with the vote over OpenCV's LSD segments:
+// success, long-lines flag, winning bin and angle. Run by hand; the corpus is not part of the
 // repository (absent: nothing to measure, exit code 0).
 //
 // Pages whose manifest gives vertical text are measured with
@@ -153,15 +157,69 @@ bool LoadPage(const fs::path& path, DecodedPage& page, std::string& error) {
   return true;
 }
 
+// The line vote over the detector's segments and over OpenCV's.
+struct LineVotes {
+  LineVote own, reference;
+  bool Same() const {
+    return own.success == reference.success && own.longLines == reference.longLines &&
+           own.winningBin == reference.winningBin && std::fabs(own.angle - reference.angle) <= 0.01;
+  }
+};
+
+LineVotes CompareLineVotes(const ImageBuffer& grey) {
+  LineVotes v;
+  std::vector<DetectedSegment> own, reference;
+  FindVotedLineSegments(grey.Data(), grey.width, grey.height, 300, 10, 0.05f, own);
+  FindLineSegments(grey.Data(), grey.width, grey.height, reference);
+  v.own = VoteLineSegments(own, grey.width, grey.height, 300, 10, 0.05f);
+  v.reference = VoteLineSegments(reference, grey.width, grey.height, 300, 10, 0.05f);
+  return v;
+}
+
+std::string DescribeVote(const LineVote& v) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s%s bin %2d angle %+.4f kept %6.1f mm", v.success ? "ok" : "--",
+                v.longLines ? " long" : "     ", v.winningBin, v.angle, v.totalMm);
+  return text;
+}
+
 struct Case {
-  size_t page;
-  double turn;
-  bool bed;
+  size_t page = 0;
+  double turn = 0.0;
+  bool bed = false;
   // results
   double expected = 0, found = 0, error = 0;
   int method = -1;
   bool accepted = false;
+  std::string explained;
+  LineVotes votes;
 };
+
+// Each method on its own at the maximum and at 30 degrees: "m0/5 ok 5.450 s0.230".
+std::string ExplainCase(const ImageBuffer& grey, const ImageBuffer* colour, const ProcessSettings::Correct& c,
+                        const std::string& name) {
+  SkewRequest r;
+  r.page = ReaderViewOf(grey, colour, name);
+  r.correct = c;
+  std::string out;
+  char cell[96];
+  for (int maxAngle : {c.angle, 30}) {
+    for (int method = 0; method < 3; ++method) {
+      CSkewDetector d;
+      float angle = 0, score = 0;
+      const bool ok =
+          d.RunSkewMethod(r, maxAngle, method, method == 2 ? !c.twocolumn : c.twocolumn != 0, angle, score);
+      std::snprintf(cell, sizeof cell, " m%d/%d %s %.3f s%.3f", method, maxAngle, ok ? "ok" : "--", angle,
+                    score);
+      out += cell;
+    }
+  }
+  CSkewDetector d;
+  const bool ok = d.DetectSkewByLines(r);
+  std::snprintf(cell, sizeof cell, " lines %s %.3f%s", ok ? "ok" : "--", d.LineDetector().Angle(),
+                d.LineDetector().LongLines() ? " long" : "");
+  return out + cell;
+}
 
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0.0;
@@ -191,7 +249,8 @@ int main(int argc, char** argv) {
   using namespace velodoc;
   fs::path corpus = fs::path(VELODOC_CORPUS);
   int threads = 6;
-  bool verbose = false;
+  bool verbose = false, explain = false, linesReference = false;
+  std::string only;  // pages whose name holds this text
   ProcessSettings::Correct correct = DefaultProcessSettings().correct;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--corpus") && i + 1 < argc)
@@ -200,6 +259,12 @@ int main(int argc, char** argv) {
       threads = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--verbose"))
       verbose = true;
+    else if (!std::strcmp(argv[i], "--explain"))
+      explain = true;
+    else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+      only = argv[++i];
+    else if (!std::strcmp(argv[i], "--lines-reference"))
+      linesReference = true;
     else if (!std::strcmp(argv[i], "--angle") && i + 1 < argc)
       correct.angle = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--method") && i + 1 < argc)
@@ -220,6 +285,7 @@ int main(int argc, char** argv) {
     const fs::path folder = corpus / sub;
     if (!fs::exists(folder / "MANIFEST.tsv")) continue;
     for (const Sample& s : SelectPages(folder)) {
+      if (!only.empty() && s.file.find(only) == std::string::npos) continue;
       std::string error;
       DecodedPage decoded;
       if (!LoadPage(folder / s.file, decoded, error)) {
@@ -237,7 +303,13 @@ int main(int argc, char** argv) {
   std::vector<Case> cases;
   for (size_t p = 0; p < pages.size(); ++p)
     for (double turn : kTurns)
-      for (bool bed : {false, true}) cases.push_back({p, turn, bed});
+      for (bool bed : {false, true}) {
+        Case c;
+        c.page = p;
+        c.turn = turn;
+        c.bed = bed;
+        cases.push_back(std::move(c));
+      }
 
   std::atomic<size_t> next{0};
   std::mutex printing;
@@ -256,6 +328,10 @@ int main(int argc, char** argv) {
       } else {
         grey = BottomUpOf(Turn(TopDownOf(page.planes.grey), c.turn, c.bed), dpi);
       }
+      if (linesReference) {
+        c.votes = CompareLineVotes(grey);
+        continue;
+      }
       ProcessSettings::Correct settings = correct;
       settings.textdirecthor = page.horizontal;
       const SkewResult r = MeasurePageSkew(grey, colour ? &rgb : nullptr, settings, page.name);
@@ -264,6 +340,8 @@ int main(int argc, char** argv) {
       c.error = c.found - c.expected;
       c.method = r.method;
       c.accepted = r.accepted;
+      if (explain && std::fabs(c.error) > 0.25)
+        c.explained = ExplainCase(grey, colour ? &rgb : nullptr, settings, page.name);
       if (verbose) {
         std::lock_guard<std::mutex> hold(printing);
         std::printf("%-44s turn %6.2f %-5s found %7.3f expected %7.3f error %+.3f method %d%s\n",
@@ -277,6 +355,54 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
 
+  if (linesReference) {
+    // Every case, then every corpus page as it is.
+    int same = 0, sameSuccess = 0, sameLong = 0, sameBin = 0, sameAngle = 0;
+    std::vector<std::string> different;
+    const auto count = [&](const LineVotes& v, const std::string& what) {
+      same += v.Same();
+      sameSuccess += v.own.success == v.reference.success;
+      sameLong += v.own.longLines == v.reference.longLines;
+      sameBin += v.own.winningBin == v.reference.winningBin;
+      sameAngle += std::fabs(v.own.angle - v.reference.angle) <= 0.01;
+      if (!v.Same())
+        different.push_back(what + "\n      own " + DescribeVote(v.own) + "\n      ref " +
+                            DescribeVote(v.reference));
+    };
+    char name[160];
+    for (const Case& c : cases) {
+      std::snprintf(name, sizeof name, "  %-44s turn %6.2f %s", pages[c.page].name.c_str(), c.turn,
+                    c.bed ? "bed" : "white");
+      count(c.votes, name);
+    }
+    int pagesCompared = 0;
+    for (const char* sub : {"scans", "zh"}) {
+      std::error_code ec;
+      std::vector<fs::path> files;
+      for (const fs::directory_entry& e : fs::directory_iterator(corpus / sub, ec))
+        if (e.is_regular_file() && e.path().filename() != "MANIFEST.tsv") files.push_back(e.path());
+      std::sort(files.begin(), files.end());
+      for (const fs::path& f : files) {
+        if (!only.empty() && PathToUtf8(f.filename()).find(only) == std::string::npos) continue;
+        DecodedPage decoded;
+        std::string error;
+        if (!LoadPage(f, decoded, error)) continue;
+        ++pagesCompared;
+        count(CompareLineVotes(decoded.grey),
+              std::string("  ") + sub + "/" + PathToUtf8(f.filename()) + " as it is");
+      }
+    }
+    const int n = static_cast<int>(cases.size()) + pagesCompared;
+    std::printf("line vote against OpenCV's LSD: %zu cases and %d corpus pages\n", cases.size(),
+                pagesCompared);
+    std::printf(
+        "  same success %d, same long-lines flag %d, same winning bin %d, angle within 0.01 %d; all four %d "
+        "of %d\n",
+        sameSuccess, sameLong, sameBin, sameAngle, same, n);
+    std::printf("differences:\n");
+    for (const std::string& d : different) std::printf("%s\n", d.c_str());
+    return 0;
+  }
   std::printf(
       "%zu pages x %zu turns x {white fill, dark bed}; correct.angle %d, method %d, autotryother %d\n",
       pages.size(), std::size(kTurns), correct.angle, correct.method, correct.autotryother);
@@ -315,6 +441,7 @@ int main(int argc, char** argv) {
     std::printf("  %-44s turn %6.2f %-5s found %7.3f expected %7.3f error %+.3f method %d%s\n",
                 pages[c.page].name.c_str(), c.turn, c.bed ? "bed" : "white", c.found, c.expected, c.error,
                 c.method, c.accepted ? "" : " (not accepted)");
+    if (!c.explained.empty()) std::printf("     %s\n", c.explained.c_str());
   }
   return 0;
 }

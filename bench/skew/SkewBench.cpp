@@ -159,8 +159,8 @@ void BM_DetectAndRotate(benchmark::State& state) {
 // the text methods first.
 BENCHMARK(BM_DetectAndRotate)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})->Unit(benchmark::kMillisecond);
 
-// The parts: the line segments, one projection method, the text mask, the
-// turn.
+// The parts: the line segments (and OpenCV's detector with the same vote,
+// the reference), one projection method, the text mask, the turn.
 void BM_Part(benchmark::State& state) {
   OneThread one;
   const int part = static_cast<int>(state.range(0));
@@ -183,16 +183,26 @@ void BM_Part(benchmark::State& state) {
       }
       case 4: MakeOtsuMask(page.Data(), page.width, page.height, scratch); break;
       case 5: RotateByAngle(turnPage, 3.0, 1, 0, 1, false, scratch); break;
+      case 6: {
+        // The reference: OpenCV's detector and the same vote.
+        std::vector<DetectedSegment> segments;
+        FindLineSegments(page.Data(), page.width, page.height, segments);
+        benchmark::DoNotOptimize(VoteLineSegments(segments, page.width, page.height, 300, 10, 0.05f).angle);
+        break;
+      }
     }
     benchmark::DoNotOptimize(scratch.Data());
   }
-  static const char* kNames[] = {"lines",          "otsu_search", "textmask_search",
-                                 "textmask_build", "otsu_mask",   "turn"};
+  static const char* kNames[] = {"lines",     "otsu_search", "textmask_search", "textmask_build",
+                                 "otsu_mask", "turn",        "lines_opencv"};
   state.SetLabel(std::string(kNames[part]) + "/" + FixtureName(which));
 }
 BENCHMARK(BM_Part)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}})
     ->Args({0, 1})
+    ->Args({6, 0})
+    ->Args({6, 1})
+    ->Args({6, 2})
     ->Args({1, 1})
     ->Args({1, 4})
     ->Args({2, 4})

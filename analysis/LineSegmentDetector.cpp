@@ -1,0 +1,505 @@
+#include "analysis/LineSegmentDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <opencv2/imgproc.hpp>
+
+#include "core/Image.h"
+
+namespace velodoc {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The sub-sampled page, rows from the top of the picture.
+struct FloatImage {
+  int width = 0, height = 0;
+  std::vector<float> pixels;
+  float* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+  const float* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+// The page turned to rows from the top and sub-sampled by `scale` with
+// Gaussian anti-aliasing: a Gaussian of deviation sigma (sigmaScale / scale
+// when shrinking), cut where it falls below a thousandth of its centre, then
+// linear sampling at the centres of the output pixels.
+bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters& p, FloatImage& out) {
+  const cv::Mat bottomUp(height, width, CV_8UC1, const_cast<uint8_t*>(plane),
+                         static_cast<size_t>(GrayRowStride(width)));
+  cv::Mat topDown;
+  cv::flip(bottomUp, topDown, 0);
+  cv::Mat scaled;
+  if (p.scale == 1.0) {
+    topDown.convertTo(scaled, CV_32F);
+  } else {
+    const double sigma = p.scale < 1.0 ? p.sigmaScale / p.scale : p.sigmaScale;
+    const int half = static_cast<int>(std::ceil(sigma * std::sqrt(2.0 * 3.0 * std::log(10.0))));
+    const cv::Mat kernel = cv::getGaussianKernel(2 * half + 1, sigma, CV_32F);
+    cv::Mat blurred;
+    cv::sepFilter2D(topDown, blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0, cv::BORDER_REFLECT_101);
+    topDown.release();
+    cv::resize(blurred, scaled, cv::Size(), p.scale, p.scale, cv::INTER_LINEAR);
+  }
+  if (scaled.cols < 2 || scaled.rows < 2) return false;
+  out.width = scaled.cols;
+  out.height = scaled.rows;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(out.Row(y), scaled.ptr<float>(y), out.width * sizeof(float));
+  return true;
+}
+
+// The level-line field: per pixel the unit vector of the level line (0, 0
+// where the gradient is at or below the threshold, and on the last row and
+// column) and, where it is above, the gradient magnitude. The planes have a
+// border of one pixel that counts as used, so that neighbours need no bounds.
+// Every entry is written once (no clearing pass); the magnitude is only read
+// where a level line is defined.
+struct LevelLines {
+  int width = 0, height = 0;
+  int stride = 0;                   // width + 2
+  std::unique_ptr<float[]> dir;     // ux, uy interleaved
+  std::unique_ptr<float[]> norm;    // defined pixels only
+  std::unique_ptr<uint8_t[]> used;  // 1: used (or never to be used)
+  std::vector<int32_t> defined;     // the pixels with a level line, in scan order
+  float maxNorm = 0.0f;
+  size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
+  float Ux(size_t q) const { return dir[2 * q]; }
+  float Uy(size_t q) const { return dir[2 * q + 1]; }
+};
+
+void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
+  const int w = image.width, h = image.height;
+  f.width = w;
+  f.height = h;
+  f.stride = w + 2;
+  const size_t n = static_cast<size_t>(w + 2) * (h + 2);
+  f.dir.reset(new float[2 * n]);
+  f.norm.reset(new float[n]);
+  f.used.reset(new uint8_t[n]);
+  f.defined.clear();
+  f.maxNorm = 0.0f;
+  // The border, the last row and the last column: no level line.
+  const auto undefined = [&f](size_t q) {
+    f.dir[2 * q] = f.dir[2 * q + 1] = 0.0f;
+    f.used[q] = 1;
+  };
+  for (int x = -1; x <= w; ++x) {
+    undefined(f.At(x, -1));
+    undefined(f.At(x, h - 1));
+    undefined(f.At(x, h));
+  }
+  // Compared squared: |g|^2 / 4 <= threshold^2.
+  const float limit2 = threshold * threshold * 4.0f;
+  float max2 = 0.0f;
+  for (int y = 0; y + 1 < h; ++y) {
+    const float* r0 = image.Row(y);
+    const float* r1 = image.Row(y + 1);
+    const size_t row = f.At(0, y);
+    undefined(row - 1);
+    undefined(row + w - 1);
+    undefined(row + w);
+    float* dir = &f.dir[2 * row];
+    uint8_t* used = &f.used[row];
+    for (int x = 0; x + 1 < w; ++x) {
+      // gx = (B + D - A - C) / 2, gy = (C + D - A - B) / 2 over the 2 x 2
+      // window A B / C D; here without the halves.
+      const float com1 = r1[x + 1] - r0[x];
+      const float com2 = r0[x + 1] - r1[x];
+      const float gx = com1 + com2;
+      const float gy = com1 - com2;
+      const float g2 = gx * gx + gy * gy;
+      if (g2 <= limit2) {
+        dir[2 * x] = dir[2 * x + 1] = 0.0f;
+        used[x] = 1;
+        continue;
+      }
+      if (g2 > max2) max2 = g2;
+      // The level line runs along (-gy, gx) normalised: angle atan2(gx, -gy).
+      const float length = std::sqrt(g2);
+      const float inv = 1.0f / length;
+      dir[2 * x] = -gy * inv;
+      dir[2 * x + 1] = gx * inv;
+      used[x] = 0;
+      f.norm[row + x] = length * 0.5f;
+      f.defined.push_back(static_cast<int32_t>(row + x));
+    }
+  }
+  f.maxNorm = std::sqrt(max2) * 0.5f;
+}
+
+// Pixels that may start a region, from the strongest gradient down: 1024
+// bins between 0 and the largest magnitude, in scan order within a bin.
+std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
+  std::vector<int32_t> start(static_cast<size_t>(bins) + 1, 0);
+  const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
+  // Highest first: the reversed bin.
+  const auto binOf = [&](int32_t i) {
+    const int b = static_cast<int>(f.norm[i] * k);
+    return b >= bins ? 0 : bins - 1 - b;
+  };
+  for (const int32_t i : f.defined) ++start[binOf(i) + 1];
+  for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
+  std::vector<int32_t> order(f.defined.size());
+  for (const int32_t i : f.defined) order[start[binOf(i)]++] = i;
+  return order;
+}
+
+struct Pixel {
+  int32_t x, y;
+};
+
+struct Rect {
+  double x1, y1, x2, y2;  // the ends of the centre line
+  double width;
+  double cx, cy;  // centre
+  double theta;
+  double dx, dy;  // unit direction
+  double prec;    // angle tolerance (radians)
+  double p;       // probability of an aligned pixel
+};
+
+double Distance(double x1, double y1, double x2, double y2) {
+  return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
+
+class RegionFinder {
+ public:
+  RegionFinder(LevelLines& f, double tolerance) : m_f(f), m_tolerance(tolerance) {}
+
+  // Grows the region of aligned level lines from the seed with tolerance
+  // `tol` (radians): every not yet used 8-neighbour of a region pixel whose
+  // level line lies within tol of the region's direction joins it, and the
+  // direction follows the sum of the unit vectors.
+  void Grow(Pixel seed, double tol) {
+    m_region.clear();
+    const float cosTol = tol >= kPi ? -2.0f : static_cast<float>(std::cos(tol));
+    const size_t s = m_f.At(seed.x, seed.y);
+    m_region.push_back(seed);
+    m_f.used[s] = 1;
+    float sx = m_f.Ux(s), sy = m_f.Uy(s);
+    float cx = sx, cy = sy;
+    const ptrdiff_t st = m_f.stride;
+    const ptrdiff_t offsets[8] = {-st - 1, -st, -st + 1, -1, 1, st - 1, st, st + 1};
+    const int dxs[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    const int dys[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    uint8_t* used = m_f.used.get();
+    const float* dir = m_f.dir.get();
+    for (size_t i = 0; i < m_region.size(); ++i) {
+      const Pixel p = m_region[i];
+      const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
+      for (int k = 0; k < 8; ++k) {
+        const ptrdiff_t q = base + offsets[k];
+        if (used[q]) continue;
+        const float ux = dir[2 * q], uy = dir[2 * q + 1];
+        if (ux * cx + uy * cy < cosTol) continue;
+        used[q] = 1;
+        m_region.push_back({p.x + dxs[k], p.y + dys[k]});
+        sx += ux;
+        sy += uy;
+        const float len = std::sqrt(sx * sx + sy * sy);
+        cx = sx / len;
+        cy = sy / len;
+      }
+    }
+    m_dirX = cx;
+    m_dirY = cy;
+  }
+
+  // The rectangle that covers the region: centre of mass weighted by the
+  // gradient, direction of the first axis of inertia turned to the region's
+  // direction, extents from the region's pixels.
+  Rect ToRect() const {
+    double sw = 0.0, sx = 0.0, sy = 0.0;
+    for (const Pixel& p : m_region) {
+      const double w = m_f.norm[m_f.At(p.x, p.y)];
+      sw += w;
+      sx += w * p.x;
+      sy += w * p.y;
+    }
+    Rect r{};
+    r.cx = sx / sw;
+    r.cy = sy / sw;
+    double mxx = 0.0, myy = 0.0, mxy = 0.0;
+    for (const Pixel& p : m_region) {
+      const double w = m_f.norm[m_f.At(p.x, p.y)];
+      const double ex = p.x - r.cx, ey = p.y - r.cy;
+      mxx += w * ex * ex;
+      myy += w * ey * ey;
+      mxy += w * ex * ey;
+    }
+    double theta = 0.5 * std::atan2(2.0 * mxy, mxx - myy);
+    // The axis points the way of the level lines.
+    if (std::cos(theta) * m_dirX + std::sin(theta) * m_dirY < std::cos(m_tolerance)) theta += kPi;
+    r.theta = theta;
+    r.dx = std::cos(theta);
+    r.dy = std::sin(theta);
+    double lMin = 0.0, lMax = 0.0, wMin = 0.0, wMax = 0.0;
+    for (const Pixel& p : m_region) {
+      const double ex = p.x - r.cx, ey = p.y - r.cy;
+      const double l = ex * r.dx + ey * r.dy;
+      const double w = -ex * r.dy + ey * r.dx;
+      lMin = std::min(lMin, l);
+      lMax = std::max(lMax, l);
+      wMin = std::min(wMin, w);
+      wMax = std::max(wMax, w);
+    }
+    r.x1 = r.cx + lMin * r.dx;
+    r.y1 = r.cy + lMin * r.dy;
+    r.x2 = r.cx + lMax * r.dx;
+    r.y2 = r.cy + lMax * r.dy;
+    r.width = std::max(1.0, wMax - wMin);
+    r.prec = m_tolerance;
+    r.p = m_tolerance / kPi;
+    return r;
+  }
+
+  double Density(const Rect& r) const {
+    return static_cast<double>(m_region.size()) / (Distance(r.x1, r.y1, r.x2, r.y2) * r.width);
+  }
+
+  // A region not dense enough: grown again from its seed with the tolerance
+  // that the level lines near the seed show, then cut to smaller radii
+  // around the seed. False when too little of it is left; the pixels it
+  // gives up are free for later regions.
+  bool Refine(Rect& r, double densityThreshold) {
+    if (Density(r) >= densityThreshold) return true;
+    const Pixel seed = m_region[0];
+    const size_t s = m_f.At(seed.x, seed.y);
+    const float sx = m_f.Ux(s), sy = m_f.Uy(s);
+    double sum = 0.0, sumSq = 0.0;
+    int n = 0;
+    for (const Pixel& p : m_region) {
+      const size_t q = m_f.At(p.x, p.y);
+      m_f.used[q] = 0;
+      if (Distance(seed.x, seed.y, p.x, p.y) < r.width) {
+        // The signed angle from the seed's level line to this one.
+        const double d =
+            std::atan2(static_cast<double>(sx) * m_f.Uy(q) - static_cast<double>(sy) * m_f.Ux(q),
+                       static_cast<double>(sx) * m_f.Ux(q) + static_cast<double>(sy) * m_f.Uy(q));
+        sum += d;
+        sumSq += d * d;
+        ++n;
+      }
+    }
+    const double mean = sum / n;
+    const double tau = 2.0 * std::sqrt(std::max(0.0, sumSq / n - mean * mean));
+    Grow(seed, tau);
+    if (m_region.size() < 2) return false;
+    r = ToRect();
+    if (Density(r) >= densityThreshold) return true;
+
+    double radius = std::max(Distance(seed.x, seed.y, r.x1, r.y1), Distance(seed.x, seed.y, r.x2, r.y2));
+    while (Density(r) < densityThreshold) {
+      radius *= 0.75;
+      size_t kept = 0;
+      for (size_t i = 0; i < m_region.size(); ++i) {
+        const Pixel p = m_region[i];
+        if (Distance(seed.x, seed.y, p.x, p.y) > radius) {
+          m_f.used[m_f.At(p.x, p.y)] = 0;
+        } else {
+          m_region[kept++] = p;
+        }
+      }
+      m_region.resize(kept);
+      if (m_region.size() < 2) return false;
+      r = ToRect();
+    }
+    return true;
+  }
+
+  size_t Size() const { return m_region.size(); }
+
+ private:
+  LevelLines& m_f;
+  double m_tolerance;
+  std::vector<Pixel> m_region;
+  float m_dirX = 0.0f, m_dirY = 0.0f;
+};
+
+// -log10 of the number of false alarms of a rectangle with n pixels of which
+// k are aligned, each with probability p, among 10^logNT tests: the binomial
+// tail summed from its first term on until the rest is negligible.
+double LogNfa(int n, int k, double p, double logNT) {
+  if (n <= 0 || k <= 0) return -logNT;
+  if (k > n) k = n;
+  const double logTerm = std::lgamma(n + 1.0) - std::lgamma(k + 1.0) - std::lgamma(n - k + 1.0) +
+                         k * std::log(p) + (n - k) * std::log1p(-p);
+  const double odds = p / (1.0 - p);
+  double term = 1.0, sum = 1.0;  // relative to the first term
+  for (int i = k; i < n; ++i) {
+    const double ratio = (n - i) / (i + 1.0) * odds;
+    term *= ratio;
+    sum += term;
+    // Once the terms fall, the rest is below a geometric series.
+    if (ratio < 1.0 && term * ratio / (1.0 - ratio) < sum * 1e-9) break;
+  }
+  return -(logTerm / std::log(10.0) + std::log10(sum)) - logNT;
+}
+
+// The NFA of a rectangle over the level lines: every pixel whose centre lies
+// in it (inside the image) counts, the aligned ones within its tolerance.
+double RectLogNfa(const Rect& r, const LevelLines& f, double logNT) {
+  const double half = r.width / 2.0;
+  const double nx = -r.dy, ny = r.dx;  // the normal
+  const double len = Distance(r.x1, r.y1, r.x2, r.y2);
+  const double cornerX[4] = {r.x1 + nx * half, r.x1 - nx * half, r.x2 + nx * half, r.x2 - nx * half};
+  const double cornerY[4] = {r.y1 + ny * half, r.y1 - ny * half, r.y2 + ny * half, r.y2 - ny * half};
+  const double yLo = *std::min_element(cornerY, cornerY + 4), yHi = *std::max_element(cornerY, cornerY + 4);
+  const double xLo = *std::min_element(cornerX, cornerX + 4), xHi = *std::max_element(cornerX, cornerX + 4);
+  const float cosPrec = static_cast<float>(std::cos(r.prec));
+  const float dirX = static_cast<float>(std::cos(r.theta)), dirY = static_cast<float>(std::sin(r.theta));
+  constexpr double kEdge = 1e-9;
+  int n = 0, k = 0;
+  const int y0 = std::max(0, static_cast<int>(std::ceil(yLo - kEdge)));
+  const int y1 = std::min(f.height - 1, static_cast<int>(std::floor(yHi + kEdge)));
+  for (int y = y0; y <= y1; ++y) {
+    // Along the row: 0 <= (x - x1) dx + (y - y1) dy <= len and
+    // -half <= (x - x1) nx + (y - y1) ny <= half.
+    double a = std::max(xLo, 0.0), b = std::min(xHi, static_cast<double>(f.width - 1));
+    const auto clip = [&](double coef, double offset, double lo, double hi) {
+      // lo <= coef * x + offset <= hi
+      if (std::fabs(coef) < 1e-12) {
+        if (offset < lo - kEdge || offset > hi + kEdge) b = a - 1.0;
+        return;
+      }
+      double u = (lo - offset) / coef, v = (hi - offset) / coef;
+      if (u > v) std::swap(u, v);
+      a = std::max(a, u);
+      b = std::min(b, v);
+    };
+    clip(r.dx, (y - r.y1) * r.dy - r.x1 * r.dx, 0.0, len);
+    clip(nx, (y - r.y1) * ny - r.x1 * nx, -half, half);
+    const int xa = static_cast<int>(std::ceil(a - kEdge)), xb = static_cast<int>(std::floor(b + kEdge));
+    for (int x = xa; x <= xb; ++x) {
+      ++n;
+      const size_t q = f.At(x, y);
+      if (f.Ux(q) * dirX + f.Uy(q) * dirY >= cosPrec) ++k;
+    }
+  }
+  return LogNfa(n, k, r.p, logNT);
+}
+
+// Tries finer tolerances, a narrower rectangle and each side moved in, and
+// keeps the best; stops as soon as the rectangle is meaningful.
+double ImproveRect(Rect& rect, const LevelLines& f, double logNT, double logEps) {
+  constexpr double kDelta = 0.5, kHalfDelta = kDelta / 2.0;
+  double best = RectLogNfa(rect, f, logNT);
+  if (best > logEps) return best;
+  const auto tryRect = [&](const Rect& r) {
+    const double v = RectLogNfa(r, f, logNT);
+    if (v > best) {
+      best = v;
+      rect = r;
+    }
+  };
+  const auto finer = [&] {
+    Rect r = rect;
+    for (int i = 0; i < 5; ++i) {
+      r.p /= 2.0;
+      r.prec = r.p * kPi;
+      tryRect(r);
+    }
+  };
+  finer();
+  if (best > logEps) return best;
+  {
+    Rect r = rect;
+    for (int i = 0; i < 5; ++i) {
+      if (r.width - kDelta >= 0.5) {
+        r.width -= kDelta;
+        tryRect(r);
+      }
+    }
+  }
+  if (best > logEps) return best;
+  for (const double side : {1.0, -1.0}) {
+    Rect r = rect;
+    for (int i = 0; i < 5; ++i) {
+      if (r.width - kDelta >= 0.5) {
+        r.x1 += -r.dy * kHalfDelta * side;
+        r.y1 += r.dx * kHalfDelta * side;
+        r.x2 += -r.dy * kHalfDelta * side;
+        r.y2 += r.dx * kHalfDelta * side;
+        r.width -= kDelta;
+        tryRect(r);
+      }
+    }
+    if (best > logEps) return best;
+  }
+  finer();
+  return best;
+}
+
+// The segment as given out: page pixels, from the 2 x 2 gradient's centre.
+DetectedSegment SegmentOf(const Rect& r, double scale) {
+  return {(r.x1 + 0.5) / scale, (r.y1 + 0.5) / scale, (r.x2 + 0.5) / scale, (r.y2 + 0.5) / scale,
+          r.width / scale};
+}
+
+bool Keeps(const LsdKeepFilter& k, const DetectedSegment& s, double slack) {
+  const double len = std::sqrt((s.x2 - s.x1) * (s.x2 - s.x1) + (s.y2 - s.y1) * (s.y2 - s.y1));
+  if (std::trunc(len + (slack > 0 ? 1e-6 : 0.0)) / k.pixelsPerUnit < k.minUnits) return false;
+  const auto inside = [slack](double v, double lo, double hi) { return v >= lo - slack && v <= hi + slack; };
+  return inside(s.x1, k.left, k.right) && inside(s.x2, k.left, k.right) && inside(s.y1, k.top, k.bottom) &&
+         inside(s.y2, k.top, k.bottom);
+}
+
+}  // namespace
+
+bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const LsdParameters& parameters,
+                       const LsdKeepFilter* keep, std::vector<DetectedSegment>& out) {
+  out.clear();
+  if (!grayPlane || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
+    return false;
+  try {
+    LevelLines field;
+    {
+      FloatImage scaled;
+      if (!SubSample(grayPlane, width, height, parameters, scaled)) return false;
+      const double tolerance = parameters.angleTolerance * kPi / 180.0;
+      const float threshold = static_cast<float>(parameters.quant / std::sin(tolerance));
+      BuildLevelLines(scaled, threshold, field);
+    }
+    const double tolerance = parameters.angleTolerance * kPi / 180.0;
+    const double p = parameters.angleTolerance / 180.0;
+    const double logNT =
+        5.0 * (std::log10(static_cast<double>(field.width)) + std::log10(static_cast<double>(field.height))) /
+            2.0 +
+        std::log10(11.0);
+    const size_t minRegion = static_cast<size_t>(-logNT / std::log10(p));
+    // How far the ends of a rectangle move when its sides are moved in, in
+    // page pixels.
+    const double endSlack = 5 * 0.25 / parameters.scale + 1e-6;
+
+    const std::vector<int32_t> order = PseudoOrder(field, parameters.bins);
+    RegionFinder finder(field, tolerance);
+    for (const int32_t index : order) {
+      if (field.used[index]) continue;
+      const Pixel seed{index % field.stride - 1, index / field.stride - 1};
+      finder.Grow(seed, tolerance);
+      if (finder.Size() < minRegion) continue;
+      Rect rect = finder.ToRect();
+      if (!finder.Refine(rect, parameters.density)) continue;
+      if (keep && !Keeps(*keep, SegmentOf(rect, parameters.scale), endSlack)) continue;
+      if (parameters.validate && ImproveRect(rect, field, logNT, parameters.logEps) <= parameters.logEps)
+        continue;
+      const DetectedSegment s = SegmentOf(rect, parameters.scale);
+      if (keep && !Keeps(*keep, s, 0.0)) continue;
+      out.push_back(s);
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  } catch (const cv::Exception&) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velodoc
