@@ -75,7 +75,11 @@ bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
   request.contentPercent = settings.contentpercent;
   request.textPercent = settings.textpercent;
   request.type = settings.type;
-  request.bothWays = false;
+  // A page is dropped only when both ways find it blank: the text way alone
+  // misses pages whose characters fall outside the size window (large
+  // characters, a resolution the file does not carry), and a page with ink
+  // over more than the content share is never blank.
+  request.bothWays = true;
   const int width = page.width, height = page.height;
   std::vector<uint8_t> binary;
   if (page.HasColour() && width > 0 && height > 0) {

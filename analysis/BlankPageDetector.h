@@ -56,8 +56,10 @@ class CBlankPageDetector : private ComponentPage<const uint8_t> {
 // The engine's blank-page step (operation 0x1000) on the current result.
 // A page with colour (the result of a page processed in colour) is judged on
 // a grey copy of its colour plane thresholded at 128; otherwise its grey
-// plane is judged itself. Uses rmblankpage.threhold, .contentpercent,
-// .textpercent and .type; returns the detector's result.
+// plane is judged itself. Both ways: blank only when the text way finds it
+// blank and its content pixels (below rmblankpage.threhold) are fewer than
+// rmblankpage.contentpercent of the page. Uses rmblankpage.threhold,
+// .contentpercent and .textpercent; returns the detector's result.
 bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
                       const ProcessSettings::Rmblankpage& settings);
 

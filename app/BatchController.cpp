@@ -214,6 +214,9 @@ void CBatchController::StartBatch(int mode) {
   setup->settings = TheProcessSettings();
   setup->order = OperationOrder();
   setup->orderDiffers = !OrderEqualsTable(setup->order);
+  setup->prepareOutputFolder = [this](const std::string& folder, std::string& why) {
+    return ReadyOutputFolder(folder, true, why);
+  };
   m_setup = setup;
   m_factory.BeginBatch(*m_setup);
 
@@ -292,11 +295,14 @@ bool CBatchController::OutputExists(const FileTreeNode& node, const FileTreeNode
   const std::string outDir =
       OutputFolderOf(folder.fullPath, folder.name, m_bBatchSaveToNew, dst, root.fullPath, root.name);
   std::error_code ec;
-  if (fs::exists(PathFromUtf8(outDir + "/" + node.name), ec)) return true;
   // An output written under a converted format counts as well.
   const std::string converted =
       ConvertedOutputName(node.name, m_setup ? m_setup->settings.filesave.filetype : 0);
-  return converted != node.name && fs::exists(PathFromUtf8(outDir + "/" + converted), ec);
+  const bool exists = fs::exists(PathFromUtf8(outDir + "/" + node.name), ec) ||
+                      (converted != node.name && fs::exists(PathFromUtf8(outDir + "/" + converted), ec));
+  // Only a file in an output folder of a batch is an earlier output; any
+  // other leaves the page to the job, which fails it without touching it.
+  return exists && IsMarkedOutputFolder(outDir);
 }
 
 bool CBatchController::InsideOutputTree(const FileTreeNode& node) const {
@@ -305,14 +311,22 @@ bool CBatchController::InsideOutputTree(const FileTreeNode& node) const {
 }
 
 bool CBatchController::KeepCandidate(const FileTreeNode& node, const FileTreeNode& root, bool nameRule,
-                                     bool outputTreeRule, bool outputExistsTest) const {
+                                     bool outputTreeRule, bool outputExistsTest,
+                                     MarkedFolders& marked) const {
   if (node.kind == kNodeFolder) return false;
   const FileTreeNode* folder = node.parent;
   if (!folder) return false;
   if (folder->name.find("_tmpformultiframe") != std::string::npos) return false;
-  // Output folders that earlier runs made beside their sources.
-  if (nameRule && folder->parent && folder->name == folder->parent->name) return false;
-  if (outputTreeRule && InsideOutputTree(node)) return false;
+  auto isMarked = [&marked](const FileTreeNode* f) {
+    auto [it, fresh] = marked.try_emplace(f, false);
+    if (fresh) it->second = IsMarkedOutputFolder(f->fullPath);
+    return it->second;
+  };
+  // Output folders that earlier runs made beside their sources: named like
+  // their parent and marked. A real folder named like its parent is a
+  // source folder like any other.
+  if (nameRule && folder->parent && folder->name == folder->parent->name && isMarked(folder)) return false;
+  if (outputTreeRule && InsideOutputTree(node) && isMarked(folder)) return false;
   if (outputExistsTest && OutputExists(node, root, m_strBatchDstDir)) return false;
   return true;
 }
@@ -330,8 +344,9 @@ void CBatchController::BuildFileList(int mode) {
   // A batch that saves nothing (the blank-page search) has no output to find.
   const bool existsTest = !m_bReprocessAll && !(m_bBatchSaveToNew && m_strBatchDstDir.empty());
   std::vector<FileTreeNode*> list;
+  MarkedFolders marked;
   for (FileTreeNode* node : candidates) {
-    if (KeepCandidate(*node, root, nameRule, outputTreeRule, existsTest)) list.push_back(node);
+    if (KeepCandidate(*node, root, nameRule, outputTreeRule, existsTest, marked)) list.push_back(node);
   }
   std::lock_guard<std::mutex> lock(m_csFileList);
   m_fileList = std::move(list);
@@ -537,11 +552,12 @@ void CBatchController::RescanSourceFolder() {
   const bool existsTest = !m_bReprocessAll && !(m_bBatchSaveToNew && m_strBatchDstDir.empty());
   std::vector<FileTreeNode*> list;
   bool anyNew = false;
+  MarkedFolders marked;
   for (FileTreeNode* node : candidates) {
     // A file of the list stays in it even once its output exists, so that the
     // counts keep meaning the batch's files; only new files must have no output.
     const bool known = m_fileIndex.count(node->fullPath) != 0;
-    if (!KeepCandidate(*node, root, !m_bBatchSaveToNew, true, existsTest && !known)) continue;
+    if (!KeepCandidate(*node, root, !m_bBatchSaveToNew, true, existsTest && !known, marked)) continue;
     list.push_back(node);
     anyNew = anyNew || !known;
   }

@@ -110,8 +110,11 @@ class CBatchController : public IBatchControl {
 
   // Start helpers.
   void BuildFileList(int mode);
+  // Whether a folder of the tree carries the output-folder marker, looked up
+  // once per folder and build of the list.
+  using MarkedFolders = std::unordered_map<const FileTreeNode*, bool>;
   bool KeepCandidate(const FileTreeNode& node, const FileTreeNode& root, bool nameRule, bool outputTreeRule,
-                     bool outputExistsTest) const;
+                     bool outputExistsTest, MarkedFolders& marked) const;
   bool InsideOutputTree(const FileTreeNode& node) const;
   bool OutputExists(const FileTreeNode& node, const FileTreeNode& root, const std::string& dst) const;
   void StartBatchWorkers(int requested);
@@ -132,16 +135,22 @@ class CBatchController : public IBatchControl {
     std::string outDir;
     std::string outName;
   };
-  enum class JobEnd { kHandedBack, kUnreadable, kUndecodable, kUnsafeOutput };
+  enum class JobEnd { kHandedBack, kUnreadable, kUndecodable, kUnsafeOutput, kNotWritten };
   void ProcessJobByIndex(int index, std::unique_ptr<IPageEngine> engine);
   void ProcessJobByPath(const std::string& path, std::unique_ptr<IPageEngine> engine);
-  JobEnd RunJob(const JobPlace& place, int index, std::unique_ptr<IPageEngine>& engine);
+  // Runs the job and, in processing, writes its result; `why` says why a job
+  // that was not handed back failed.
+  JobEnd RunJob(const JobPlace& place, int index, std::unique_ptr<IPageEngine>& engine, std::string& why);
   void HandBack(std::unique_ptr<IPageEngine> engine, int index);
   void FailJobByIndex(const JobPlace& place, bool copySource);
   void FailJobByPath(const std::string& path);
   void PostStatus(const std::string& path);
   void WriteFailedListLocked();
   bool OutputIsSafe(const JobPlace& place) const;
+  // The output-folder rule on a worker (PrepareOutputFolder below the
+  // destination, or beside the source folder), under m_csOutputFolders so
+  // that no worker sees a folder that another is still marking.
+  bool ReadyOutputFolder(const std::string& outDir, bool create, std::string& why);
 
   std::unique_ptr<IPageEngineFactory> m_ownedFactory;  // the engines, when the controller owns them
   IBatchView& m_view;
@@ -179,6 +188,7 @@ class CBatchController : public IBatchControl {
   // Further state of this implementation.
   int m_nConcurrency = 0;
   std::string m_outputTreePrefix;  // source = destination: the output tree inside the source
+  std::mutex m_csOutputFolders;    // creating and marking output folders
   std::shared_ptr<const BatchRunSetup> m_setup;
   std::vector<std::thread> m_workers;
   bool m_bPoolAlive = false;

@@ -12,7 +12,14 @@ namespace {
 class CImageEngine : public IPageEngine {
  public:
   CImageEngine(const BatchRunSetup& setup, const ScanStepFlags& scanSteps, const DetectSettings& detect)
-      : m_engine(setup.settings, setup.order, scanSteps, detect) {}
+      : m_engine(setup.settings, setup.order, scanSteps, detect) {
+    if (setup.prepareOutputFolder) {
+      m_engine.m_prepareOutputFolder = [prepare = setup.prepareOutputFolder](const fs::path& folder,
+                                                                             std::string& why) {
+        return prepare(PathToUtf8(folder), why);
+      };
+    }
+  }
 
   void SetMode(int32_t mode) override { m_engine.m_nMode = mode; }
   int32_t Mode() const override { return m_engine.m_nMode; }
@@ -43,8 +50,9 @@ class CImageEngine : public IPageEngine {
     m_engine.MakeLevelledCopy(lowPercent, highPercent);
   }
 
-  void WriteResults() override { m_engine.WriteResults(); }
-  void DeleteBlankPageOutput() override { m_engine.DeleteBlankPageOutput(); }
+  bool WriteResults() override { return m_engine.WriteResults(); }
+  bool DeleteBlankPageOutput() override { return m_engine.DeleteBlankPageOutput(); }
+  std::string SaveError() const override { return m_engine.SaveError(); }
 
   bool FoundBlankPage() const override { return m_engine.DocumentIsBlank(); }
   InspectionMeasurements Measurements() const override {

@@ -6,6 +6,7 @@
 #include "app/BatchController.h"
 #include "app/OutputPaths.h"
 #include "core/Files.h"
+#include "core/Logger.h"
 #include "core/Messages.h"
 
 namespace velodoc {
@@ -76,9 +77,11 @@ void CBatchController::ProcessJobByIndex(int index, std::unique_ptr<IPageEngine>
   place.outName = node->name;
   place.outDir = OutputFolderOf(folder->fullPath, folder->name, m_bSaveToNewDir, m_szDstDir,
                                 m_pRootNode->fullPath, m_pRootNode->name);
-  if (m_bSaveToNewDir && m_setup->mode != kModeInspect) CreateFolderChain(place.outDir);
-  const JobEnd end = RunJob(place, index, engine);
-  if (end != JobEnd::kHandedBack) FailJobByIndex(place, end == JobEnd::kUndecodable);
+  std::string why;
+  const JobEnd end = RunJob(place, index, engine, why);
+  if (end == JobEnd::kHandedBack) return;
+  LogInfo("page failed: %s: %s", place.sourcePath.c_str(), why.c_str());
+  FailJobByIndex(place, end == JobEnd::kUndecodable);
 }
 
 void CBatchController::ProcessJobByPath(const std::string& path, std::unique_ptr<IPageEngine> engine) {
@@ -109,8 +112,19 @@ void CBatchController::ProcessJobByPath(const std::string& path, std::unique_ptr
   PostStatus(place.sourcePath);
   place.outDir = OutputFolderOf(folderPath, folderName, m_bSaveToNewDir, m_strBatchDstDir,
                                 m_pRootNode->fullPath, m_pRootNode->name);
-  if (m_bSaveToNewDir && m_setup->mode != kModeInspect) CreateFolderChain(place.outDir);
-  if (RunJob(place, -1, engine) != JobEnd::kHandedBack) FailJobByPath(path);
+  std::string why;
+  if (RunJob(place, -1, engine, why) == JobEnd::kHandedBack) return;
+  LogInfo("page failed: %s: %s", place.sourcePath.c_str(), why.c_str());
+  FailJobByPath(path);
+}
+
+bool CBatchController::ReadyOutputFolder(const std::string& outDir, bool create, std::string& why) {
+  // Below the destination, or the one level beside the source folder.
+  const size_t slash = outDir.rfind('/');
+  const std::string base =
+      m_bSaveToNewDir ? m_szDstDir : (slash == std::string::npos ? std::string() : outDir.substr(0, slash));
+  std::lock_guard<std::mutex> lock(m_csOutputFolders);
+  return PrepareOutputFolder(base, outDir, create, why);
 }
 
 bool CBatchController::OutputIsSafe(const JobPlace& place) const {
@@ -123,15 +137,32 @@ bool CBatchController::OutputIsSafe(const JobPlace& place) const {
 }
 
 CBatchController::JobEnd CBatchController::RunJob(const JobPlace& place, int index,
-                                                  std::unique_ptr<IPageEngine>& engine) {
-  if (!engine) return JobEnd::kUnreadable;
+                                                  std::unique_ptr<IPageEngine>& engine, std::string& why) {
+  if (!engine) {
+    why = "no engine for the image";
+    return JobEnd::kUnreadable;
+  }
   const BatchRunSetup& setup = *m_setup;
-  // A result or a deletion must never land on a source.
-  if (setup.mode == kModeProcess && !OutputIsSafe(place)) return JobEnd::kUnsafeOutput;
+  if (setup.mode == kModeProcess) {
+    // A result or a deletion must never land on a source, nor in a folder
+    // that a batch did not make; below the destination the folder is made now.
+    if (!OutputIsSafe(place)) {
+      why = "its output would be the source itself";
+      return JobEnd::kUnsafeOutput;
+    }
+    if (!ReadyOutputFolder(place.outDir, m_bSaveToNewDir, why)) return JobEnd::kUnsafeOutput;
+  } else if (setup.mode == kModeBlankSearch && m_bSaveToNewDir) {
+    std::string ignored;  // the search saves nothing: a folder that cannot be made does not matter
+    ReadyOutputFolder(place.outDir, true, ignored);
+  }
   const std::string& src = place.sourcePath;
   engine->SetSourcePath(src);
+  why = "cannot be decoded";
   try {
-    if (!engine->ReadWholeFile(src)) return JobEnd::kUnreadable;
+    if (!engine->ReadWholeFile(src)) {
+      why = "cannot be read";
+      return JobEnd::kUnreadable;
+    }
     bool decoded = false;
     if (setup.mode == kModeProcess && setup.orderDiffers) {
       engine->SetUserOrder(true);
@@ -153,30 +184,36 @@ CBatchController::JobEnd CBatchController::RunJob(const JobPlace& place, int ind
   } catch (...) {
     return JobEnd::kUndecodable;  // the engine could not take the file
   }
+  why.clear();
+  if (setup.mode == kModeProcess) {
+    // The worker writes its own result; a page whose result cannot be
+    // written, or whose earlier output cannot be removed, has failed.
+    bool saved = false;
+    try {
+      if (setup.settings.rmblankpage.on && engine->FoundBlankPage()) {
+        saved = engine->DeleteBlankPageOutput();
+        if (saved) LogInfo("blank page removed: %s", src.c_str());
+      } else {
+        saved = engine->WriteResults();
+      }
+      if (!saved) why = engine->SaveError();
+    } catch (const std::exception& ex) {
+      why = ex.what();
+    } catch (...) {
+    }
+    if (!saved) {
+      if (why.empty()) why = "its result was not written";
+      return JobEnd::kNotWritten;
+    }
+  }
   HandBack(std::move(engine), index);
   return JobEnd::kHandedBack;
 }
 
 void CBatchController::HandBack(std::unique_ptr<IPageEngine> engine, int index) {
-  const int32_t mode = m_setup->mode;
   BatchMessage message;
   message.lParam = index;
-  if (mode == kModeInspect) {
-    message.msg = WM_CHECK_RESULT;
-  } else {
-    message.msg = WM_IMAGE_DONE;
-    if (mode == kModeProcess) {
-      // The worker writes its own result; failures of saving are not reported.
-      try {
-        if (m_setup->settings.rmblankpage.on && engine->FoundBlankPage()) {
-          engine->DeleteBlankPageOutput();
-        } else {
-          engine->WriteResults();
-        }
-      } catch (...) {
-      }
-    }
-  }
+  message.msg = m_setup->mode == kModeInspect ? WM_CHECK_RESULT : WM_IMAGE_DONE;
   message.wParam = reinterpret_cast<uintptr_t>(engine.get());
   message.engine = std::move(engine);
   m_pump.Post(std::move(message));
@@ -186,8 +223,9 @@ void CBatchController::FailJobByIndex(const JobPlace& place, bool copySource) {
   int processed = 0;
   {
     std::lock_guard<std::mutex> lock(m_csFailed);
-    if (copySource) {
-      // The unchanged source beside the results, never over an existing file.
+    if (copySource && IsMarkedOutputFolder(place.outDir)) {
+      // The unchanged source beside the results, never over an existing file
+      // and only into an output folder of a batch.
       const fs::path target = PathFromUtf8(place.outDir) / PathFromUtf8(place.outName);
       std::error_code ec;
       if (!fs::exists(fs::symlink_status(target, ec))) {

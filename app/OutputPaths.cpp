@@ -67,6 +67,66 @@ bool CreateFolderChain(const std::string& path) {
   return true;
 }
 
+bool IsMarkedOutputFolder(const std::string& folder) {
+  std::error_code ec;
+  return fs::is_regular_file(PathFromUtf8(folder) / kOutputFolderMarker, ec);
+}
+
+namespace {
+
+constexpr char kMarkerText[] =
+    "This folder holds outputs of Velodoc (维洛图文工坊).\n"
+    "A batch replaces or deletes files only in folders that carry this file.\n";
+
+// Creates one level with its marker. A level that another process made in
+// the meantime is not taken over.
+bool CreateMarkedFolder(const fs::path& level, std::string& why) {
+  std::error_code ec;
+  if (!fs::create_directory(level, ec)) {
+    why = "cannot create the output folder " + PathToUtf8(level) + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  const fs::path marker = level / kOutputFolderMarker;
+  if (!WriteFileBytesAtomically(marker, kMarkerText, sizeof kMarkerText - 1)) {
+    why = "cannot write into the output folder " + PathToUtf8(level);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrepareOutputFolder(const std::string& base, const std::string& folder, bool create, std::string& why) {
+  if (base.empty() || folder.size() <= base.size() + 1 || folder.compare(0, base.size(), base) != 0 ||
+      folder[base.size()] != '/') {
+    why = "no output folder below " + base + " for " + folder;
+    return false;
+  }
+  fs::path level = PathFromUtf8(base);
+  const fs::path rest = PathFromUtf8(folder.substr(base.size() + 1));
+  for (const fs::path& part : rest) {
+    if (part.empty() || part == "." || part == "..") continue;
+    level /= part;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(level, ec);
+    if (status.type() == fs::file_type::not_found) {
+      if (!create) return true;  // made with its marker once a result is saved
+      if (!CreateMarkedFolder(level, why)) return false;
+      continue;
+    }
+    if (!fs::is_directory(level, ec)) {
+      why = PathToUtf8(level) + " is not a folder";
+      return false;
+    }
+    if (!IsMarkedOutputFolder(PathToUtf8(level))) {
+      why = "the folder " + PathToUtf8(level) + " was not made by a batch (no " + kOutputFolderMarker +
+            "): nothing is written into it";
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string NormaliseFolderText(const std::string& text) {
   if (text.empty()) return {};
   std::error_code ec;

@@ -33,6 +33,24 @@ std::string OutputFolderOf(const std::string& folderPath, const std::string& fol
 // without "." is replaced whole). Other types keep the name.
 std::string ConvertedOutputName(const std::string& name, int32_t fileType);
 
+// Output folders. Every folder a batch creates for its outputs carries a
+// small hidden file, the marker; a batch writes, replaces and deletes files
+// only in folders that carry it, so a real folder that merely looks like an
+// output folder (an archive's "卷1/卷1") is never written into.
+inline constexpr char kOutputFolderMarker[] = ".velodoc-output";
+
+// True when `folder` is a folder that carries the marker.
+bool IsMarkedOutputFolder(const std::string& folder);
+
+// Whether the output folder `folder`, which lies below the existing folder
+// `base` (the destination, or the source folder beside which it is made),
+// may take outputs: every level below `base` is a folder that carries the
+// marker or, with `create`, is created now with it. Without `create` a
+// missing level counts as usable (it is made when the first result is
+// saved). False, with the reason, when a level is a file, a folder without
+// the marker, cannot be created, or `folder` does not lie below `base`.
+bool PrepareOutputFolder(const std::string& base, const std::string& folder, bool create, std::string& why);
+
 // Creates the missing folders of a path, one level after the other. False for
 // an empty path or a bare root ("/"), and when a level cannot be created (a file
 // of that name, no permission); the levels made before stay.

@@ -14,9 +14,14 @@
 //   or DeleteBlankPageOutput for a blank page) and hands the engine to the UI
 //   thread. The engine therefore never posts the image-done or check-result
 //   message itself, and its runs return only when every frame is done.
+// - Saving reports what happened: a result that cannot be written, or the
+//   output of a blank page that cannot be removed, fails the image. Every
+//   folder a save writes into is first made ready through the setup's
+//   `prepareOutputFolder`, which is the batch's rule for output folders.
 // - Settings: the engine takes what it needs of `BatchRunSetup` when it is
 //   created, never the process-wide settings, which the UI may edit meanwhile.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +52,10 @@ struct BatchRunSetup {
   ProcessSettings settings;                // copy of the process-wide settings
   std::vector<OperationOrderEntry> order;  // copy of the operator's order
   bool orderDiffers = false;               // the order differs from the table somewhere
+  // Makes an output folder ready before a save writes into it (on the
+  // workers, concurrently); false, with the reason, when it may not take
+  // outputs. Unset: a save creates its folder's last level itself.
+  std::function<bool(const std::string& folder, std::string& why)> prepareOutputFolder;
 };
 
 class IPageEngine {
@@ -76,9 +85,12 @@ class IPageEngine {
   virtual void InspectImage(const std::string& outDir, const std::string& outName, int job) = 0;
   virtual void MakeLevelledCopy(float lowPercent, float highPercent) = 0;
 
-  // Saving, on the worker, after a successful processing run.
-  virtual void WriteResults() = 0;
-  virtual void DeleteBlankPageOutput() = 0;
+  // Saving, on the worker, after a successful processing run. False when
+  // the result could not be written, or the blank page's output could not be
+  // removed; SaveError then says why.
+  virtual bool WriteResults() = 0;
+  virtual bool DeleteBlankPageOutput() = 0;
+  virtual std::string SaveError() const = 0;
 
   virtual bool FoundBlankPage() const = 0;
   virtual InspectionMeasurements Measurements() const = 0;

@@ -16,6 +16,7 @@
 // page hands it over (SetResult), so no operation needs a canvas of its own.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,6 +240,10 @@ class CImageProcessor {
   // Removes the frame files written so far and their folder.
   void RemoveTempFrames();
 
+  // Why the last WriteResults or DeleteBlankPageOutput failed (empty after
+  // one that succeeded).
+  const std::string& SaveError() const { return m_strSaveError; }
+
   // ---- The page-split tools (PageSplitting.cpp) ----
   // On a page loaded with LoadImageFile; both write with the savers in tools
   // mode into `folder`, the second half only after the first. Before
@@ -428,6 +433,13 @@ class CImageProcessor {
   ComparisonCopy m_borderColourComparison;
   ComparisonCopy m_holeColourComparison;
 
+  // A batch's rule for output folders: called before a save (batch and
+  // tools) writes into a folder, which it makes ready; false, with the
+  // reason, when the folder may not take outputs. Unset: the save creates
+  // the folder's last level itself.
+  std::function<bool(const fs::path& folder, std::string& why)> m_prepareOutputFolder;
+  std::string m_strSaveError;  // why the last write or removal failed
+
   // Frames of a multi-page TIFF written so far, by frame index.
   std::vector<TempFrame> m_tempFrames;
   fs::path m_tempFrameDir;  // set while the temporary folder may exist
@@ -466,6 +478,11 @@ class CImageProcessor {
   bool SaveComparison(int bits, const ComparisonCopy& copy);
   bool AssembleFrames();
   bool IsSourcePath(const fs::path& path) const;
+  // Makes the folder of a save ready (m_prepareOutputFolder, or its last
+  // level created); false when it may not be written into.
+  bool MakeOutputFolder(const fs::path& folder);
+  // Records why the page's output failed; returns false.
+  bool SaveFailed(std::string why);
 };
 
 }  // namespace velodoc

@@ -76,10 +76,26 @@ bool CImageProcessor::SaveColourImage(const fs::path& folder, const std::string&
   return SaveResult(24, ResolveSavePath(folder, name), SaveTarget::kOutput);
 }
 
+bool CImageProcessor::MakeOutputFolder(const fs::path& folder) {
+  if (!m_prepareOutputFolder) {
+    std::error_code ec;
+    fs::create_directory(folder, ec);  // one level; an existing folder is fine
+    return true;                       // a folder that is still missing fails the save itself
+  }
+  std::string why;
+  return m_prepareOutputFolder(folder, why) || SaveFailed(why);
+}
+
+bool CImageProcessor::SaveFailed(std::string why) {
+  LogDebug("%s\r\n", why.c_str());
+  m_strSaveError = std::move(why);
+  return false;
+}
+
 bool CImageProcessor::SaveResult(int bits, const fs::path& requested, SaveTarget target) {
   if (!HasResult()) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
-    return false;
+    return SaveFailed("no result to write");
   }
   return SavePage({m_result.Data(), m_result.width, m_result.height, m_result.bitCount}, bits, requested,
                   target);
@@ -90,8 +106,7 @@ bool CImageProcessor::SavePage(const PageToWrite& page, int bits, const fs::path
   try {
     return EncodePage(page, bits, requested, target);
   } catch (const std::exception& ex) {  // out of memory: not written
-    LogDebug("%s: %s\r\n", PathToUtf8(requested).c_str(), ex.what());
-    return false;
+    return SaveFailed(PathToUtf8(requested) + ": " + ex.what());
   }
 }
 
@@ -99,16 +114,17 @@ bool CImageProcessor::EncodePage(const PageToWrite& source, int bits, const fs::
                                  SaveTarget target) {
   if (!source.pixels || source.width <= 0 || source.height <= 0) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
-    return false;
+    return SaveFailed("no result to write");
   }
   const int width = source.width, height = source.height;
-  if (width > kMaxImageSide || height > kMaxImageSide || requested.empty()) return false;
+  if (requested.empty()) return SaveFailed("no output path");
+  if (width > kMaxImageSide || height > kMaxImageSide)
+    return SaveFailed(PathToUtf8(requested) + ": the page is too large to write");
   // Grey and bilevel pages are written from 8-bit rows, colour pages from
   // 24-bit rows: any other pairing would read past the rows or write noise.
   if (source.bitCount != (bits == 24 ? 24 : 8)) {
-    LogDebug("%s: a %d-bit result is not written as %d bits\r\n", PathToUtf8(requested).c_str(),
-             source.bitCount, bits);
-    return false;
+    return SaveFailed(PathToUtf8(requested) + ": a " + std::to_string(source.bitCount) +
+                      "-bit result is not written as " + std::to_string(bits) + " bits");
   }
   const ProcessSettings& s = m_settings;
 
@@ -204,10 +220,8 @@ bool CImageProcessor::EncodePage(const PageToWrite& source, int bits, const fs::
   // The source is never written over (the manual window's own save path is
   // the operator's choice).
   const bool operatorPath = target == SaveTarget::kOutput && m_nSaveMode == kSaveManual;
-  if (!operatorPath && IsSourcePath(path)) {
-    LogDebug("%s is the source file: not written\r\n", PathToUtf8(path).c_str());
-    return false;
-  }
+  if (!operatorPath && IsSourcePath(path))
+    return SaveFailed(PathToUtf8(path) + " is the source file: not written");
   std::string why;
   if (target == SaveTarget::kTempFrame) {
     // Frames wait losslessly; each gets its own compression, checked against
@@ -215,23 +229,15 @@ bool CImageProcessor::EncodePage(const PageToWrite& source, int bits, const fs::
     TempFrame frame{path, ChooseTiffCompression(options.tiffCompression, bits), options.jpegQuality};
     EncodeOptions lossless;
     lossless.tiffCompression = bits == 1 ? kTiffCcittG4 : kTiffLzw;
-    if (!SaveImage(page, ImageFormat::kTiff, lossless, path, &why)) {
-      LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), why.c_str());
-      return false;
-    }
+    if (!SaveImage(page, ImageFormat::kTiff, lossless, path, &why))
+      return SaveFailed(PathToUtf8(path) + ": " + why);
     const auto index = static_cast<size_t>(std::max(m_nFrameIndex, 0));
     if (m_tempFrames.size() <= index) m_tempFrames.resize(index + 1);
     m_tempFrames[index] = frame;
     return true;
   }
-  if (m_nSaveMode != kSaveManual) {
-    std::error_code ec;
-    fs::create_directory(path.parent_path(), ec);  // one level; an existing folder is fine
-  }
-  if (!SaveImage(page, format, options, path, &why)) {
-    LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), why.c_str());
-    return false;
-  }
+  if (m_nSaveMode != kSaveManual && !MakeOutputFolder(path.parent_path())) return false;
+  if (!SaveImage(page, format, options, path, &why)) return SaveFailed(PathToUtf8(path) + ": " + why);
   return true;
 }
 
@@ -243,26 +249,30 @@ bool CImageProcessor::SaveComparison(int bits, const ComparisonCopy& copy) {
 }
 
 bool CImageProcessor::WriteResults() {
+  m_strSaveError.clear();
   // The blank-page search writes nothing.
-  if (m_nMode == kModeBlankSearch) return false;
+  if (m_nMode == kModeBlankSearch) return SaveFailed("the blank-page search writes nothing");
   if (!HasResult()) {
     LogDebug("m_pTmpForSave or w,h is NULL!\r\n");
     RemoveTempFrames();
-    return false;
+    return SaveFailed("no result to write");
   }
   if (m_nFrameCount >= 2) return AssembleFrames();
 
   const ProcessSettings& s = m_settings;
   const bool bordersOrStains = s.rmstains.on || s.rmblackborder.on;
   bool written = false;
+  std::string pageError;  // a comparison image that fails does not fail the page
   if (m_nOutputBits == 1 || m_nOutputBits == 8) {
     const int bits = m_nOutputBits;
     written = SaveResult(bits, ResolveSavePath(m_strOutDir, m_strOutName), SaveTarget::kOutput);
+    pageError = m_strSaveError;
     if (m_nMode == kModeProcess && (s.comparepic.bits & kCompareStains) && bordersOrStains &&
         !m_borderGreyComparison.page.Empty() && !SaveComparison(bits, m_borderGreyComparison))
       LogDebug("the comparison image of %s was not written\r\n", m_strOutName.c_str());
   } else {
     written = SaveColourImage(m_strOutDir, m_strOutName);
+    pageError = m_strSaveError;
     const ComparisonCopy* copy = nullptr;
     if (m_borderColourComparison.requested && bordersOrStains)
       copy = &m_borderColourComparison;
@@ -271,6 +281,7 @@ bool CImageProcessor::WriteResults() {
     if (copy && !copy->page.Empty() && !SaveComparison(24, *copy))
       LogDebug("the comparison image of %s was not written\r\n", m_strOutName.c_str());
   }
+  m_strSaveError = written ? std::string() : pageError;
   return written;
 }
 
@@ -284,11 +295,14 @@ bool CImageProcessor::SaveFrameToTemp() {
   if (m_nFrameIndex < 0 || m_strOutName.empty()) return false;
   const fs::path folder = TempFrameFolder();
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    LogDebug("%s cannot be created\r\n", PathToUtf8(folder).c_str());
-    return false;
+  if (m_prepareOutputFolder) {
+    // The output folder by the batch's rule, then the frames' own folder in it.
+    if (!MakeOutputFolder(m_strOutDir)) return false;
+    fs::create_directory(folder, ec);
+  } else {
+    fs::create_directories(folder, ec);
   }
+  if (ec) return SaveFailed(PathToUtf8(folder) + " cannot be created: " + ec.message());
   m_tempFrameDir = folder;
   const std::string name = JoinFileName(std::to_string(m_nFrameIndex), SplitFileName(m_strOutName).second);
   const int bits = m_nOutputBits == 1 ? 1 : (m_nOutputBits == 8 ? 8 : 24);
@@ -328,7 +342,7 @@ bool CImageProcessor::AssembleFrames() {
   if (m_nSaveMode == kSaveManual) {
     LogDebug("手动模式未支持多页TIF\r\n");
     RemoveTempFrames();
-    return false;
+    return SaveFailed("a multi-page TIFF is not written from the manual window");
   }
   bool complete = m_tempFrames.size() == static_cast<size_t>(m_nFrameCount);
   uint64_t total = 0;
@@ -343,15 +357,13 @@ bool CImageProcessor::AssembleFrames() {
   }
   bool ok = false;
   if (!complete) {
-    LogDebug("%s: not every frame was written\r\n", m_strOutName.c_str());
+    SaveFailed(m_strOutName + ": not every frame was written");
   } else if (kept == 0) {
-    LogDebug("%s: every page is blank\r\n", m_strOutName.c_str());
-  } else {
-    std::error_code ec;
-    fs::create_directory(m_strOutDir, ec);
+    SaveFailed(m_strOutName + ": every page is blank");
+  } else if (MakeOutputFolder(m_strOutDir)) {
     const fs::path out = DocumentOutputPath();
     if (IsSourcePath(out)) {
-      LogDebug("%s is the source file: not written\r\n", PathToUtf8(out).c_str());
+      SaveFailed(PathToUtf8(out) + " is the source file: not written");
     } else {
       // Past 3 GiB of frames the classic TIFF offsets may not reach.
       const bool bigTiff = total > (uint64_t{3} << 30);
@@ -374,7 +386,10 @@ bool CImageProcessor::AssembleFrames() {
         }
         return writer.Close();
       });
-      if (!ok) LogDebug("%s: the pages cannot be put together\r\n", PathToUtf8(out).c_str());
+      if (!ok) SaveFailed(PathToUtf8(out) + ": the pages cannot be put together");
+      for (size_t n = 0; ok && n < m_tempFrames.size(); ++n)
+        if (m_tempFrames[n].leftOut)
+          LogInfo("blank page removed: %s, page %zu", PathToUtf8(m_strSrcPath).c_str(), n + 1);
     }
   }
   RemoveTempFrames();
@@ -390,17 +405,19 @@ fs::path CImageProcessor::DocumentOutputPath() const {
 }
 
 bool CImageProcessor::DeleteBlankPageOutput() {
-  if (!m_settings.rmblankpage.on || m_nSaveMode == kSaveManual || m_nMode == kModeBlankSearch) return false;
+  m_strSaveError.clear();
+  if (!m_settings.rmblankpage.on || m_nSaveMode == kSaveManual || m_nMode == kModeBlankSearch)
+    return SaveFailed("no blank-page removal here");
   // A document with pages that are not blank is rebuilt from them: only its
   // blank frames are left out.
   if (m_nFrameCount >= 2 && !DocumentIsBlank()) return WriteResults();
-  if (!DocumentIsBlank()) return false;
+  if (!DocumentIsBlank()) return SaveFailed("the page is not blank");
   RemoveTempFrames();
   const fs::path out = DocumentOutputPath();
-  if (IsSourcePath(out)) return false;
+  if (IsSourcePath(out)) return SaveFailed(PathToUtf8(out) + " is the source file: not removed");
   std::error_code ec;
   fs::remove(out, ec);
-  return !ec;
+  return !ec || SaveFailed("cannot remove " + PathToUtf8(out) + ": " + ec.message());
 }
 
 }  // namespace velodoc

@@ -195,8 +195,8 @@ void CImageProcessor::FillEdgesAndBlackBackground(const std::string& name) {
 }
 
 // Deskew and paper-area deskew. True when the turned page became the result;
-// false when neither operation is on or the page could not be turned (it is
-// then left as it was).
+// false when neither operation is on, the angle found is 0 or the page could
+// not be turned (it is then left as it was).
 bool CImageProcessor::Deskew() {
   const bool byPaper = IsOperationOn(kOpDeskewByPaper);
   const bool deskew = IsOperationOn(kOpDeskew);
@@ -208,6 +208,9 @@ bool CImageProcessor::Deskew() {
     Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, false);
   Free(m_levelled);
   Free(m_mask);
+  // A straight page is left as it is: a turn by 0 degrees would still put it
+  // on a canvas one pixel larger each way and resample it.
+  if (m_fSkewAngle == 0.0f) return false;
 
   const bool colourPath = ProcessedInColour();
   RotationPage page;

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/BatchController.h"
+#include "app/OutputPaths.h"
 #include "app/VelodocApp.h"
 #include "app/VelodocDlg.h"
 #include "core/DetectSettings.h"
@@ -77,12 +78,14 @@ std::string RandomBytes(size_t n) {
   return bytes;
 }
 
-// Every file below a folder: relative path -> contents.
+// Every page file below a folder: relative path -> contents.
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[PathToUtf8(fs::relative(entry.path(), root))] = ReadAll(entry.path());
+    // The pages: the output folders' markers are not counted.
+    if (entry.is_regular_file() && entry.path().filename() != kOutputFolderMarker)
+      files[PathToUtf8(fs::relative(entry.path(), root))] = ReadAll(entry.path());
   }
   return files;
 }

@@ -125,9 +125,11 @@ TEST(BatchCandidates, FiltersOfTheFileList) {
   for (const char* f : {"a.jpg", "s1/b.jpg", "s1/s1/old.jpg", "box/earlier.jpg", "x_tmpformultiframe/0.tif",
                         "s2/box/c.jpg", "s2/c.png"})
     WriteFile(box / f, GoodPage(FileExtensionOf(f), f));
+  MarkAsOutputFolder(box / "box");
+  MarkAsOutputFolder(box / "s1/s1");
   const std::string root = PathToUtf8(box);
 
-  // Beside the sources: the folders named like their parent are earlier outputs.
+  // Beside the sources: the marked folders named like their parent are earlier outputs.
   {
     Harness h;
     h.Folders(root, "");
@@ -174,7 +176,8 @@ TEST(BatchCandidates, FolderNamedLikeItsParentDirectlyAtTheRoot) {
   TempDir dir("samename");
   const fs::path a = dir.path() / "a" / "a";  // the source folder is D:\a\a
   WriteFile(a / "p.jpg", GoodPage("jpg", "p"));
-  WriteFile(a / "a" / "q.jpg", GoodPage("jpg", "q"));  // D:\a\a\a looks like an output folder
+  WriteFile(a / "a" / "q.jpg", GoodPage("jpg", "q"));  // D:\a\a\a is an output folder
+  MarkAsOutputFolder(a / "a");
   Harness h;
   h.Folders(PathToUtf8(a), "");
   h.controller.StartOrStop();
@@ -187,6 +190,7 @@ TEST(BatchCandidates, OutputUnderAConvertedNameCountsAsDone) {
   WriteFile(dir.path() / "in/a.tif", GoodPage("tif", "a"));
   WriteFile(dir.path() / "in/b.tif", GoodPage("tif", "b"));
   WriteFile(dir.path() / "out/in/a.tiff", "earlier result");
+  MarkAsOutputFolder(dir.path() / "out/in");
   Harness h;
   TheProcessSettings().filesave.filetype = 1;  // all TIFF
   h.Folders(PathToUtf8(dir.path() / "in"), PathToUtf8(dir.path() / "out"));
@@ -293,6 +297,7 @@ TEST(BatchRun, BesideTheSourcesAnUndecodableFileIsCopiedOnlyIntoAnExistingOutput
   WriteFile(in / "s/bad.jpg", "garbage too");
   WriteFile(in / "t/bad.jpg", "garbage three");
   WriteFile(in / "t/t/bad.jpg", "an earlier copy");
+  MarkAsOutputFolder(in / "t/t");
   Harness h;
   h.Folders(PathToUtf8(in), "");
   h.controller.StartOrStop();
@@ -409,7 +414,7 @@ TEST(BatchJobBody, AnOutputThatLeadsToTheSourceFailsThePage) {
   const fs::path in = dir.path() / "box";
   WriteFile(in / "a.jpg", GoodPage("jpg", "a"));
   WriteFile(in / "b.jpg", GoodPage("jpg", "b"));
-  fs::create_directories(dir.path() / "out/box");
+  MarkAsOutputFolder(dir.path() / "out/box");
   // A link where the result would go, pointing back at its own source.
   fs::create_symlink(in / "a.jpg", dir.path() / "out/box/a.jpg");
   Harness h;

@@ -105,10 +105,10 @@ Outcome CheckEveryPage(const std::map<std::string, Page>& pages, const fs::path&
       ++outcome.outputs;
     }
   }
-  // Nothing else was written or listed.
+  // Nothing else was written or listed (beside the output-folder markers).
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dst / name))
-    files += entry.is_regular_file() ? 1 : 0;
+    files += entry.is_regular_file() && entry.path().filename() != kOutputFolderMarker ? 1 : 0;
   EXPECT_EQ(files, copies ? pages.size() : static_cast<size_t>(outcome.outputs));
   size_t listedTotal = 0;
   for (const auto& [path, n] : listed) listedTotal += static_cast<size_t>(n);

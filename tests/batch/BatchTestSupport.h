@@ -140,7 +140,8 @@ struct FakeWorld {
 
 class FakePageEngine : public IPageEngine {
  public:
-  explicit FakePageEngine(FakeWorld& world) : m_world(world) {
+  explicit FakePageEngine(FakeWorld& world, const BatchRunSetup& setup = {})
+      : m_world(world), m_prepare(setup.prepareOutputFolder) {
     ++m_world.engines;
     ++m_world.alive;
   }
@@ -187,25 +188,40 @@ class FakePageEngine : public IPageEngine {
   }
   void MakeLevelledCopy(float, float) override { m_calls.push_back("MakeLevelledCopy"); }
 
-  void WriteResults() override {
+  // As the savers do: the folder made ready by the batch's rule (or one
+  // level created), then the result through a temporary file.
+  bool WriteResults() override {
     m_calls.push_back("WriteResults");
-    std::error_code ec;
-    fs::create_directory(PathFromUtf8(m_outDir), ec);  // one level, as the savers do
+    if (m_prepare) {
+      if (!m_prepare(m_outDir, m_error)) return false;
+    } else {
+      std::error_code ec;
+      fs::create_directory(PathFromUtf8(m_outDir), ec);
+    }
     const std::string target = m_outDir + "/" + m_outName;
     const std::string result = "RESULT\n" + std::string(m_bytes.begin(), m_bytes.end());
-    if (WriteFileBytesAtomically(PathFromUtf8(target), result.data(), result.size())) {
-      std::lock_guard<std::mutex> l(m_world.lock);
-      ++m_world.writes[target];
+    if (!WriteFileBytesAtomically(PathFromUtf8(target), result.data(), result.size())) {
+      m_error = target + ": cannot be written";
+      return false;
     }
+    std::lock_guard<std::mutex> l(m_world.lock);
+    ++m_world.writes[target];
+    return true;
   }
-  void DeleteBlankPageOutput() override {
+  bool DeleteBlankPageOutput() override {
     m_calls.push_back("DeleteBlankPageOutput");
     const std::string target = m_outDir + "/" + m_outName;
     std::error_code ec;
     fs::remove(PathFromUtf8(target), ec);
+    if (ec) {
+      m_error = target + ": " + ec.message();
+      return false;
+    }
     std::lock_guard<std::mutex> l(m_world.lock);
     ++m_world.deletions[target];
+    return true;
   }
+  std::string SaveError() const override { return m_error; }
   bool FoundBlankPage() const override {
     return GetFileNameFromPath(m_source).find("blank") != std::string::npos;
   }
@@ -233,6 +249,8 @@ class FakePageEngine : public IPageEngine {
   bool m_decoded = false;
   std::string m_outDir, m_outName;
   std::vector<std::string> m_calls;
+  std::function<bool(const std::string&, std::string&)> m_prepare;
+  std::string m_error;
 };
 
 class FakeEngineFactory : public IPageEngineFactory {
@@ -247,7 +265,7 @@ class FakeEngineFactory : public IPageEngineFactory {
       std::lock_guard<std::mutex> l(world.lock);
       world.createdModes.push_back(setup.mode);
     }
-    return std::make_unique<FakePageEngine>(world);
+    return std::make_unique<FakePageEngine>(world, setup);
   }
 };
 
@@ -295,6 +313,11 @@ class SettingsGuard {
   ProcessSettings m_settings;
   std::vector<OperationOrderEntry> m_order;
 };
+
+// Makes `folder` (created when missing) an output folder of an earlier batch.
+inline void MarkAsOutputFolder(const fs::path& folder) {
+  WriteFile(folder / kOutputFolderMarker, "earlier batch\n");
+}
 
 // `count` good JPEG pages p0.jpg, p1.jpg, ... in `folder`.
 inline void WritePages(const fs::path& folder, int count) {

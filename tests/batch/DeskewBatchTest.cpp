@@ -1,7 +1,8 @@
 // A deskew batch with the program's page engine over a generated folder tree
 // of skewed pages, with the settings a fresh start has (deskew is the one
 // operation enabled): every page is written turned straight into the mirrored
-// output tree and the sources stay as they were.
+// output tree, a page that is straight already comes out unchanged, and the
+// sources stay as they were.
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/SkewDetector.h"
@@ -99,10 +100,16 @@ TEST(DeskewBatch, AGeneratedTreeComesOutStraight) {
     Planes p;
     ASSERT_TRUE(Load(out / "pages" / s.name, s.format, p)) << s.name;
     EXPECT_EQ(p.colour.Empty(), !s.colour) << s.name;
-    // Turned pages come out on their larger canvas.
-    EXPECT_GE(p.grey.width, kW + 1) << s.name;
+    // Turned pages come out on their larger canvas; a straight page is not
+    // turned at all and keeps its size and pixels.
     if (s.turn != 0.0) {
       EXPECT_GT(p.grey.width, kW + 10) << s.name;
+    } else {
+      Planes source;
+      ASSERT_TRUE(Load(in / s.name, s.format, source));
+      EXPECT_EQ(p.grey.width, kW);
+      EXPECT_EQ(p.grey.height, kH);
+      EXPECT_TRUE(p.grey.pixels == source.grey.pixels) << s.name;
     }
     const SkewResult again = MeasurePageSkew(p.grey, p.colour.Empty() ? nullptr : &p.colour,
                                              DefaultProcessSettings().correct, s.name);

@@ -108,6 +108,8 @@ TEST_P(ProgramBatch, GeneratedFolderEndToEnd) {
   const fs::path out = dir.path() / "out";
   // An earlier result of the document that turns out blank.
   WriteFile(out / "pages/sub/empty.tif", "earlier");
+  MarkAsOutputFolder(out / "pages");
+  MarkAsOutputFolder(out / "pages/sub");
 
   ProgramHarness h;
   DeskewFreeSettings();

@@ -130,13 +130,15 @@ TEST(DeskewPipeline, AFolderIsDeskewedWithTheDefaultSettings) {
       if (keepSize) {
         EXPECT_EQ(result.grey.width, kW) << s.name;
         EXPECT_EQ(result.grey.height, kH) << s.name;
+      } else if (s.turn != 0.0) {
+        EXPECT_GT(result.grey.width, kW + 10) << s.name;  // the turned canvas
       } else {
-        // The turned canvas: one more than the page at 0 degrees, larger when
-        // turned.
-        EXPECT_GE(result.grey.width, kW + 1) << s.name;
-        EXPECT_GE(result.grey.height, kH + 1) << s.name;
-        if (s.turn != 0.0) {
-          EXPECT_GT(result.grey.width, kW + 10) << s.name;
+        // A straight page (and the blank one, whose angle falls back to 0) is
+        // not turned.
+        EXPECT_EQ(result.grey.width, kW) << s.name;
+        EXPECT_EQ(result.grey.height, kH) << s.name;
+        if (s.format != ImageFormat::kJpeg) {
+          EXPECT_TRUE(result.grey.pixels == Load(dir / "src" / s.name).grey.pixels) << s.name;
         }
       }
       if (s.blank) continue;
@@ -160,7 +162,12 @@ TEST(DeskewPipeline, TheEngineKeepsTheDetectedAngle) {
     ASSERT_TRUE(e.ReadWholeFile(source));
     ASSERT_TRUE(e.ProcessImage(source, dir / "out", s.name, 0, true));
     EXPECT_NEAR(e.m_fSkewAngle, s.blank ? 0.0 : -s.turn, 0.051) << s.name;
-    EXPECT_GT(e.Result().width, e.m_nWidth) << s.name;  // the turned canvas is the result
+    // The turned canvas is the result; a page found straight is its own result.
+    if (e.m_fSkewAngle != 0.0f) {
+      EXPECT_GT(e.Result().width, e.m_nWidth) << s.name;
+    } else {
+      EXPECT_EQ(e.Result().width, e.m_nWidth) << s.name;
+    }
   }
 }
 

@@ -327,7 +327,10 @@ TEST(OperatorOrder, DeskewPassesAndSizeKeepingOnlyForDeskew) {
   s.correctbypaper.on = 1;
   PageRun run(MakePage(30, 20, 8, 300), s, Swapped(kOpRemoveColour, kOpBinarizeText));
   std::vector<std::pair<int, int>> pageSizes;
-  run.steps.onSkew = [&](CImageProcessor& e, bool) { pageSizes.emplace_back(e.m_nWidth, e.m_nHeight); };
+  run.steps.onSkew = [&](CImageProcessor& e, bool) {
+    pageSizes.emplace_back(e.m_nWidth, e.m_nHeight);
+    e.m_fSkewAngle = 1.0f;
+  };
   run.steps.keepSize = [](CImageProcessor& e, bool colour) {
     EXPECT_FALSE(colour);
     e.m_gray = ImageBuffer(e.m_nWidth, e.m_nHeight, 8, 7);  // the page-size window
@@ -335,8 +338,8 @@ TEST(OperatorOrder, DeskewPassesAndSizeKeepingOnlyForDeskew) {
   };
   ASSERT_TRUE(run.Process());
   EXPECT_EQ(run.steps.Names(), (std::vector<std::string>{"Skew", "KeepSize grey", "Skew paper"}));
-  // A turn by 0 degrees still grows the canvas by one pixel each way; the
-  // deskew pass keeps the page size, the paper-area pass does not.
+  // A turn by 1 degree grows the 30 x 20 canvas to 31 x 21; the deskew pass
+  // keeps the page size, the paper-area pass does not.
   EXPECT_EQ(pageSizes, (std::vector<std::pair<int, int>>{{30, 20}, {30, 20}}));
   EXPECT_EQ(run.e->Result().width, 31);
   EXPECT_EQ(run.e->Result().height, 21);
@@ -581,7 +584,7 @@ TEST(Deskew, TurnsByTheNegativeOfTheDetectedAngle) {
   EXPECT_EQ(run.e->Result().pixels, expected.pixels);
 }
 
-TEST(Deskew, WithoutADetectorTheAngleStaysZero) {
+TEST(Deskew, WithoutADetectorTheAngleStaysZeroAndThePageIsNotTurned) {
   ProcessSettings s = NoOperations();
   s.correct.on = 1;
   s.correct.method = 2;  // the levelled copy is made first and freed after the turn
@@ -594,8 +597,14 @@ TEST(Deskew, WithoutADetectorTheAngleStaysZero) {
   EXPECT_TRUE(levelled);
   EXPECT_TRUE(run.e->m_levelled.Empty());
   EXPECT_EQ(run.e->m_fSkewAngle, 0.0f);
-  EXPECT_EQ(run.e->Result().width, 31);
-  EXPECT_EQ(run.e->Result().height, 21);
+  // No turn by 0 degrees (it would grow the page to 31 x 21 and resample it):
+  // the page itself is the result.
+  CImageProcessor direct;
+  ASSERT_TRUE(direct.ReadWholeFile(run.source));
+  ASSERT_TRUE(direct.LoadImageFile(run.source, true));
+  EXPECT_EQ(run.e->Result().width, 30);
+  EXPECT_EQ(run.e->Result().height, 20);
+  EXPECT_EQ(run.e->Result().pixels, direct.m_gray.pixels);
 }
 
 class PaperCopies : public ::testing::TestWithParam<int> {};
@@ -613,6 +622,7 @@ TEST_P(PaperCopies, ThresholdedAtTheMeanAndInvertedForLighterPaper) {
   std::vector<uint8_t> grey, colour;
   run.steps.onSkew = [&](CImageProcessor& e, bool paper) {
     EXPECT_TRUE(paper);
+    e.m_fSkewAngle = 1.0f;
     for (int x = 0; x < 10; ++x) grey.push_back(e.m_gray.Row(1)[x]);
     for (int x = 0; x < 30; ++x) colour.push_back(e.m_color.Row(2)[x]);
   };
@@ -783,6 +793,7 @@ TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
     ProcessSettings s = NoOperations();
     s.correct.on = deskew ? 1 : 0;
     PageRun run(MakePage(10, 10, 8, 300), s);
+    run.steps.onSkew = [](CImageProcessor& e, bool) { e.m_fSkewAngle = 2.0f; };
     ASSERT_TRUE(run.e->ReadWholeFile(run.source));
     ASSERT_TRUE(run.e->LoadImageFile(run.source, true));
     run.e->m_nBitCount = 4;
