@@ -68,7 +68,7 @@ bool CBlankPageDetector::MeasureTextArea() {
 }
 
 bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
-                      const ProcessSettings::Rmblankpage& settings) {
+                      const ProcessSettings::Rmblankpage& settings, bool bothWays) {
   BlankPageDetectorRequest request;
   request.page = page;
   request.threshold = settings.threhold;
@@ -79,7 +79,7 @@ bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
   // misses pages whose characters fall outside the size window (large
   // characters, a resolution the file does not carry), and a page with ink
   // over more than the content share is never blank.
-  request.bothWays = true;
+  request.bothWays = bothWays;
   const int width = page.width, height = page.height;
   std::vector<uint8_t> binary;
   if (page.HasColour() && width > 0 && height > 0) {

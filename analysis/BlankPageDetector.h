@@ -56,12 +56,13 @@ class CBlankPageDetector : private ComponentPage<const uint8_t> {
 // The engine's blank-page step (operation 0x1000) on the current result.
 // A page with colour (the result of a page processed in colour) is judged on
 // a grey copy of its colour plane thresholded at 128; otherwise its grey
-// plane is judged itself. Both ways: blank only when the text way finds it
-// blank and its content pixels (below rmblankpage.threhold) are fewer than
-// rmblankpage.contentpercent of the page. Uses rmblankpage.threhold,
-// .contentpercent and .textpercent; returns the detector's result.
+// plane is judged itself. The step judges both ways: blank only when the text
+// way finds it blank and its content pixels (below rmblankpage.threhold) are
+// fewer than rmblankpage.contentpercent of the page. Without `bothWays` the
+// one way of rmblankpage.type decides (the page report shows each way).
+// Returns the detector's result.
 bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
-                      const ProcessSettings::Rmblankpage& settings);
+                      const ProcessSettings::Rmblankpage& settings, bool bothWays = true);
 
 // The inspection's blank-page check: otsuMask is the page's Otsu mask with its
 // threshold held to 60..200; both ways, threshold 128, the inspection's own

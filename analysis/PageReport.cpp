@@ -22,8 +22,8 @@ PageReport MeasurePageReport(const ImageBuffer& grey, const ImageBuffer* colour)
   byText.type = 2;
   CBlankPageDetector detector;
   const PageView page = ReaderViewOf(grey);
-  const bool blankThreshold = RunBlankPageStep(detector, page, byThreshold);
-  const bool blankText = RunBlankPageStep(detector, page, byText);
+  const bool blankThreshold = RunBlankPageStep(detector, page, byThreshold, false);
+  const bool blankText = RunBlankPageStep(detector, page, byText, false);
 
   // The type size of the cut-white-borders step's text chain (threshold 160),
   // measured without changing the page.

@@ -4,7 +4,10 @@
 // Runs one processing batch of the batch controller over a folder without the
 // window: the operations given by their ids run with their default
 // parameters. Prints the progress and completion texts as the window shows
-// them and, last, "pages/s: X".
+// them and, last, "pages/s: X"; the log's lines (failed pages with their
+// reason, removed blank pages) go to standard error. Exit status: 0 when
+// every page of the batch was processed, 1 when a page failed or the run was
+// refused (also when no page needs processing), 2 for a usage error.
 //
 // With --inspect it runs an inspection batch instead, every image of the
 // folder again: --checks turns on the inspection items by their check bits
@@ -15,6 +18,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -25,6 +29,7 @@
 #include "core/ConfigFolder.h"
 #include "core/DetectSettings.h"
 #include "core/Files.h"
+#include "core/Logger.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
 #include "inspection/InspectionModel.h"
@@ -33,12 +38,38 @@ using namespace velodoc;
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: batch_run SRC DST [--workers N] [--ops 0x2,0x1000,...] [--subdirs] [--reprocess] "
-               "[--beside-source]\n"
-               "       batch_run SRC [DST] --inspect [--checks 0x1,0x10,0x40,0x80] [--continue FILE] "
-               "[--workers N] [--subdirs]\n");
+void Usage(FILE* out = stderr) {
+  std::fprintf(
+      out,
+      "usage: batch_run SRC DST [--workers N] [--ops 0x2,0x1000,...] [--subdirs] [--reprocess] "
+      "[--beside-source]\n"
+      "       batch_run SRC [DST] --inspect [--checks 0x1,0x10,0x40,0x80] [--continue FILE] "
+      "[--workers N] [--subdirs]\n"
+      "Runs one batch over the images (jpg, tif, tiff, png, bmp) of the folder SRC without the window.\n"
+      "  SRC              the source folder; its images are never changed\n"
+      "  DST              the destination folder, which must exist; outputs go to DST/<name of SRC>/..., "
+      "mirroring SRC\n"
+      "  --workers N      worker threads (default and at most: the processors)\n"
+      "  --ops LIST       runs exactly the listed operations (ids, e.g. 0x2 deskew, 0x1000 blank pages) "
+      "with their default parameters; without it none runs: each page is decoded and encoded only\n"
+      "  --subdirs        takes the images of the subfolders too\n"
+      "  --reprocess      processes every page again; without it a second run skips the pages whose output "
+      "exists\n"
+      "  --beside-source  writes the outputs beside the sources instead: F/x.jpg goes to F/<name of F>/x.jpg "
+      "(DST may then be left out)\n"
+      "  --inspect        inspects instead of processing; the result file goes to the configuration "
+      "folder's check/\n"
+      "  --checks LIST    the inspection checks by their bits (default 0x1; 0 none)\n"
+      "  --continue FILE  continues an earlier result file\n"
+      "  --help           prints this text\n"
+      "A batch writes, replaces and deletes files only in the output folders that batches made (each carries "
+      "a hidden \".velodoc-output\"); a page whose output folder exists without it fails and is left alone.\n"
+      "Failed pages are listed, one source path a line, in image_failed_<date>_<batch number>.txt in DST "
+      "(beside the sources: in SRC); the log on stderr gives each reason.\n"
+      "Prints the progress and completion lines, then \"pages/s: X\" (after \"result file: PATH\" with "
+      "--inspect).\n"
+      "Exit status: 0 when every page was processed, 1 when a page failed or the run was refused (the reason "
+      "on stderr, also when no page needs processing), 2 for a usage error.\n");
 }
 
 bool ParseNumber(std::string_view text, long& value) {
@@ -90,7 +121,9 @@ class ConsoleView : public IBatchView {
   BatchInputs ReadBatchInputs() override { return inputs; }
   void ShowMessageBox(const std::string& text, const std::string& caption) override {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+    ++boxes;
   }
+  int boxes = 0;  // a box refuses the run or says that no page needs processing
   void SetProgressText(const std::string& text) override {
     if (text == m_last) return;
     m_last = text;
@@ -116,6 +149,10 @@ int main(int argc, char** argv) {
   std::string resume;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      Usage(stdout);
+      return 0;
+    }
     if (arg == "--workers" && i + 1 < argc) {
       long n = 0;
       if (!ParseNumber(argv[++i], n) || n < 1) {
@@ -147,7 +184,7 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (positional.size() != 2 && !(inspect && positional.size() == 1)) {
+  if (positional.size() != 2 && !((inspect || beside) && positional.size() == 1)) {
     Usage();
     return 2;
   }
@@ -178,6 +215,9 @@ int main(int argc, char** argv) {
     model.ResumeResultPath() = resume;
   }
 
+  // The log (failed pages, removed blank pages) beside the progress lines.
+  CLogger::Instance().SetConsole(&std::cerr);
+
   ConsoleView view;
   view.inputs.srcDir = positional[0];
   view.inputs.dstDir = positional.size() > 1 ? positional[1] : std::string();
@@ -196,7 +236,8 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   controller.StartOrStop();
-  if (!controller.PoolAlive()) return 1;  // refused: the box says why
+  if (!controller.PoolAlive()) return 1;     // refused: the box says why
+  const bool nothingToDo = view.boxes != 0;  // "没有文件需要处理": the box is on stderr
   while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0) {
     controller.Pump().PumpFor(std::chrono::milliseconds(50));
   }
@@ -207,5 +248,9 @@ int main(int argc, char** argv) {
     std::printf("result file: %s\n", file.empty() ? "-" : file.c_str());
   }
   std::printf("pages/s: %.2f\n", seconds > 0 ? pages / seconds : 0.0);
-  return 0;
+  std::fflush(stdout);
+  // Pages of an earlier result file that a continued inspection takes over count as done.
+  const bool allDone =
+      controller.Failed() == 0 && controller.JobTable().CountDoneJobs() >= controller.Total();
+  return nothingToDo || !allDone ? 1 : 0;
 }

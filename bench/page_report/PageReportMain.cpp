@@ -5,8 +5,10 @@
 // (and, for a colour source, its colour plane) at the file's resolution: the
 // analyses' keys, then black_border_mm2, stain_count and stain_mm2 (the
 // inspection's measures with its default criteria). Files that cannot be read
-// or decoded are named on standard error; the exit code is then 1.
+// or decoded are named on standard error; the exit code is then 1. --help
+// prints the keys with their units.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "analysis/PageReport.h"
@@ -29,11 +31,42 @@ bool LoadPage(velodoc::CImageProcessor& engine, const std::filesystem::path& pat
   return true;
 }
 
+void Usage(FILE* out) {
+  std::fprintf(
+      out,
+      "usage: page_report FILE...  (text_turn: degrees clockwise as displayed)\n"
+      "Prints one line per file: \"FILE<TAB>key=value<TAB>...\", measured with the default settings at the "
+      "file's resolution (300 DPI when it has none).\n"
+      "  blank_threshold   1 when the blank-page step by dark pixels alone finds the page blank, else 0\n"
+      "  blank_text        1 when the blank-page step by text alone finds the page blank, else 0 (operation "
+      "0x1000 removes a page only when both are 1)\n"
+      "  type_size         the dominant type size of the text, in mm\n"
+      "  skew              the skew angle that deskew detects, in degrees; positive when the text lines drop "
+      "to the right (deskew turns the page by -skew)\n"
+      "  skew_method       the method whose angle stands: 0 projection on the Otsu mask, 1 projection on the "
+      "text mask, 2 projection on the levelled page, 3 line segments; -1 none (the angle falls back to 0)\n"
+      "  content_box       L,T,R,B: the content the white-border cut finds, in pixels from the top-left of "
+      "the page as displayed, R and B one past the last column and row; - when none\n"
+      "  text_turn         the turn that upright rotation by text direction gives the page: 0, 90, 180 or "
+      "270 "
+      "degrees clockwise as displayed\n"
+      "  text_scores       s0,s90,s180,s270: the text direction scores of the page as it lies and turned by "
+      "90, 180 and 270 degrees counter-clockwise\n"
+      "  black_border_mm2  the black-border area the inspection measures, in mm2\n"
+      "  stain_count       the number of stains the inspection finds\n"
+      "  stain_mm2         their area, in mm2\n"
+      "Exit status: 0, or 1 when a file cannot be read or decoded (named on stderr), 2 for a usage error.\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    Usage(stdout);
+    return 0;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: page_report FILE...  (text_turn: degrees clockwise as displayed)\n");
+    Usage(stderr);
     return 2;
   }
   int status = 0;

@@ -160,6 +160,36 @@ TEST(BlankPageStep, ColourPagesAreJudgedOnTheirThresholdedGrey) {
   EXPECT_EQ(detector.ContentPixels(), 200);
 }
 
+TEST(BlankPageStep, RemovesOnlyPagesThatBothWaysFindBlank) {
+  // A photo is blank by text but carries ink over 36 % of the page; a few
+  // characters are not blank by text though their ink is below 1 %. Whatever
+  // the way chosen in the settings, the step removes neither; the page report
+  // still asks each way alone.
+  ImageBuffer photo = WhitePage(1000, 1000);
+  FillRect(photo, 200, 200, 600, 600, 0);
+  ImageBuffer letters = WhitePage(1000, 1000);
+  for (int i = 0; i < 5; ++i) Ring(letters, 100 + 60 * i, 100, 41, 41, 3);
+  const ImageBuffer white = WhitePage(1000, 1000);
+  struct Case {
+    const char* label;
+    const ImageBuffer& page;
+    bool blankByThreshold, blankByText, blank;
+  } cases[] = {{"photo", photo, false, true, false},
+               {"letters", letters, true, false, false},
+               {"white", white, true, true, true}};
+  for (const Case& c : cases) {
+    for (int type : {1, 2}) {
+      ProcessSettings::Rmblankpage s;
+      s.type = type;
+      CBlankPageDetector detector;
+      const PageView page = ReaderViewOf(c.page, nullptr, "a.tif");
+      EXPECT_EQ(RunBlankPageStep(detector, page, s), c.blank) << c.label << " type " << type;
+      EXPECT_EQ(RunBlankPageStep(detector, page, s, false), type == 2 ? c.blankByText : c.blankByThreshold)
+          << c.label << " type " << type;
+    }
+  }
+}
+
 TEST(BlankPageStep, InspectionCheckRunsBothWays) {
   ImageBuffer mask = WhitePage(1000, 1000);
   FillRect(mask, 200, 200, 600, 600, 0);  // a photo: blank by text, not by threshold

@@ -2,6 +2,7 @@
 // back as what it measured, continuing it inspects only new images, and a run
 // without a check or without an image writes no file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
@@ -125,10 +126,11 @@ TEST(BatchRunInspect, NoCheckOrNoImageWritesNoFile) {
   SavePage(dir.path() / "in/a.png", 300, 400);
   fs::create_directories(dir.path() / "empty");
   const fs::path config = dir.path() / "config";
-  for (const std::string& args :
-       {Quoted(dir.path() / "in") + " --inspect --checks 0", Quoted(dir.path() / "empty") + " --inspect"}) {
+  // A folder without images has nothing to inspect: the status says so.
+  for (const auto& [args, status] : {std::pair{Quoted(dir.path() / "in") + " --inspect --checks 0", 0},
+                                     std::pair{Quoted(dir.path() / "empty") + " --inspect", 1}}) {
     const RunOutput run = BatchRun(config, args);
-    EXPECT_EQ(run.status, 0) << args;
+    EXPECT_EQ(WEXITSTATUS(run.status), status) << args;
     EXPECT_EQ(run.ResultFile(), "-") << args;
   }
   EXPECT_TRUE(fs::is_empty(config / "VelodocConfig/check"));

@@ -195,9 +195,11 @@ TEST(BatchSafety, AnOutputThatCannotBeWrittenOrRemovedFailsItsPage) {
     for (const std::string& f : failed) EXPECT_TRUE(log.Has("page failed: " + f + ": ")) << f;
     for (const auto& [f, bytes] : sources) EXPECT_EQ(ReadFile(in / f), bytes) << f;
     // The pages that did not fail went their usual way.
-    for (const char* f : {"a.png", "b.png"})
-      if (std::find(c.failed.begin(), c.failed.end(), f) == c.failed.end())
+    for (const char* f : {"a.png", "b.png"}) {
+      if (std::find(c.failed.begin(), c.failed.end(), f) == c.failed.end()) {
         EXPECT_TRUE(DecodesAsPng(out / "box" / f)) << f;
+      }
+    }
   }
 }
 
