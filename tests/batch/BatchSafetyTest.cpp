@@ -86,8 +86,16 @@ TEST(BatchSafety, BesideTheSourcesARealFolderNamedLikeItsParentIsNeverWrittenInt
   SavePng(box / "卷1/x.png", WhitePage(62, 40));  // blank
   SavePng(box / "卷1/卷1/b.png", ContentPage(70, 40));
   SavePng(box / "卷1/卷1/x.png", ContentPage(71, 40));
+  {
+    // A two-page document alone in its folder: its frames make the output folder.
+    fs::create_directories(box / "d");
+    TiffPageWriter writer;
+    ASSERT_TRUE(writer.Open(box / "d/doc.tif"));
+    for (int width : {50, 51}) ASSERT_TRUE(writer.AppendPage(ContentPage(width, 40).View(), {}));
+    ASSERT_TRUE(writer.Close());
+  }
   std::map<std::string, std::string> sources;
-  for (const char* f : {"a.png", "卷1/b.png", "卷1/x.png", "卷1/卷1/b.png", "卷1/卷1/x.png"})
+  for (const char* f : {"a.png", "卷1/b.png", "卷1/x.png", "卷1/卷1/b.png", "卷1/卷1/x.png", "d/doc.tif"})
     sources[f] = ReadFile(box / f);
 
   LogCapture log;
@@ -106,13 +114,21 @@ TEST(BatchSafety, BesideTheSourcesARealFolderNamedLikeItsParentIsNeverWrittenInt
   EXPECT_TRUE(DecodesAsPng(box / "卷1/卷1/卷1/x.png"));
   EXPECT_TRUE(IsMarkedOutputFolder(PathToUtf8(box / "卷1/卷1/卷1")));
   EXPECT_FALSE(IsMarkedOutputFolder(PathToUtf8(box / "卷1/卷1")));
+  {
+    const std::string doc = ReadFile(box / "d/d/doc.tif");
+    ImageDecoder decoder;
+    BmpImage page;
+    ASSERT_TRUE(decoder.Decode(std::vector<uint8_t>(doc.begin(), doc.end()), ImageFormat::kTiff, page));
+    EXPECT_EQ(decoder.FrameCount(), 2);
+    EXPECT_TRUE(IsMarkedOutputFolder(PathToUtf8(box / "d/d")));
+  }
   // ...and its parent's pages fail: counted, listed and logged.
   const std::vector<std::string> failed = {PathToUtf8(box / "卷1/b.png"), PathToUtf8(box / "卷1/x.png")};
-  EXPECT_EQ(h.controller.Processed(), 5);
+  EXPECT_EQ(h.controller.Processed(), 6);
   EXPECT_EQ(h.controller.Failed(), 2);
   EXPECT_EQ(Sorted(h.controller.FailedList()), failed);
   EXPECT_EQ(Sorted(FailedListLines(box)), failed);
-  EXPECT_TRUE(StartsWith(h.view.LastProgress(), "**********处理完成,总共处理了 5 张, 其中失败2张."))
+  EXPECT_TRUE(StartsWith(h.view.LastProgress(), "**********处理完成,总共处理了 6 张, 其中失败2张."))
       << h.view.LastProgress();
   EXPECT_TRUE(log.Has("page failed: " + failed[0] + ": the folder " + PathToUtf8(box / "卷1/卷1")));
 
@@ -130,7 +146,7 @@ TEST(BatchSafety, BesideTheSourcesARealFolderNamedLikeItsParentIsNeverWrittenInt
   again.view.inputs.concurrency = 3;
   again.controller.StartOrStop();
   ASSERT_TRUE(again.RunUntilIdle());
-  EXPECT_EQ(again.controller.Total(), 6);  // not the outputs in box/box and 卷1/卷1/卷1
+  EXPECT_EQ(again.controller.Total(), 7);  // not the outputs in box/box, d/d and 卷1/卷1/卷1
   EXPECT_EQ(again.controller.Failed(), 2);
   EXPECT_TRUE(DecodesAsPng(box / "box/a.png"));
   EXPECT_FALSE(fs::exists(box / "box/w.png"));
