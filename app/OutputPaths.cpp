@@ -24,11 +24,6 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
-const std::vector<std::string>& BatchImageExtensions() {
-  static const std::vector<std::string> extensions = {"jpg", "tif", "tiff", "png", "bmp"};
-  return extensions;
-}
-
 std::string MakeOutputSubfolder(const std::string& folderPath, const std::string& rootPath,
                                 const std::string& rootName) {
   if (rootPath.empty() || folderPath.empty()) return {};

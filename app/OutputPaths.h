@@ -12,9 +12,6 @@
 
 namespace velodoc {
 
-// The image extensions of a batch, in this order.
-const std::vector<std::string>& BatchImageExtensions();  // "jpg", "tif", "tiff", "png", "bmp"
-
 // The output subfolder of a source folder: the root name, followed by "/" and
 // the folder path behind its first length(root) + 1 characters. Empty when
 // either path is empty or the root path does not occur in the folder path.

@@ -107,7 +107,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // --- Check boxes, order text, tabs and language.
   void SyncOperationChecks() override;
   void SyncDeskewAndBkColorChecks();
-  void SyncCheckItemChecks();
+  void SyncCheckItemChecks() override;
   void RefreshOrderText() override;
   void RefreshCheckItemText();
   void SwitchMainTab(int tab);  // 0 processing, 1 inspection

@@ -57,6 +57,10 @@ class IMainWindowServices {
   virtual void ApplyUiLanguage() = 0;
   virtual int ManualAutoSave() const = 0;
   virtual void SetManualAutoSave(int flag) = 0;
+
+  // Sets the main window's inspection check boxes from the seven enable
+  // flags of DetectSettings and refreshes its inspection item text.
+  virtual void SyncCheckItemChecks() = 0;
 };
 
 // The main window's services, null while none are registered. UI thread

@@ -1,5 +1,7 @@
 #include "core/PathText.h"
 
+#include <algorithm>
+
 namespace velodoc {
 
 std::string GetFileNameFromPath(const std::string& path) {
@@ -18,6 +20,22 @@ bool GetRelativePath(const std::string& root, const std::string& path, std::stri
   }
   out = cut < path.size() ? path.substr(cut) : std::string();
   return true;
+}
+
+const std::vector<std::string>& BatchImageExtensions() {
+  static const std::vector<std::string> extensions = {"jpg", "tif", "tiff", "png", "bmp"};
+  return extensions;
+}
+
+bool HasBatchImageExtension(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+  });
+  const auto& known = BatchImageExtensions();
+  return std::find(known.begin(), known.end(), ext) != known.end();
 }
 
 }  // namespace velodoc

@@ -8,7 +8,7 @@
 namespace velodoc::testing {
 
 struct FakeMainWindow : IMainWindowServices {
-  int syncs = 0, repaints = 0, orderTexts = 0, languageApplied = 0;
+  int syncs = 0, repaints = 0, orderTexts = 0, languageApplied = 0, checkSyncs = 0;
   MainFolderOptions folders;
   int concurrency = 0;  // 0: no entry selected
   std::filesystem::path workFolder;
@@ -41,6 +41,7 @@ struct FakeMainWindow : IMainWindowServices {
   void ApplyUiLanguage() override { ++languageApplied; }
   int ManualAutoSave() const override { return autoSave; }
   void SetManualAutoSave(int flag) override { autoSave = flag; }
+  void SyncCheckItemChecks() override { ++checkSyncs; }
 };
 
 }  // namespace velodoc::testing
