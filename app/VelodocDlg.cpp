@@ -26,6 +26,9 @@
 #include "core/Messages.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
+#include "inspection/DetectDlg.h"
+#include "inspection/DetectRealTimeResultDlg.h"
+#include "inspection/DetectResultDlg.h"
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "settings/SettingDlg.h"
@@ -114,6 +117,9 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   m_dlgSetting = std::make_unique<CSettingDlg>();
   m_dlgTemplate = std::make_unique<CTemplateDlg>();
   m_dlgSystemSetting = std::make_unique<CSystemSettingDlg>();
+  m_dlgDetect = std::make_unique<CDetectDlg>(m_inspection);
+  m_dlgDetectResult = std::make_unique<CDetectResultDlg>(m_inspection);
+  m_dlgRealTimeResult = std::make_unique<CDetectRealTimeResultDlg>(m_inspection);
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -833,7 +839,9 @@ void CVelodocDlg::OnBnClickedConfig() {
 }
 
 void CVelodocDlg::OnBnClickedPdf() {}             // the PDF-tool launcher
-void CVelodocDlg::OnBnClickedRealTimeResult() {}  // the live inspection results
+void CVelodocDlg::OnBnClickedRealTimeResult() {
+  m_dlgRealTimeResult->DoModal();
+}
 
 void CVelodocDlg::OnBnClickedMore() {
   auto* b = static_cast<QPushButton*>(Control(11));
@@ -893,18 +901,26 @@ void CVelodocDlg::SetManualAutoSave(int flag) {
   m_dlgSystemSetting->ManualAutoSave = flag;
 }
 
-void CVelodocDlg::OnNMClickCheckSetupLink() {
+void CVelodocDlg::OpenDetectDialog() {
   if (RefusedWhileRunning()) return;
-  // the inspection-settings window
+  m_dlgDetect->DoModal();
+}
+
+void CVelodocDlg::OnNMClickCheckSetupLink() {
+  OpenDetectDialog();
 }
 
 void CVelodocDlg::OnNMClickCheckResultLink() {
-  if (m_bProcessTab) return;
-  // the inspection result browser
+  // The browser reads and deletes result files: never while a run writes one.
+  if (m_bProcessTab || RunState() != 0) return;
+  m_dlgDetectResult->DoModal();
 }
 
 void CVelodocDlg::OnCommand(int id) {
   switch (id) {
+    case 32809:  // the inspection settings
+      OpenDetectDialog();
+      return;
     case 32796:  // "求两个文件夹的差": the folder difference
       if (RefusedWhileRunning()) return;
       return;

@@ -30,6 +30,9 @@ namespace velodoc {
 
 class CBatchPumpDriver;
 class CColorGroupBox;
+class CDetectDlg;
+class CDetectRealTimeResultDlg;
+class CDetectResultDlg;
 class CLinkCtrl;
 class CSettingDlg;
 class CSystemSettingDlg;
@@ -103,6 +106,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // --- The inspection windows' data: the settings window's run header and
   // resume file, the result browser's header, list and file, the run's list.
   CInspectionModel& InspectionModel() { return m_inspection; }
+  // The three inspection windows over that model, built with the window:
+  // the settings window (link 5131, command 32809), the result browser
+  // (link 5132) and the live result list (button 15).
+  CDetectDlg* DetectDlg() const { return m_dlgDetect.get(); }
+  CDetectResultDlg* DetectResultDlg() const { return m_dlgDetectResult.get(); }
+  CDetectRealTimeResultDlg* RealTimeResultDlg() const { return m_dlgRealTimeResult.get(); }
 
   // --- Check boxes, order text, tabs and language.
   void SyncOperationChecks() override;
@@ -139,6 +148,9 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
 
   // The window's messages (CMessageTarget).
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+  // A menu command by its number: those of the two pop-ups, and 32809 (the
+  // inspection settings), which no menu carries.
+  void OnCommand(int id);
 
  protected:
   // Closing while workers are alive stops the batch and waits for them with
@@ -178,7 +190,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void OnNMClickCheckResultLink();
   void OnBnClickedOperation(int id);
   void OnBnClickedCheckItem(int id);
-  void OnCommand(int id);
+  void OpenDetectDialog();
 
   std::map<int, QWidget*> m_controls;
   std::map<int, QAction*> m_commands;
@@ -220,6 +232,10 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
 
   CInspectionModel m_inspection;  // before the batch, which uses it
   CInspectionResults m_inspectionResults{m_inspection};
+  // The inspection windows show the model: built after it, gone before it.
+  std::unique_ptr<CDetectDlg> m_dlgDetect;
+  std::unique_ptr<CDetectResultDlg> m_dlgDetectResult;
+  std::unique_ptr<CDetectRealTimeResultDlg> m_dlgRealTimeResult;
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;

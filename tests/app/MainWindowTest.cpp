@@ -462,10 +462,8 @@ TEST_F(MainWindow, MenusHoldTheirCommands) {
 TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   CVelodocDlg dlg;
   const auto before = QApplication::topLevelWidgets().size();
-  for (int id : {10, 13, 15}) Ctl<QPushButton>(dlg, id)->click();
-  for (int id : {1129, 5131}) ClickLink(dlg, id);
-  Ctl<QPushButton>(dlg, 9)->click();
-  ClickLink(dlg, 5132);
+  for (int id : {10, 13}) Ctl<QPushButton>(dlg, id)->click();
+  ClickLink(dlg, 1129);
   for (int id : {32796, 32802, 32805, 32815, 32822, 32817, 32819, 32824, 32774}) dlg.Command(id)->trigger();
   dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0);
   QCoreApplication::processEvents();

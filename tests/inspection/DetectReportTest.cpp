@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "inspection/DetectReport.h"
+#include "inspection/ResultFileList.h"
 #include "tests/inspection/InspectionTestSupport.h"
 
 using namespace velodoc;
@@ -111,4 +112,25 @@ TEST(DetectCounts, PerCheckWholeItemsAndItemsWithBits) {
   EXPECT_EQ(c.typedItems.passed, 2);
   EXPECT_EQ(FormatPassPercent(c.typedItems), "50.00%");
   EXPECT_EQ(FormatPassPercent(CheckCount{}), "-");
+}
+
+TEST(DetectResultNameTime, TheDateAfterTheLastUnderscore) {
+  struct Case {
+    const char* name;
+    long long time;  // -1: undated
+  } cases[] = {
+      {"Book1_20240102-030405", 20240102030405},
+      {"第一_批_20991231-235959", 20991231235959},
+      {"_20240102-030405", 20240102030405},
+      {"Book1_20240102-030405_copy", -1},
+      {"Book1_2024012-030405", -1},
+      {"Book1_20240102030405", -1},
+      {"Book1_2024o102-030405", -1},
+      {"20240102-030405", -1},
+      {"Book1_20240102-0304056", -1},
+  };
+  for (const Case& c : cases) {
+    const auto t = DetectResultNameTime(c.name);
+    EXPECT_EQ(t.value_or(-1), c.time) << c.name;
+  }
 }
