@@ -29,6 +29,7 @@
 #include "platform/ui/UiRecorder.h"
 #include "tests/app/FakeBatchControl.h"
 #include "tests/inspection/InspectionTestSupport.h"
+#include "tests/settings/FakeMainWindow.h"
 #include "tests/ui/QtTestApp.h"
 
 using namespace velodoc;
@@ -47,13 +48,6 @@ std::string EditShows(const std::string& text) {
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
   return out;
 }
-
-struct FakeMainWindow : IMainWindowServices {
-  int checkSyncs = 0;
-  void SyncOperationChecks() override {}
-  void RepaintMainWindow() override {}
-  void SyncCheckItemChecks() override { ++checkSyncs; }
-};
 
 class InspectionWindows : public TempFolderTest {
  protected:
