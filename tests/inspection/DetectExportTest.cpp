@@ -3,6 +3,8 @@
 // installed) both workbooks converted back to rows.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "inspection/DetectExport.h"
 #include "tests/inspection/InspectionTestSupport.h"
 
@@ -43,6 +45,13 @@ TEST_F(DetectExport, CsvBytes) {
   EXPECT_EQ(r.file, temp / (name + ".csv"));
   EXPECT_EQ(r.message, "导出CSV文件 " + PathToUtf8(temp) + "/" + name + ".csv 成功.");
   EXPECT_EQ(ReadAll(r.file), kCsvText);
+
+  // The same bytes under a decimal-comma locale.
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+    ASSERT_EQ(ExportDetectResultsCsv(temp, name, header, list).status, DetectExportStatus::kDone);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(ReadAll(r.file), kCsvText);
+  }
 
   // An export replaces the file there, through a temporary name.
   WriteText(r.file, "old");

@@ -570,8 +570,13 @@ TEST_F(LiveList, RowsCountsAndReJudging) {
   EXPECT_EQ(dlg.ItemText(), "倾斜检测:\r\n    角度: 0.30    合格线: 0.20    结果: 失败\r\n\r\n");
   EXPECT_EQ(S(Own<QPlainTextEdit>(dlg.Control(1289))->toPlainText()), EditShows(dlg.ItemText()));
 
-  // A new limit, then "刷新列表": every row is judged again.
-  settings.validanglemax = 0.12f;
+  // A new limit saved in the settings window, then "刷新列表": every row is
+  // judged again.
+  CDetectDlg criteria(model);
+  criteria.OnInitDialog();
+  OnPage<QLineEdit>(criteria, 1, 1172)->setText("0.12");
+  Press(criteria.Control(1124));
+  ASSERT_FLOAT_EQ(settings.validanglemax, 0.12f);
   EXPECT_EQ(Cell(dlg, 1, 1), "合格") << "nothing changes before the refresh";
   Press(dlg.Control(1291));
   EXPECT_EQ(Cell(dlg, 1, 1), "失败");
