@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <opencv2/imgproc.hpp>
@@ -18,9 +17,8 @@ constexpr double kPi = 3.14159265358979323846;
 // The sub-sampled page, rows from the top of the picture.
 struct FloatImage {
   int width = 0, height = 0;
-  std::vector<float> pixels;
-  float* Row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
-  const float* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * width; }
+  cv::Mat pixels;  // CV_32F
+  const float* Row(int y) const { return pixels.ptr<float>(y); }
 };
 
 // The page turned to rows from the top and sub-sampled by `scale` with
@@ -47,9 +45,7 @@ bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
   if (scaled.cols < 2 || scaled.rows < 2) return false;
   out.width = scaled.cols;
   out.height = scaled.rows;
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y)
-    std::memcpy(out.Row(y), scaled.ptr<float>(y), out.width * sizeof(float));
+  out.pixels = scaled;
   return true;
 }
 
