@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <opencv2/imgproc.hpp>
+#include <span>
 
 #include "core/Image.h"
 
@@ -21,47 +22,110 @@ struct FloatImage {
   const float* Row(int y) const { return pixels.ptr<float>(y); }
 };
 
-// The page turned to rows from the top and sub-sampled by `scale` with
-// Gaussian anti-aliasing: a Gaussian of deviation sigma (sigmaScale / scale
-// when shrinking), cut where it falls below a thousandth of its centre, then
-// linear sampling at the centres of the output pixels.
+// Linear sampling of n source positions at the centres of m output pixels,
+// (i + 0.5) / scale - 0.5, kept inside the source.
+struct LinearTaps {
+  std::vector<int32_t> first;  // the lower source index
+  std::vector<float> weight;   // of the upper one
+};
+
+LinearTaps LinearSampling(int sourceSize, int outputSize, double scale) {
+  LinearTaps t;
+  t.first.resize(static_cast<size_t>(outputSize));
+  t.weight.resize(static_cast<size_t>(outputSize));
+  const double step = 1.0 / scale;
+  for (int i = 0; i < outputSize; ++i) {
+    const float at = static_cast<float>((i + 0.5) * step - 0.5);
+    int lo = static_cast<int>(std::floor(at));
+    float w = at - static_cast<float>(lo);
+    if (lo < 0) {
+      lo = 0;
+      w = 0.0f;
+    }
+    if (lo >= sourceSize - 1) {
+      lo = std::max(0, sourceSize - 2);
+      w = sourceSize > 1 ? 1.0f : 0.0f;
+    }
+    t.first[i] = lo;
+    t.weight[i] = w;
+  }
+  return t;
+}
+
+// The page sub-sampled by `scale` with Gaussian anti-aliasing, rows from the
+// top of the picture: a Gaussian of deviation sigma (sigmaScale / scale when
+// shrinking), cut where it falls below a thousandth of its centre and
+// mirrored at the edges, then linear sampling at the centres of the output
+// pixels. The page is blurred a strip of rows at a time straight from its
+// bottom-up rows (the Gaussian is symmetric), so no turned or blurred copy of
+// the whole page is made.
 bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters& p, FloatImage& out) {
   const cv::Mat bottomUp(height, width, CV_8UC1, const_cast<uint8_t*>(plane),
                          static_cast<size_t>(GrayRowStride(width)));
-  cv::Mat topDown;
-  cv::flip(bottomUp, topDown, 0);
-  cv::Mat scaled;
   if (p.scale == 1.0) {
-    topDown.convertTo(scaled, CV_32F);
+    cv::Mat topDown;
+    cv::flip(bottomUp, topDown, 0);
+    topDown.convertTo(out.pixels, CV_32F);
   } else {
     const double sigma = p.scale < 1.0 ? p.sigmaScale / p.scale : p.sigmaScale;
     const int half = static_cast<int>(std::ceil(sigma * std::sqrt(2.0 * 3.0 * std::log(10.0))));
     const cv::Mat kernel = cv::getGaussianKernel(2 * half + 1, sigma, CV_32F);
+    const int outW = static_cast<int>(std::lround(width * p.scale));
+    const int outH = static_cast<int>(std::lround(height * p.scale));
+    if (outW < 2 || outH < 2) return false;
+    const LinearTaps cols = LinearSampling(width, outW, p.scale);
+    const LinearTaps rows = LinearSampling(height, outH, p.scale);
+    out.pixels.create(outH, outW, CV_32F);
+    constexpr int kStripRows = 48;  // output rows per strip
     cv::Mat blurred;
-    cv::sepFilter2D(topDown, blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0, cv::BORDER_REFLECT_101);
-    topDown.release();
-    cv::resize(blurred, scaled, cv::Size(), p.scale, p.scale, cv::INTER_LINEAR);
+    std::vector<float> lower(static_cast<size_t>(outW)), upper(static_cast<size_t>(outW));
+    const auto sampleRow = [&](const float* source, float* target) {
+      for (int x = 0; x < outW; ++x) {
+        const float a = source[cols.first[x]], b = source[cols.first[x] + 1];
+        target[x] = a + (b - a) * cols.weight[x];
+      }
+    };
+    for (int i0 = 0; i0 < outH; i0 += kStripRows) {
+      const int i1 = std::min(outH, i0 + kStripRows);
+      // Top-down source rows t0..t1 are bottom-up rows height-1-t1 .. height-1-t0.
+      const int t0 = rows.first[i0], t1 = std::min(height - 1, rows.first[i1 - 1] + 1);
+      const cv::Rect strip(0, height - 1 - t1, width, t1 - t0 + 1);
+      cv::sepFilter2D(bottomUp(strip), blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
+                      cv::BORDER_REFLECT_101);
+      const auto blurredRow = [&](int top) { return blurred.ptr<float>(t1 - top); };
+      for (int i = i0; i < i1; ++i) {
+        const int t = rows.first[i];
+        sampleRow(blurredRow(t), lower.data());
+        sampleRow(blurredRow(std::min(t + 1, t1)), upper.data());
+        const float w = rows.weight[i];
+        float* target = out.pixels.ptr<float>(i);
+        for (int x = 0; x < outW; ++x) target[x] = lower[x] + (upper[x] - lower[x]) * w;
+      }
+    }
   }
-  if (scaled.cols < 2 || scaled.rows < 2) return false;
-  out.width = scaled.cols;
-  out.height = scaled.rows;
-  out.pixels = scaled;
+  if (out.pixels.cols < 2 || out.pixels.rows < 2) return false;
+  out.width = out.pixels.cols;
+  out.height = out.pixels.rows;
   return true;
 }
 
-// The level-line field: per pixel the unit vector of the level line (0, 0
-// where the gradient is at or below the threshold, and on the last row and
-// column) and, where it is above, the gradient magnitude. The planes have a
-// border of one pixel that counts as used, so that neighbours need no bounds.
-// Every entry is written once (no clearing pass); the magnitude is only read
-// where a level line is defined.
+// The level-line field: where the gradient is above the threshold, the unit
+// vector of the level line and the gradient magnitude; elsewhere (and on the
+// last row and column) no level line, marked in the usage plane and never
+// read from the other planes, which are not cleared. The planes have a border
+// of one pixel without a level line, so that neighbours need no bounds.
+// Usage of a pixel: free to join a region, taken by one, or without a level
+// line (never to be taken).
+constexpr uint8_t kFree = 0, kUsed = 1, kUndefined = 2;
+
 struct LevelLines {
   int width = 0, height = 0;
-  int stride = 0;                   // width + 2
-  std::unique_ptr<float[]> dir;     // ux, uy interleaved
-  std::unique_ptr<float[]> norm;    // defined pixels only
-  std::unique_ptr<uint8_t[]> used;  // 1: used (or never to be used)
-  std::vector<int32_t> defined;     // the pixels with a level line, in scan order
+  int stride = 0;                      // width + 2
+  std::unique_ptr<float[]> dir;        // ux, uy interleaved; defined pixels only
+  std::unique_ptr<float[]> norm;       // defined pixels only
+  std::unique_ptr<uint8_t[]> used;     // kFree, kUsed or kUndefined
+  std::unique_ptr<int32_t[]> defined;  // the pixels with a level line, in scan order
+  size_t definedCount = 0;
   float maxNorm = 0.0f;
   size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
   float Ux(size_t q) const { return dir[2 * q]; }
@@ -77,13 +141,9 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
   f.dir.reset(new float[2 * n]);
   f.norm.reset(new float[n]);
   f.used.reset(new uint8_t[n]);
-  f.defined.clear();
   f.maxNorm = 0.0f;
   // The border, the last row and the last column: no level line.
-  const auto undefined = [&f](size_t q) {
-    f.dir[2 * q] = f.dir[2 * q + 1] = 0.0f;
-    f.used[q] = 1;
-  };
+  const auto undefined = [&f](size_t q) { f.used[q] = kUndefined; };
   for (int x = -1; x <= w; ++x) {
     undefined(f.At(x, -1));
     undefined(f.At(x, h - 1));
@@ -92,6 +152,8 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
   // Compared squared: |g|^2 / 4 <= threshold^2.
   const float limit2 = threshold * threshold * 4.0f;
   float max2 = 0.0f;
+  f.defined.reset(new int32_t[static_cast<size_t>(w) * h]);
+  size_t count = 0;
   for (int y = 0; y + 1 < h; ++y) {
     const float* r0 = image.Row(y);
     const float* r1 = image.Row(y + 1);
@@ -100,6 +162,7 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
     undefined(row + w - 1);
     undefined(row + w);
     float* dir = &f.dir[2 * row];
+    float* nm = &f.norm[row];
     uint8_t* used = &f.used[row];
     for (int x = 0; x + 1 < w; ++x) {
       // gx = (B + D - A - C) / 2, gy = (C + D - A - B) / 2 over the 2 x 2
@@ -110,21 +173,21 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
       const float gy = com1 - com2;
       const float g2 = gx * gx + gy * gy;
       if (g2 <= limit2) {
-        dir[2 * x] = dir[2 * x + 1] = 0.0f;
-        used[x] = 1;
+        used[x] = kUndefined;
         continue;
       }
-      if (g2 > max2) max2 = g2;
+      max2 = std::max(max2, g2);
       // The level line runs along (-gy, gx) normalised: angle atan2(gx, -gy).
       const float length = std::sqrt(g2);
       const float inv = 1.0f / length;
       dir[2 * x] = -gy * inv;
       dir[2 * x + 1] = gx * inv;
-      used[x] = 0;
-      f.norm[row + x] = length * 0.5f;
-      f.defined.push_back(static_cast<int32_t>(row + x));
+      used[x] = kFree;
+      nm[x] = length * 0.5f;
+      f.defined[count++] = static_cast<int32_t>(row + x);
     }
   }
+  f.definedCount = count;
   f.maxNorm = std::sqrt(max2) * 0.5f;
 }
 
@@ -138,10 +201,11 @@ std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
     const int b = static_cast<int>(f.norm[i] * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
-  for (const int32_t i : f.defined) ++start[binOf(i) + 1];
+  const std::span<const int32_t> defined(f.defined.get(), f.definedCount);
+  for (const int32_t i : defined) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  std::vector<int32_t> order(f.defined.size());
-  for (const int32_t i : f.defined) order[start[binOf(i)]++] = i;
+  std::vector<int32_t> order(defined.size());
+  for (const int32_t i : defined) order[start[binOf(i)]++] = i;
   return order;
 }
 
@@ -176,7 +240,7 @@ class RegionFinder {
     const float cosTol = tol >= kPi ? -2.0f : static_cast<float>(std::cos(tol));
     const size_t s = m_f.At(seed.x, seed.y);
     m_region.push_back(seed);
-    m_f.used[s] = 1;
+    m_f.used[s] = kUsed;
     float sx = m_f.Ux(s), sy = m_f.Uy(s);
     float cx = sx, cy = sy;
     const ptrdiff_t st = m_f.stride;
@@ -190,10 +254,10 @@ class RegionFinder {
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
       for (int k = 0; k < 8; ++k) {
         const ptrdiff_t q = base + offsets[k];
-        if (used[q]) continue;
+        if (used[q] != kFree) continue;
         const float ux = dir[2 * q], uy = dir[2 * q + 1];
         if (ux * cx + uy * cy < cosTol) continue;
-        used[q] = 1;
+        used[q] = kUsed;
         m_region.push_back({p.x + dxs[k], p.y + dys[k]});
         sx += ux;
         sy += uy;
@@ -271,7 +335,7 @@ class RegionFinder {
     int n = 0;
     for (const Pixel& p : m_region) {
       const size_t q = m_f.At(p.x, p.y);
-      m_f.used[q] = 0;
+      m_f.used[q] = kFree;
       if (Distance(seed.x, seed.y, p.x, p.y) < r.width) {
         // The signed angle from the seed's level line to this one.
         const double d =
@@ -296,7 +360,7 @@ class RegionFinder {
       for (size_t i = 0; i < m_region.size(); ++i) {
         const Pixel p = m_region[i];
         if (Distance(seed.x, seed.y, p.x, p.y) > radius) {
-          m_f.used[m_f.At(p.x, p.y)] = 0;
+          m_f.used[m_f.At(p.x, p.y)] = kFree;
         } else {
           m_region[kept++] = p;
         }
@@ -374,7 +438,7 @@ double RectLogNfa(const Rect& r, const LevelLines& f, double logNT) {
     for (int x = xa; x <= xb; ++x) {
       ++n;
       const size_t q = f.At(x, y);
-      if (f.Ux(q) * dirX + f.Uy(q) * dirY >= cosPrec) ++k;
+      if (f.used[q] != kUndefined && f.Ux(q) * dirX + f.Uy(q) * dirY >= cosPrec) ++k;
     }
   }
   return LogNfa(n, k, r.p, logNT);
@@ -475,7 +539,7 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     const std::vector<int32_t> order = PseudoOrder(field, parameters.bins);
     RegionFinder finder(field, tolerance);
     for (const int32_t index : order) {
-      if (field.used[index]) continue;
+      if (field.used[index] != kFree) continue;
       const Pixel seed{index % field.stride - 1, index / field.stride - 1};
       finder.Grow(seed, tolerance);
       if (finder.Size() < minRegion) continue;
