@@ -4,6 +4,7 @@
 
 #include "analysis/ComponentUsers.h"
 #include "core/Image.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -68,7 +69,8 @@ bool CBlankPageDetector::MeasureTextArea() {
 }
 
 bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
-                      const ProcessSettings::Rmblankpage& settings, bool bothWays) {
+                      const ProcessSettings::Rmblankpage& settings, bool bothWays,
+                      const RequestSeen<BlankPageDetectorRequest>& seen) {
   BlankPageDetectorRequest request;
   request.page = page;
   request.threshold = settings.threhold;
@@ -80,32 +82,25 @@ bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
   // characters, a resolution the file does not carry), and a page with ink
   // over more than the content share is never blank.
   request.bothWays = bothWays;
-  const int width = page.width, height = page.height;
-  std::vector<uint8_t> binary;
-  if (page.HasColour() && width > 0 && height > 0) {
+  ImageBuffer binary;
+  if (page.HasColour() && page.width > 0 && page.height > 0) {
     // A colour page is judged on a grey copy thresholded at 128: 0 where the
     // grey of the pixel is below 128, 255 elsewhere.
-    const int greyStride = GrayRowStride(width), colourStride = RgbRowStride(width);
-    binary.assign(static_cast<size_t>(greyStride) * static_cast<size_t>(height), 0);
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* src = page.color + static_cast<size_t>(y) * colourStride;
-      uint8_t* dst = binary.data() + static_cast<size_t>(y) * greyStride;
-      for (int x = 0; x < width; ++x) {
-        dst[x] = GreyOf(src[3 * x], src[3 * x + 1], src[3 * x + 2]) < 128 ? 0 : 255;
-      }
-    }
-    request.page.gray = binary.data();
+    MakeBinaryMaskRgb(page.color, page.width, page.height, binary);
+    request.page.gray = binary.Data();
     request.page.bitDepth = 24;
   } else {
     request.page.color = nullptr;
     request.page.bitDepth = 8;
   }
+  ShowRequest(seen, request);
   detector.Detect(request);
   return detector.IsBlank();
 }
 
 bool RunBlankPageCheck(CBlankPageDetector& detector, const uint8_t* otsuMask, const uint8_t* colour,
-                       int width, int height, int dpi, float contentPercent, float textPercent, int type) {
+                       int width, int height, int dpi, float contentPercent, float textPercent, int type,
+                       const RequestSeen<BlankPageDetectorRequest>& seen) {
   BlankPageDetectorRequest request;
   // The detector only reads the planes.
   request.page.gray = const_cast<uint8_t*>(otsuMask);
@@ -119,6 +114,7 @@ bool RunBlankPageCheck(CBlankPageDetector& detector, const uint8_t* otsuMask, co
   request.textPercent = textPercent;
   request.type = type;
   request.bothWays = true;
+  ShowRequest(seen, request);
   detector.Detect(request);
   return detector.IsBlank();
 }

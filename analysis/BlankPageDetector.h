@@ -7,6 +7,7 @@
 #include "analysis/Components.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "core/RequestSeen.h"
 
 namespace velodoc {
 
@@ -60,14 +61,17 @@ class CBlankPageDetector : private ComponentPage<const uint8_t> {
 // way finds it blank and its content pixels (below rmblankpage.threhold) are
 // fewer than rmblankpage.contentpercent of the page. Without `bothWays` the
 // one way of rmblankpage.type decides (the page report shows each way).
-// Returns the detector's result.
+// Returns the detector's result; `seen` is shown the detector's request.
 bool RunBlankPageStep(CBlankPageDetector& detector, const PageView& page,
-                      const ProcessSettings::Rmblankpage& settings, bool bothWays = true);
+                      const ProcessSettings::Rmblankpage& settings, bool bothWays = true,
+                      const RequestSeen<BlankPageDetectorRequest>& seen = {});
 
 // The inspection's blank-page check: otsuMask is the page's Otsu mask with its
 // threshold held to 60..200; both ways, threshold 128, the inspection's own
-// percentages. Returns the detector's result.
+// percentages. Returns the detector's result. `seen` is shown the detector's
+// request.
 bool RunBlankPageCheck(CBlankPageDetector& detector, const uint8_t* otsuMask, const uint8_t* colour,
-                       int width, int height, int dpi, float contentPercent, float textPercent, int type);
+                       int width, int height, int dpi, float contentPercent, float textPercent, int type,
+                       const RequestSeen<BlankPageDetectorRequest>& seen = {});
 
 }  // namespace velodoc

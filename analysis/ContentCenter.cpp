@@ -148,8 +148,8 @@ void CenterVerticallyRgb(const uint8_t* analysed, const PageView& page, float pe
   Centre(analysed, page.color, page.width, page.height, 3, percent, false);
 }
 
-void CenterPageContent(CContentCenter& finder, const PageView& page,
-                       const ProcessSettings::Center& settings) {
+void CenterPageContent(CContentCenter& finder, const PageView& page, const ProcessSettings::Center& settings,
+                       const RequestSeen<ContentCenterRequest>& seen) {
   const bool colour = page.bitDepth == 24;
   uint8_t* plane = colour ? page.color : page.gray;
   const int w = page.width, h = page.height;
@@ -184,6 +184,7 @@ void CenterPageContent(CContentCenter& finder, const PageView& page,
     request.page.gray = binary.Data();
     request.page.color = copy.Data();
     request.page.bitDepth = 24;
+    ShowRequest(seen, request);
     finder.FindTextBlock(request);
     binary = ImageBuffer{};
     CenterHorizontallyRgb(copy.Data(), page, settings.checkscalehor, axes);
@@ -193,6 +194,7 @@ void CenterPageContent(CContentCenter& finder, const PageView& page,
     std::memcpy(copy.Data(), plane, copy.pixels.size());
     request.page.gray = copy.Data();
     request.page.bitDepth = 8;
+    ShowRequest(seen, request);
     finder.FindTextBlock(request);
     CenterHorizontally(copy.Data(), page, settings.checkscalehor, axes);
     CenterVertically(copy.Data(), page, settings.checkscalever, axes);

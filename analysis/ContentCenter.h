@@ -9,6 +9,7 @@
 #include "analysis/Components.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "core/RequestSeen.h"
 
 namespace velodoc {
 
@@ -72,6 +73,8 @@ void CenterVerticallyRgb(const uint8_t* analysed, const PageView& page, float pe
 // copy goes through `finder` first (colour: its grey thresholded at 128 and a
 // colour copy, depth 24; grey: a grey copy, depth 8; threshold 160) and the
 // margins are measured on the copy. The horizontal centring runs first.
-void CenterPageContent(CContentCenter& finder, const PageView& page, const ProcessSettings::Center& settings);
+// `seen` is shown the finder's request.
+void CenterPageContent(CContentCenter& finder, const PageView& page, const ProcessSettings::Center& settings,
+                       const RequestSeen<ContentCenterRequest>& seen = {});
 
 }  // namespace velodoc

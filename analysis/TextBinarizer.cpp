@@ -139,11 +139,13 @@ void CTextBinarizer::WriteColourPage() {
 }
 
 void RunTextBinarizeStep(CTextBinarizer& binarizer, const PageView& page,
-                         const ProcessSettings::Binarize& settings) {
+                         const ProcessSettings::Binarize& settings,
+                         const RequestSeen<TextBinarizerRequest>& seen) {
   TextBinarizerRequest request;
   request.page = page;
   request.ignorePictures = settings.ignorepic;
   request.keepRed = settings.ignorered;
+  ShowRequest(seen, request);
   binarizer.BinarizeText(request);
 }
 

@@ -9,6 +9,7 @@
 #include "analysis/PhotoDetector.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "core/RequestSeen.h"
 
 namespace velodoc {
 
@@ -45,8 +46,10 @@ class CTextBinarizer : public CPhotoDetector {
 };
 
 // The engine's step: the request from the page view (a colour page's view
-// carries its grey copy) and binarize.ignorepic, binarize.ignorered.
+// carries its grey copy) and binarize.ignorepic, binarize.ignorered; `seen`
+// is shown the request.
 void RunTextBinarizeStep(CTextBinarizer& binarizer, const PageView& page,
-                         const ProcessSettings::Binarize& settings);
+                         const ProcessSettings::Binarize& settings,
+                         const RequestSeen<TextBinarizerRequest>& seen = {});
 
 }  // namespace velodoc

@@ -6,8 +6,9 @@
 namespace velodoc {
 
 void CTextComponentFinder::Find(const TextComponentFinderRequest& request) {
-  if (!TakePage(request.grayPlane, request.colourPlane, request.width, request.height, request.bitDepth,
-                request.threshold, request.dpi, request.imageName))
+  const PageView& page = request.page;
+  if (!TakePage(page.gray, page.color, page.width, page.height, page.bitDepth, request.threshold, page.dpi,
+                page.imageName))
     return;
 
   const ComponentParams params = TextComponentFinderParams(m_nDpi, m_nThreshold);

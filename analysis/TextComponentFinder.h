@@ -6,19 +6,17 @@
 #include <string>
 
 #include "analysis/Components.h"
+#include "core/PageView.h"
 
 namespace velodoc {
 
-// Filled by the engine's cut-white-borders step; the planes are borrowed.
+// Filled by the engine's cut-white-borders step; the planes are borrowed:
+// page.gray the page in grey (required), page.color its 24-bit BGR, which
+// receives the text-only image; page.bitDepth 8 or 24 is kept, not used for
+// decisions.
 struct TextComponentFinderRequest {
-  uint8_t* grayPlane = nullptr;    // the page in grey; required
-  uint8_t* colourPlane = nullptr;  // 24-bit BGR; receives the text-only image
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitDepth = 8;     // 8 or 24 (kept, not used for decisions)
+  PageView page;
   int32_t threshold = 160;  // dark test
-  int32_t dpi = 300;
-  std::string imageName;
 };
 
 class CTextComponentFinder : private ComponentPage<uint8_t> {

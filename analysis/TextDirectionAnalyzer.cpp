@@ -383,7 +383,8 @@ int32_t ClockwiseDegrees(int32_t angle) {
 }
 
 TextDirectionDecision DecideTextDirection(const PageView& page,
-                                          const ProcessSettings::Rotatetextdirect& settings) {
+                                          const ProcessSettings::Rotatetextdirect& settings,
+                                          const RequestSeen<TextDirectionAnalyzerRequest>& seen) {
   TextDirectionDecision d;
   if (!page.Usable()) return d;
   if (settings.threholdtype != 0) {
@@ -397,6 +398,7 @@ TextDirectionDecision DecideTextDirection(const PageView& page,
   r.page = page;
   r.threshold = d.threshold;
   r.sensitive = settings.senseimprove != 0;
+  ShowRequest(seen, r);
   CTextDirectionAnalyzer analyzer;
   d.scores = ScoreQuarterTurns(analyzer, r);
   d.angle = TextTurnAngle(d.scores);

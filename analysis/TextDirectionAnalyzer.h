@@ -25,6 +25,7 @@
 #include "core/Image.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "core/RequestSeen.h"
 
 namespace velodoc {
 
@@ -189,8 +190,10 @@ struct TextDirectionDecision {
 
 // `page` gives the grey plane that is scored (for a colour page its grey
 // copy), the colour plane of a page worked on in colour (or null), the size,
-// DPI and image name. An unusable page is not turned.
+// DPI and image name. An unusable page is not turned. `seen` is shown the
+// request of the page as it lies.
 TextDirectionDecision DecideTextDirection(const PageView& page,
-                                          const ProcessSettings::Rotatetextdirect& settings);
+                                          const ProcessSettings::Rotatetextdirect& settings,
+                                          const RequestSeen<TextDirectionAnalyzerRequest>& seen = {});
 
 }  // namespace velodoc

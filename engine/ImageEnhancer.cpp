@@ -47,8 +47,10 @@ ImageEnhancerRequest MakeImageEnhancerRequest(const ProcessSettings::Autocontras
   return request;
 }
 
-void RunEnhanceStep(const PageView& page, const ProcessSettings::Autocontrast& settings) {
+void RunEnhanceStep(const PageView& page, const ProcessSettings::Autocontrast& settings,
+                    const RequestSeen<ImageEnhancerRequest>& seen) {
   ImageEnhancerRequest request = MakeImageEnhancerRequest(settings, page);
+  ShowRequest(seen, request);
   CImageEnhancer enhancer;  // nothing carries over to the next page
   enhancer.Enhance(request);
 }

@@ -14,6 +14,7 @@
 #include "core/Image.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "core/RequestSeen.h"
 
 namespace velodoc {
 
@@ -95,7 +96,9 @@ class CImageEnhancer {
 // page at depth 24 with its colour plane when it is processed in colour
 // (filesave.retaincolor and a 24-bit source), else at depth 8; a depth of 24
 // without a colour plane works on the grey plane. Reads autocontrast.mode,
-// .low, .high and .gamma; changes the planes in place.
-void RunEnhanceStep(const PageView& page, const ProcessSettings::Autocontrast& settings);
+// .low, .high and .gamma; changes the planes in place. `seen` is shown the
+// enhancer's request.
+void RunEnhanceStep(const PageView& page, const ProcessSettings::Autocontrast& settings,
+                    const RequestSeen<ImageEnhancerRequest>& seen = {});
 
 }  // namespace velodoc

@@ -85,8 +85,9 @@ CImageProcessor::~CImageProcessor() {
 }
 
 void CImageProcessor::ReleaseBuffers(bool keepFileBytes) {
-  for (ImageBuffer* b : {&m_gray, &m_mask, &m_color, &m_levelled, &m_result, &m_borderGreyComparison.page,
-                         &m_borderColourComparison.page, &m_holeColourComparison.page})
+  for (ImageBuffer* b :
+       {&m_gray, &m_mask, &m_color, &m_levelled, &m_result, &m_keptGray, &m_keptColor,
+        &m_borderGreyComparison.page, &m_borderColourComparison.page, &m_holeColourComparison.page})
     Free(*b);
   Free(m_bmpHeader);
   m_nBmpHeaderSize = 0;

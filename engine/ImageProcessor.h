@@ -324,6 +324,9 @@ class CImageProcessor {
 
   // The inspection sequence on the decoded page.
   void InspectImage(const fs::path& folder, const std::string& name, int32_t job);
+  // Keeps copies of the planes given (each when not null) in m_keptGray and
+  // m_keptColor, at width x height, freeing any kept before.
+  void KeepImageCopies(int32_t width, int32_t height, const uint8_t* grey, const uint8_t* colour);
   // The levelled copy skew detection may work on: the colour plane levelled
   // per channel for a 24-bit source, else the grey plane, each with the clip
   // percentages given.
@@ -338,6 +341,20 @@ class CImageProcessor {
   // own; not owned).
   void SetPipelineSteps(IPipelineSteps* steps) { m_pSteps = steps ? steps : &ProgramPipelineSteps(); }
   IPipelineSteps& Steps() const { return *m_pSteps; }
+
+  // A test's look at every request the steps hand their modules (not owned;
+  // the program sets none).
+  void SetRequestTap(IRequestTap* tap) { m_pRequestTap = tap; }
+  template <class Request>
+  void Tap(const Request& request) const {
+    if (m_pRequestTap) m_pRequestTap->Seen(*this, request);
+  }
+  // The same for a helper that builds its request itself: empty without a tap.
+  template <class Request>
+  RequestSeen<Request> TapFor() const {
+    if (!m_pRequestTap) return {};
+    return [this](const Request& request) { m_pRequestTap->Seen(*this, request); };
+  }
 
   // ---- Members ----
 
@@ -400,7 +417,7 @@ class CImageProcessor {
   int32_t m_nTextAngle = 0;
   int32_t m_nSizeClass = 0;
 
-  ImageBuffer m_keptGray;  // planes kept across the black-border measurement
+  ImageBuffer m_keptGray;  // copies of the planes the black-border measure works on
   ImageBuffer m_keptColor;
   uint8_t m_bBlankPage = 0;    // the page (the frame in hand) was found blank
   int32_t m_nBlankFrames = 0;  // frames of the source found blank so far
@@ -446,6 +463,7 @@ class CImageProcessor {
 
  private:
   IPipelineSteps* m_pSteps = &ProgramPipelineSteps();
+  IRequestTap* m_pRequestTap = nullptr;
 
   void RunFrame(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
   void RunOrderedPasses(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);

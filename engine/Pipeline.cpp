@@ -343,6 +343,22 @@ void CImageProcessor::InspectImage(const fs::path& folder, const std::string& na
   Steps().InspectImage(*this);
 }
 
+void CImageProcessor::KeepImageCopies(int32_t width, int32_t height, const uint8_t* grey,
+                                      const uint8_t* colour) {
+  Free(m_keptGray);
+  Free(m_keptColor);
+  if (width <= 0 || height <= 0) return;
+  const auto keep = [&](const uint8_t* plane, int bits, ImageBuffer& kept) {
+    if (!plane) return;
+    kept = ImageBuffer(width, height, bits);
+    std::copy(plane, plane + kept.pixels.size(), kept.Data());
+    kept.xDpi = m_nXDpi;
+    kept.yDpi = m_nYDpi;
+  };
+  keep(grey, 8, m_keptGray);
+  keep(colour, 24, m_keptColor);
+}
+
 void CImageProcessor::MakeLevelledCopy(float lowPercent, float highPercent) {
   Free(m_levelled);
   m_fClipLow = lowPercent;

@@ -9,7 +9,6 @@
 #include "analysis/TextComponentFinder.h"
 #include "analysis/TextDirectionAnalyzer.h"
 #include "analysis/WhiteBorders.h"
-#include "cleanup/BorderStainMeasures.h"
 #include "core/PaperSize.h"
 #include "core/Units.h"
 #include "engine/ImageEnhancer.h"
@@ -42,8 +41,10 @@ void HandOverComparison(ComparisonImage& image, ComparisonCopy& copy) {
 void CPipelineSteps::RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) {
   PageView page = e.PlanesView(e.m_nSrcBitCount == 24);
   page.imageName = name;
+  const BlackBorderRemoverRequest r = MakeBorderOrStainRequest(e.m_settings, pass, page);
+  e.Tap(r);
   CBlackBorderRemover remover;
-  remover.Remove(MakeBorderOrStainRequest(e.m_settings, pass, page));
+  remover.Remove(r);
   HandOverComparison(remover.ColourComparison(), e.m_borderColourComparison);
   HandOverComparison(remover.GreyComparison(), e.m_borderGreyComparison);
 }
@@ -51,8 +52,10 @@ void CPipelineSteps::RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, 
 void CPipelineSteps::RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) {
   PageView page = e.PlanesView(colourVariant);
   page.imageName = name;
+  const BindHoleRemoverRequest r = MakeBindHoleRequest(e.m_settings, page);
+  e.Tap(r);
   CBindHoleRemover remover;
-  remover.RemoveHoles(MakeBindHoleRequest(e.m_settings, page));
+  remover.RemoveHoles(r);
   HandOverComparison(remover.ColourComparison(), e.m_holeColourComparison);
 }
 
@@ -67,14 +70,16 @@ void CPipelineSteps::RemoveBlackBackground(CImageProcessor& e, bool colour,
     thresholded = e.m_color;
     BinarizeByMean(thresholded.Data(), page.width, page.height, 0);
   }
+  const BlackBorderRemoverRequest r =
+      MakeBlackBackgroundRequest(options, page, thresholded.Empty() ? nullptr : thresholded.Data());
+  e.Tap(r);
   CBlackBorderRemover remover;
-  remover.Remove(
-      MakeBlackBackgroundRequest(options, page, thresholded.Empty() ? nullptr : thresholded.Data()));
+  remover.Remove(r);
 }
 
 void CPipelineSteps::EnhanceImage(CImageProcessor& e, bool colour) {
   // A fresh enhancer for the page; its working buffers go with it.
-  RunEnhanceStep(e.PlanesView(colour), e.m_settings.autocontrast);
+  RunEnhanceStep(e.PlanesView(colour), e.m_settings.autocontrast, e.TapFor<ImageEnhancerRequest>());
 }
 
 void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) {
@@ -83,6 +88,7 @@ void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32
   r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
   r.correct = e.m_settings.correct;
   r.paperArea = paperArea;
+  e.Tap(r);
   const SkewResult found = e.m_skew.DetectSkewAngle(r, maxAngle, method);
   e.m_fSkewAngle = found.angle;
   // The detector made the levelled copy with 1 % at both ends.
@@ -91,6 +97,7 @@ void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32
 
 void CPipelineSteps::FillBorders(CImageProcessor& e, bool colour) {
   const FillBordersRequest request = MakeFillBordersRequest(e.m_settings.fillborder);
+  e.Tap(request);
   // Grey pages are painted white whatever the fill mode.
   if (colour)
     FillBordersWithColour(e.m_color.Data(), e.m_nWidth, e.m_nHeight, request, e.m_nXDpi, e.m_nYDpi);
@@ -116,7 +123,8 @@ void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
   // A colour result is binarised with a grey copy of it beside it.
   ImageBuffer grey;
   CTextBinarizer binarizer;
-  RunTextBinarizeStep(binarizer, e.ResultView(&grey), e.m_settings.binarize);
+  RunTextBinarizeStep(binarizer, e.ResultView(&grey), e.m_settings.binarize,
+                      e.TapFor<TextBinarizerRequest>());
 }
 
 void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) {
@@ -125,7 +133,9 @@ void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) 
   int32_t angle = 0;
   {
     ImageBuffer grey;
-    angle = DecideTextDirection(e.ResultView(&grey), e.m_settings.rotatetextdirect).angle;
+    angle = DecideTextDirection(e.ResultView(&grey), e.m_settings.rotatetextdirect,
+                                e.TapFor<TextDirectionAnalyzerRequest>())
+                .angle;
   }
   if (angle == 0) return;
   ImageBuffer turned = RotatePageQuarterTurn(angle, e.Result());
@@ -134,7 +144,8 @@ void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) 
 
 bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
   // The result as it is: a colour result is judged on its thresholded grey.
-  return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage);
+  return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage,
+                          e.TapFor<BlankPageDetectorRequest>());
 }
 
 void CPipelineSteps::CenterContent(CImageProcessor& e, bool /*colour*/) {
@@ -168,7 +179,7 @@ void HandOver(CImageProcessor& e, ImageBuffer&& page) {
 
 void CenterResultContent(CImageProcessor& e, const ProcessSettings::Center& settings) {
   // In place: the result keeps its buffer.
-  CenterPageContent(e.m_contentCenter, e.ResultView(), settings);
+  CenterPageContent(e.m_contentCenter, e.ResultView(), settings, e.TapFor<ContentCenterRequest>());
 }
 
 void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& options) {
@@ -178,6 +189,7 @@ void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& opti
   // The cutter and its working copy live for this call; a cut is a new page
   // that the engine owns, so a later run that cuts nothing leaves the result
   // as it is.
+  e.Tap(r);
   CBkColorEdgeCutter cutter;
   ImageBuffer cut;
   if (cutter.CutEdgeByBkColor(r, cut)) HandOver(e, std::move(cut));
@@ -210,24 +222,22 @@ void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, c
   if (!settings.allobj) {
     textOnly = e.Result();
     TextComponentFinderRequest text;
+    text.page = r.page;
     if (colour) {
       e.ResultView(&grey);
-      text.grayPlane = grey.Data();
-      text.colourPlane = textOnly.Data();
+      text.page.gray = grey.Data();
+      text.page.color = textOnly.Data();
     } else {
-      text.grayPlane = textOnly.Data();
+      text.page.gray = textOnly.Data();
     }
-    text.width = r.page.width;
-    text.height = r.page.height;
-    text.bitDepth = colour ? 24 : 8;
     text.threshold = 160;
-    text.dpi = e.m_nXDpi;
-    text.imageName = e.m_strOutName;
+    e.Tap(text);
     CTextComponentFinder finder;
     finder.Find(text);
     grey = ImageBuffer{};
     r.detection = textOnly.Data();
   }
+  e.Tap(r);
   ImageBuffer crop;
   const bool cut =
       colour ? CutWhiteBorders(r, crop, e.m_cutWhiteEdges) : CutWhiteBordersGray(r, crop, e.m_cutWhiteEdges);
@@ -246,6 +256,7 @@ void FitResultToOutputSize(CImageProcessor& e, int32_t width, int32_t height, bo
   r.yDpi = e.m_nYDpi;
   r.output = output;
   r.dpi = dpi;
+  e.Tap(r);
   ImageBuffer canvas;
   const bool placed = e.Result().bitCount == 24 ? FitOutputSizeRgb(r, canvas) : FitOutputSize(r, canvas);
   if (!placed) return;
@@ -257,14 +268,15 @@ void FitResultToOutputSize(CImageProcessor& e, int32_t width, int32_t height, bo
 
 void CPipelineSteps::InspectImage(CImageProcessor& e) {
   // The engine's copy of the criteria; each item runs only when it is on.
-  // The text direction is not measured yet.
   const DetectSettings& d = e.m_detect;
+  const bool colourSource = e.m_nSrcBitCount == 24;
   if (d.skewcheck) {
     e.m_nCheckBits = kCheckSkew;
     SkewRequest r;
-    r.page = e.PlanesView(e.m_nSrcBitCount == 24);
+    r.page = e.PlanesView(colourSource);
     r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
     r.correct = e.m_settings.correct;
+    e.Tap(r);
     const SkewResult found = e.m_skew.DetectSkewAngleForCheck(r);
     e.m_fSkewAngle = found.angle;
     if (found.levelledCopyMade) e.m_fClipLow = e.m_fClipHigh = 1.0f;
@@ -272,21 +284,35 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
     e.m_levelled = ImageBuffer{};
     e.m_fCheckSkew = e.m_fSkewAngle;
   }
-  if (d.blackbordercheck || d.stainscheck) {
-    // Both leave the planes as they were.
-    const PageView page = e.PlanesView(e.m_nSrcBitCount == 24);
-    if (d.blackbordercheck) {
-      e.m_nCheckBits |= kCheckBlackBorder;
-      const AreaMeasure borders = MeasureBlackBorders(page, d.blackbordertype);
-      e.m_fBorderArea = borders.areaMm2;
-      e.m_nBorderCount = borders.count;
+  if (d.blackbordercheck) {
+    e.m_nCheckBits |= kCheckBlackBorder;
+    // The measure paints the components it finds: it works on kept copies of
+    // the planes, so the planes are as they were for the checks after it.
+    e.KeepImageCopies(e.m_nWidth, e.m_nHeight, e.m_gray.Empty() ? nullptr : e.m_gray.Data(),
+                      e.m_color.Empty() ? nullptr : e.m_color.Data());
+    PageView kept = e.PlanesView(colourSource);
+    kept.gray = e.m_keptGray.Empty() ? nullptr : e.m_keptGray.Data();
+    kept.color = e.m_keptColor.Empty() ? nullptr : e.m_keptColor.Data();
+    const BlackBorderRemoverRequest r = BorderMeasureRequest(kept, d.blackbordertype);
+    e.Tap(r);
+    {
+      CBlackBorderRemover remover;
+      remover.Remove(r);
+      e.m_fBorderArea = remover.BorderAreaMm2();
+      e.m_nBorderCount = remover.BorderCount();
     }
-    if (d.stainscheck) {
-      e.m_nCheckBits |= kCheckStains;
-      const AreaMeasure stains = MeasureStains(page, static_cast<float>(d.stainsingleareamax));
-      e.m_fStainArea = stains.areaMm2;
-      e.m_nStainCount = stains.count;
-    }
+    e.KeepImageCopies(0, 0, nullptr, nullptr);
+  }
+  if (d.stainscheck) {
+    // The stain measure leaves the planes as they are.
+    e.m_nCheckBits |= kCheckStains;
+    const BlackBorderRemoverRequest r =
+        StainMeasureRequest(e.PlanesView(colourSource), static_cast<float>(d.stainsingleareamax));
+    e.Tap(r);
+    CBlackBorderRemover remover;
+    remover.Remove(r);
+    e.m_fStainArea = remover.StainAreaMm2();
+    e.m_nStainCount = remover.StainCount();
   }
   if (d.blankcheck) {
     e.m_nCheckBits |= kCheckBlankPage;
@@ -295,11 +321,23 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
       e.m_bBlankPage =
           RunBlankPageCheck(e.m_blankPage, e.m_mask.Data(), e.m_color.Empty() ? nullptr : e.m_color.Data(),
                             e.m_nWidth, e.m_nHeight, e.m_nXDpi, d.blankcontentratio, d.blanktextratio,
-                            e.m_settings.rmblankpage.type)
+                            e.m_settings.rmblankpage.type, e.TapFor<BlankPageDetectorRequest>())
               ? 1
               : 0;
       e.m_mask = ImageBuffer{};
     }
+  }
+  if (d.textanglecheck) {
+    // The grey page as it lies and its three quarter turns, dark at 200.
+    e.m_nCheckBits |= kCheckTextAngle;
+    TextDirectionAnalyzerRequest r;
+    r.page = e.PlanesView(false);
+    r.page.color = nullptr;
+    r.threshold = 200;
+    r.sensitive = false;
+    e.Tap(r);
+    CTextDirectionAnalyzer analyzer;
+    e.m_nTextAngle = InspectionTextAngle(ScoreQuarterTurns(analyzer, r));
   }
   if (d.sizecheck) {
     e.m_nCheckBits |= kCheckPaperSize;
@@ -307,6 +345,11 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
   }
   // The DPI item measures nothing: the page's resolution is reported.
   if (d.dpicheck) e.m_nCheckBits |= kCheckDpi;
+}
+
+int32_t InspectionTextAngle(const std::array<int32_t, 4>& scores) {
+  // The turns are -90, -180 and -270: the angle reported is their size.
+  return -TextTurnAngle(scores);
 }
 
 // ---- Requests filled from the settings ----

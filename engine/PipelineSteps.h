@@ -34,7 +34,9 @@
 //   3. The call. Build the module's class in the step (its working buffers go
 //      with it when the step returns); only a class whose result the engine
 //      reads after the step (the blank-page detector, the skew detector) is a
-//      member of the engine. The module reports nothing but its result: a
+//      member of the engine. Show the request to the engine's tap just
+//      before the call, e.Tap(r), or give a module helper that builds its
+//      request itself e.TapFor<Request>() (IRequestTap below). The module reports nothing but its result: a
 //      failure the operator must hear of is the step's to post
 //      (engine/EngineNotice.h).
 //   4. The result. A module that changes the page in place needs nothing more.
@@ -58,11 +60,42 @@
 #include "core/Operations.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "core/RequestSeen.h"
 #include "imaging/EdgeFill.h"
 
 namespace velodoc {
 
 class CImageProcessor;
+struct BlankPageDetectorRequest;
+struct ContentCenterRequest;
+struct ImageEnhancerRequest;
+struct OutputSizeRequest;
+struct SkewRequest;
+struct TextBinarizerRequest;
+struct TextComponentFinderRequest;
+struct TextDirectionAnalyzerRequest;
+struct WhiteBorderRequest;
+
+// Every request a step hands its module, shown first to the engine's tap
+// (CImageProcessor::SetRequestTap) with the engine as it is at that moment.
+// The program sets no tap; a test derives to see what each module receives.
+class IRequestTap {
+ public:
+  virtual ~IRequestTap() = default;
+  virtual void Seen(const CImageProcessor&, const ImageEnhancerRequest&) {}        // 0x4
+  virtual void Seen(const CImageProcessor&, const BlackBorderRemoverRequest&) {}   // 0x200, 0x10, 0x8; checks
+  virtual void Seen(const CImageProcessor&, const BindHoleRemoverRequest&) {}      // 0x100
+  virtual void Seen(const CImageProcessor&, const FillBordersRequest&) {}          // 0x8000
+  virtual void Seen(const CImageProcessor&, const SkewRequest&) {}                 // 0x2, 0x100000; check
+  virtual void Seen(const CImageProcessor&, const ContentCenterRequest&) {}        // 0x20
+  virtual void Seen(const CImageProcessor&, const BkColorEdgeCutterRequest&) {}    // 0x80
+  virtual void Seen(const CImageProcessor&, const TextComponentFinderRequest&) {}  // 0x40
+  virtual void Seen(const CImageProcessor&, const WhiteBorderRequest&) {}          // 0x40
+  virtual void Seen(const CImageProcessor&, const BlankPageDetectorRequest&) {}    // 0x1000; check
+  virtual void Seen(const CImageProcessor&, const TextDirectionAnalyzerRequest&) {}  // 0x4000; check
+  virtual void Seen(const CImageProcessor&, const TextBinarizerRequest&) {}          // 0x80000
+  virtual void Seen(const CImageProcessor&, const OutputSizeRequest&) {}             // 0x20000
+};
 
 // The options of the black-background removal (0x8), fields in the order the
 // remover's wrappers take them.
@@ -142,10 +175,12 @@ class IPipelineSteps {
   // ---- Inspection ----
 
   // The checks of the inspection sequence on the decoded page (first frame),
-  // each when the engine's criteria (e.m_detect) turn it on; they set
-  // e.m_nCheckBits and the measurements: 0x1 e.m_fCheckSkew, 0x10
-  // e.m_bBlankPage, 0x40 e.m_nSizeClass, 0x80 nothing (the page's DPI is
-  // reported).
+  // each when the engine's criteria (e.m_detect) turn it on, in this order;
+  // they set e.m_nCheckBits and the measurements: 0x1 e.m_fCheckSkew, 0x4
+  // e.m_fBorderArea and e.m_nBorderCount, 0x8 e.m_fStainArea and
+  // e.m_nStainCount, 0x10 e.m_bBlankPage, 0x20 e.m_nTextAngle, 0x40
+  // e.m_nSizeClass, 0x80 nothing (the page's DPI is reported). The planes are
+  // as they were afterwards.
   virtual void InspectImage(CImageProcessor& e) = 0;
 };
 
@@ -176,6 +211,11 @@ class CPipelineSteps : public IPipelineSteps {
   void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) override;
   void InspectImage(CImageProcessor& e) override;
 };
+
+// The inspection's text angle from the scores of the page as it lies and
+// turned by -90, -180 and -270 degrees: 0, 90, 180 or 270, the first highest
+// score (ties keep the earlier angle).
+int32_t InspectionTextAngle(const std::array<int32_t, 4>& scores);
 
 // ---- The requests filled from the settings, one function per operation ----
 

@@ -110,13 +110,13 @@ void BM_TextComponentFinder(benchmark::State& state) {
     colour.pixels = page.colour.pixels;
     state.ResumeTiming();
     TextComponentFinderRequest request;
-    request.grayPlane = page.grey.Data();
-    request.colourPlane = colour.Data();
-    request.width = page.grey.width;
-    request.height = page.grey.height;
-    request.bitDepth = 24;
+    request.page.gray = page.grey.Data();
+    request.page.color = colour.Data();
+    request.page.width = page.grey.width;
+    request.page.height = page.grey.height;
+    request.page.bitDepth = 24;
     request.threshold = kThreshold;
-    request.dpi = 300;
+    request.page.dpi = 300;
     finder.Find(request);
   }
   state.counters["type_size_mm"] = finder.DominantTypeSizeMm();

@@ -118,12 +118,12 @@ int main() {
       Measure(name.c_str(), planes, [&] {
         CTextComponentFinder finder;
         TextComponentFinderRequest r;
-        r.grayPlane = page.grey.Data();
-        r.colourPlane = page.colour.Data();
-        r.width = page.grey.width;
-        r.height = page.grey.height;
-        r.bitDepth = 24;
-        r.dpi = 300;
+        r.page.gray = page.grey.Data();
+        r.page.color = page.colour.Data();
+        r.page.width = page.grey.width;
+        r.page.height = page.grey.height;
+        r.page.bitDepth = 24;
+        r.page.dpi = 300;
         finder.Find(r);
       });
     }
@@ -164,10 +164,10 @@ int main() {
     Measure("dark grey page: text component finder", planes, [&] {
       CTextComponentFinder finder;
       TextComponentFinderRequest r;
-      r.grayPlane = page.grey.Data();
-      r.width = page.grey.width;
-      r.height = page.grey.height;
-      r.dpi = 300;
+      r.page.gray = page.grey.Data();
+      r.page.width = page.grey.width;
+      r.page.height = page.grey.height;
+      r.page.dpi = 300;
       finder.Find(r);
     });
     page = DarkPage();

@@ -34,14 +34,14 @@ Page Draw(int w, int h, void (*draw)(ImageBuffer&)) {
 
 TextComponentFinderRequest RequestFor(Page& p, bool colour = true) {
   TextComponentFinderRequest r;
-  r.grayPlane = p.grey.Data();
-  r.colourPlane = colour ? p.colour.Data() : nullptr;
-  r.width = p.grey.width;
-  r.height = p.grey.height;
-  r.bitDepth = colour ? 24 : 8;
+  r.page.gray = p.grey.Data();
+  r.page.color = colour ? p.colour.Data() : nullptr;
+  r.page.width = p.grey.width;
+  r.page.height = p.grey.height;
+  r.page.bitDepth = colour ? 24 : 8;
   r.threshold = 160;
-  r.dpi = 300;
-  r.imageName = "page.jpg";
+  r.page.dpi = 300;
+  r.page.imageName = "page.jpg";
   return r;
 }
 
@@ -110,13 +110,13 @@ TEST(TextComponentFinder, EmptyPageAndRefusedRequests) {
   Page p = Draw(60, 60, [](ImageBuffer& g) { Ring(g, 5, 5, 30, 30, 3); });
   const ImageBuffer before = p.colour;
   TextComponentFinderRequest r = RequestFor(p);
-  r.grayPlane = nullptr;
+  r.page.gray = nullptr;
   finder.Find(r);
   r = RequestFor(p);
-  r.width = 0;
+  r.page.width = 0;
   finder.Find(r);
   r = RequestFor(p);
-  r.height = -3;
+  r.page.height = -3;
   finder.Find(r);
   EXPECT_EQ(p.colour.pixels, before.pixels);
   EXPECT_TRUE(finder.Components().empty());

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/ImageProcessor.h"
+#include "imaging/Rotation.h"
+#include "tests/analysis/AnalysisFixtures.h"
 #include "tests/analysis/SkewFixtures.h"
 #include "tests/engine/EngineTestSupport.h"
 
@@ -68,13 +70,13 @@ TEST(InspectionStep, EachCheckRunsWhenItsItemIsOn) {
   }
 
   const Inspected all = Inspect(text, Checks(0xFF));
-  EXPECT_EQ(all.bits, 0xDD) << "the text direction is not measured";
+  EXPECT_EQ(all.bits, 0xFD) << "every item has its bit; 0x2 is none";
   EXPECT_NEAR(std::fabs(all.skew), 1.5f, 0.3f);
   EXPECT_EQ(all.blank, 0);
   EXPECT_EQ(all.size, 4) << "A4 at 150 DPI";
 
   const Inspected blank = Inspect(white, Checks(0xFF));
-  EXPECT_EQ(blank.bits, 0xDD);
+  EXPECT_EQ(blank.bits, 0xFD);
   EXPECT_EQ(blank.blank, 1) << "the white first frame";
   EXPECT_EQ(blank.skew, 0.0f);
 
@@ -112,7 +114,44 @@ TEST(InspectionStep, BlackBorderAndStainMeasures) {
   EXPECT_GE(clean.stainCount, 1);
   EXPECT_EQ(Inspect(file, Checks(kCheckStains)).stainCount, clean.stainCount)
       << "the border measure left the page for the stain measure as it was";
+
+  CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, Checks(kCheckBlackBorder));
+  ASSERT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
+  const ImageBuffer before = e.m_gray;
+  e.InspectImage(dir, "border.png", 0);
+  EXPECT_EQ(e.m_nBorderCount, clean.borderCount);
+  EXPECT_EQ(e.m_gray.pixels, before.pixels) << "the measure painted copies";
+  EXPECT_TRUE(e.m_keptGray.Empty() && e.m_keptColor.Empty()) << "and freed them";
   fs::remove_all(dir);
+}
+
+// The text angle is the turn that makes the text upright, of the page as it
+// lies and turned by -90, -180 and -270 degrees; ties keep the earlier angle.
+TEST(InspectionStep, TextAngleOfAPageLyingInEachOrientation) {
+  struct Scores {
+    std::array<int32_t, 4> s;
+    int32_t angle;
+  };
+  for (const Scores& c : {Scores{{5, 1, 5, 1}, 0}, Scores{{1, 7, 2, 7}, 90}, Scores{{3, 1, 9, 2}, 180},
+                          Scores{{1, 2, 3, 4}, 270}, Scores{{0, 0, 0, 0}, 0}})
+    EXPECT_EQ(InspectionTextAngle(c.s), c.angle);
+
+  const ImageBuffer upright = test::CharacterPage();
+  for (const int lying : {0, -90, -180, -270}) {
+    CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, Checks(kCheckTextAngle));
+    if (lying == 0)
+      e.m_gray = upright;
+    else
+      ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, lying, e.m_gray));
+    e.m_nWidth = e.m_gray.width;
+    e.m_nHeight = e.m_gray.height;
+    e.m_nBitCount = e.m_nSrcBitCount = 8;
+    const ImageBuffer before = e.m_gray;
+    e.InspectImage("", "page.png", 0);
+    EXPECT_EQ(e.m_nCheckBits, kCheckTextAngle);
+    EXPECT_EQ(e.m_nTextAngle, (360 + lying) % 360) << lying;
+    EXPECT_EQ(e.m_gray.pixels, before.pixels);
+  }
 }
 
 }  // namespace velodoc::testing
