@@ -144,7 +144,7 @@ void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) 
 
 bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
   // The result as it is: a colour result is judged on its thresholded grey.
-  return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage,
+  return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage, true,
                           e.TapFor<BlankPageDetectorRequest>());
 }
 

@@ -456,7 +456,7 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
       {"cut white edges, grey, text only", kOpCutWhiteEdges, 8,
        [](ProcessSettings& s) { s.cutwhite.allobj = 0; }, "TextComponentFinder",
        "gray=copy color=null depth=8 threshold=160"},
-      {"blank page, colour: one way on the binarised grey", kOpRemoveBlankPage, 24,
+      {"blank page, colour: on the binarised grey, both ways must agree", kOpRemoveBlankPage, 24,
        [](ProcessSettings& s) {
          s.rmblankpage.type = 1;
          s.rmblankpage.threhold = 100;
@@ -464,9 +464,9 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
        },
        "BlankPageDetector",
        "gray=copy color=result size=240x180 depth=24 dpi=300 threshold=100 contentPercent=2 textPercent=0.1 "
-       "type=1 bothWays=0"},
+       "type=1 bothWays=1"},
       {"blank page, grey", kOpRemoveBlankPage, 8, kNothing, "BlankPageDetector",
-       "gray=result color=null depth=8 threshold=128 type=2 bothWays=0"},
+       "gray=result color=null depth=8 threshold=128 type=2 bothWays=1"},
       {"upright by text direction, colour", kOpRotateByText, 24, kNothing, "TextDirectionAnalyzer",
        "gray=copy color=result dpi=300 threshold=200 sensitive=1"},
       {"upright by text direction, grey", kOpRotateByText, 8,
