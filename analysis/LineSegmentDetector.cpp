@@ -1,7 +1,9 @@
 #include "analysis/LineSegmentDetector.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <opencv2/imgproc.hpp>
@@ -244,26 +246,36 @@ class RegionFinder {
     float sx = m_f.Ux(s), sy = m_f.Uy(s);
     float cx = sx, cy = sy;
     const ptrdiff_t st = m_f.stride;
-    const ptrdiff_t offsets[8] = {-st - 1, -st, -st + 1, -1, 1, st - 1, st, st + 1};
-    const int dxs[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
-    const int dys[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
     uint8_t* used = m_f.used.get();
     const float* dir = m_f.dir.get();
     for (size_t i = 0; i < m_region.size(); ++i) {
       const Pixel p = m_region[i];
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
-      for (int k = 0; k < 8; ++k) {
-        const ptrdiff_t q = base + offsets[k];
-        if (used[q] != kFree) continue;
-        const float ux = dir[2 * q], uy = dir[2 * q + 1];
-        if (ux * cx + uy * cy < cosTol) continue;
-        used[q] = kUsed;
-        m_region.push_back({p.x + dxs[k], p.y + dys[k]});
-        sx += ux;
-        sy += uy;
-        const float len = std::sqrt(sx * sx + sy * sy);
-        cx = sx / len;
-        cy = sy / len;
+      // The neighbours row by row, left to right; the free ones (0 in the
+      // usage plane) are found four bytes at a time. Region pixels are never
+      // on the last row or column, so the three bytes and the one after them
+      // lie inside the plane.
+      for (int dy = -1; dy <= 1; ++dy) {
+        const ptrdiff_t left = base + dy * st - 1;
+        uint32_t bytes;
+        std::memcpy(&bytes, used + left, sizeof bytes);
+        bytes |= 0xFF000000u;
+        uint32_t zero = (bytes - 0x01010101u) & ~bytes & 0x80808080u;
+        while (zero) {
+          const int k = std::countr_zero(zero) >> 3;
+          zero &= zero - 1;
+          const ptrdiff_t q = left + k;
+          if (used[q] != kFree) continue;  // a borrow from a free byte before it
+          const float ux = dir[2 * q], uy = dir[2 * q + 1];
+          if (ux * cx + uy * cy < cosTol) continue;
+          used[q] = kUsed;
+          m_region.push_back({p.x + k - 1, p.y + dy});
+          sx += ux;
+          sy += uy;
+          const float len = std::sqrt(sx * sx + sy * sy);
+          cx = sx / len;
+          cy = sy / len;
+        }
       }
     }
     m_dirX = cx;
