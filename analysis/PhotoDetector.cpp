@@ -45,26 +45,41 @@ struct PhotoPixelRule {
 
 }  // namespace
 
-std::array<uint8_t, 256> BrightnessContrastTable(int mean, int brightness, int contrast) {
+uint8_t AdjustValueBrightnessContrast(int v, int mean, int brightness, int contrast) {
   float factor = contrast > -255 ? static_cast<float>(contrast) / 255.0f : -1.0f;
   if (contrast >= 1 && contrast <= 254) factor = 1.0f / (1.0f - factor) - 1.0f;
-  std::array<uint8_t, 256> table{};
-  for (int v = 0; v < 256; ++v) {
-    int out = v;
-    if (contrast > 0) {
-      const int w = Clamp255(static_cast<long long>(v) + brightness);
-      if (contrast >= 255) {
-        out = w >= mean ? 255 : 0;
-      } else {
-        out = Clamp255(w + static_cast<long long>(static_cast<float>(w - mean) * factor + 0.5f));
-      }
-    } else if (contrast < 0) {
-      const int u = Clamp255(v + static_cast<long long>(static_cast<float>(v - mean) * factor + 0.5f));
-      out = Clamp255(static_cast<long long>(u) + brightness);
+  int out = v;
+  if (contrast > 0) {
+    const int w = Clamp255(static_cast<long long>(v) + brightness);
+    if (contrast >= 255) {
+      out = w >= mean ? 255 : 0;
+    } else {
+      out = Clamp255(w + static_cast<long long>(static_cast<float>(w - mean) * factor + 0.5f));
     }
-    table[v] = static_cast<uint8_t>(out);
+  } else if (contrast < 0) {
+    const int u = Clamp255(v + static_cast<long long>(static_cast<float>(v - mean) * factor + 0.5f));
+    out = Clamp255(static_cast<long long>(u) + brightness);
   }
+  return static_cast<uint8_t>(out);
+}
+
+std::array<uint8_t, 256> BrightnessContrastTable(int mean, int brightness, int contrast) {
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) table[v] = AdjustValueBrightnessContrast(v, mean, brightness, contrast);
   return table;
+}
+
+bool PictureColumns(const std::vector<PageRect>& pictures, int y, int width, std::vector<uint8_t>& inside) {
+  bool any = false;
+  for (const PageRect& r : pictures) {
+    if (y < r.top || y >= r.bottom) continue;
+    const int x0 = std::max(0, r.left), x1 = std::min(width, r.right);
+    if (x0 >= x1) continue;
+    if (!any) std::fill(inside.begin(), inside.end(), 0);
+    any = true;
+    std::fill(inside.begin() + x0, inside.begin() + x1, 1);
+  }
+  return any;
 }
 
 int MeanPlaneValue(const uint8_t* plane, int width, int height, int bits) {

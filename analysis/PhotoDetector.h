@@ -61,7 +61,9 @@ inline constexpr int32_t kPhotoRegionLabelled = 0;
 inline constexpr int32_t kPhotoRegionRejected = 6;
 inline constexpr int32_t kPhotoRegionPicture = 9;
 
-// The brightness/contrast table around a mean value.
+// The brightness/contrast rule for one value v (0..255) around a mean value
+// (AdjustValueBrightnessContrast), and the table of it for every value.
+uint8_t AdjustValueBrightnessContrast(int v, int mean, int brightness, int contrast);
 std::array<uint8_t, 256> BrightnessContrastTable(int mean, int brightness, int contrast);
 
 // Mean value of an 8-bit plane (bits 8) or mean grey of a 24-bit plane (bits
@@ -71,6 +73,11 @@ int MeanPlaneValue(const uint8_t* plane, int width, int height, int bits);
 // Replaces every pixel of an 8-bit buffer (rows padded to 4 bytes) by the
 // brightness/contrast table built around the buffer's own mean.
 void AdjustBrightnessContrast(uint8_t* buffer, int width, int height, int brightness, int contrast);
+
+// The columns of row y inside one of the rectangles (left <= x < right,
+// top <= y < bottom) set to 1 in `inside` (width entries), the others to 0.
+// False, leaving `inside` as it is, when no rectangle covers the row.
+bool PictureColumns(const std::vector<PageRect>& pictures, int y, int width, std::vector<uint8_t>& inside);
 
 class CPhotoDetector {
  public:

@@ -11,22 +11,6 @@ namespace velodoc {
 
 namespace {
 
-// The columns of row y inside one of the pictures (left <= x < right,
-// top <= y < bottom): 1 in `inside`. False, leaving `inside` as it is, when
-// no picture covers the row.
-bool PictureColumns(const std::vector<PageRect>& pictures, int y, int width, std::vector<uint8_t>& inside) {
-  bool any = false;
-  for (const PageRect& r : pictures) {
-    if (y < r.top || y >= r.bottom) continue;
-    const int x0 = std::max(0, r.left), x1 = std::min(width, r.right);
-    if (x0 >= x1) continue;
-    if (!any) std::fill(inside.begin(), inside.end(), 0);
-    any = true;
-    std::fill(inside.begin() + x0, inside.begin() + x1, 1);
-  }
-  return any;
-}
-
 // The grey values inside the pictures, kept while the whole plane is
 // binarised and then put back.
 class PictureGrey {

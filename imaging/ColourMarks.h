@@ -12,6 +12,7 @@
 // Marks are one byte per pixel in the grey layout (rows padded to 4 bytes):
 // 0 unmarked, 1 a coloured pixel, 2 within the widening square of one.
 #include <cstdint>
+#include <vector>
 
 namespace velodoc {
 
@@ -44,7 +45,27 @@ int64_t MarkColourPixels(const uint8_t* bgr, int width, int height, const Colour
 // Around every pixel marked kMarkColour, each unmarked pixel whose column lies
 // from r before to r - 1 after its column and whose row lies from r before to
 // r - 1 after its row (a 2r x 2r square, cut off at the page's edges) becomes
-// kMarkNear. Nothing happens for r <= 0.
+// kMarkNear. Nothing happens for r <= 0. A separable running maximum over
+// that asymmetric window: it costs the same for any r and any number of
+// coloured pixels.
 void WidenColourMarks(uint8_t* marks, int width, int height, int r);
+
+// One region of marked pixels (kMarkColour or kMarkNear): its smallest and
+// largest column and row, its pixels and those of them marked kMarkColour.
+struct MarkedRegion {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int64_t pixelCount = 0;
+  int64_t colourCount = 0;
+};
+
+// The 8-connected regions of the marked pixels of a mask (width x height,
+// grey layout), in the order of each region's first pixel in raster order
+// (rows from 0, columns from 0): the order in which region growing from every
+// unvisited marked pixel in raster order finds them. Empty for a null mask or
+// a size that is not positive.
+std::vector<MarkedRegion> FindMarkedRegions(const uint8_t* marks, int width, int height);
 
 }  // namespace velodoc
