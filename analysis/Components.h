@@ -427,6 +427,11 @@ struct StrictKindCodes {
   int32_t large = 6;
 };
 
+// The gap-ratio limits of the classifications: single-precision constants
+// compared as doubles.
+inline constexpr double kCharacterGapLimit = static_cast<double>(0.2f);
+inline constexpr double kStrictCharacterGapLimit = static_cast<double>(0.1f);
+
 template <class Record>
 void ClassifyTextComponents(ComponentList<Record>& list, CharacterSizeWindow window,
                             const TextKindCodes& kinds = {});
@@ -434,6 +439,11 @@ void ClassifyTextComponents(ComponentList<Record>& list, CharacterSizeWindow win
 template <class Record>
 void ClassifyComponentsStrict(ComponentList<Record>& list, CharacterSizeWindow window,
                               const StrictKindCodes& kinds = {}, float thinFactor = 0.25f);
+
+// The shape tests of a character: w / h (single precision) within [0.1, 10],
+// points x 10 >= w x h, and IsThinComponent with the factor.
+template <class Record>
+bool PassesCharacterShapeTests(const Record& record, float thinFactor);
 
 // IsThinComponent: the component is stroke-like when peeling its outer layer
 // (4-neighbours) takes at most trunc(max(w, h) x factor + 1) passes. The count

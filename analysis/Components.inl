@@ -310,10 +310,17 @@ void MeasureStrokeGapsWith(ComponentList<Record>& list, const DarkTest& dark) {
 // Classification
 
 namespace component_detail {
-// The gap-ratio limits are single-precision constants compared as doubles.
-inline constexpr double kGapLimit = static_cast<double>(0.2f);
-inline constexpr double kStrictGapLimit = static_cast<double>(0.1f);
+inline constexpr double kGapLimit = kCharacterGapLimit;
+inline constexpr double kStrictGapLimit = kStrictCharacterGapLimit;
 }  // namespace component_detail
+
+template <class Record>
+bool PassesCharacterShapeTests(const Record& r, float thinFactor) {
+  const int w = r.Width(), h = r.Height();
+  const float aspect = static_cast<float>(w) / static_cast<float>(h);
+  return aspect >= 0.1f && aspect <= 10.0f && r.PointCount() * 10 >= static_cast<int64_t>(w) * h &&
+         IsThinComponent(r, thinFactor);
+}
 
 template <class Record>
 void ClassifyTextComponents(ComponentList<Record>& list, CharacterSizeWindow window,
@@ -353,10 +360,7 @@ void ClassifyComponentsStrict(ComponentList<Record>& list, CharacterSizeWindow w
       r.kind = kinds.gapless;
       continue;
     }
-    const float aspect = static_cast<float>(w) / static_cast<float>(h);
-    const bool shapeOk = aspect >= 0.1f && aspect <= 10.0f &&
-                         r.PointCount() * 10 >= static_cast<int64_t>(w) * h && IsThinComponent(r, thinFactor);
-    r.kind = shapeOk ? kinds.character : kinds.rejected;
+    r.kind = PassesCharacterShapeTests(r, thinFactor) ? kinds.character : kinds.rejected;
   }
 }
 

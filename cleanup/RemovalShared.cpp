@@ -108,7 +108,8 @@ bool TruncToInt(double v, int& out) {
 
 }  // namespace
 
-void BuildLineMask(std::span<const LineSegment> segments, int width, int height, LineMask& mask) {
+void BuildLineMask(std::span<const LineSegment> segments, int width, int height, LineMask& mask,
+                   const LineSquareShape& shape) {
   mask.Clear();
   if (width <= 0 || height <= 0) return;
   mask.width = width;
@@ -117,8 +118,8 @@ void BuildLineMask(std::span<const LineSegment> segments, int width, int height,
   const double fineStep = static_cast<double>(0.2f);
   for (const LineSegment& s : segments) {
     int side = 0;
-    if (!TruncToInt(s.width + 3.5, side)) continue;
-    if (std::fabs(s.x2 - s.x1) < static_cast<double>(1e-5f)) {
+    if (!TruncToInt(s.width + shape.sideExtra, side)) continue;
+    if (std::fabs(s.x2 - s.x1) < shape.verticalLimit) {
       int x = 0;
       if (!TruncToInt(s.x1, x)) continue;
       const double lo = std::min(s.y1, s.y2), hi = std::max(s.y1, s.y2);

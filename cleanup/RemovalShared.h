@@ -97,11 +97,22 @@ struct LineMask {
 // (h = s / 2, at least 2), clipped to the page, become 255.
 void MarkLineSquare(LineMask& mask, int x, int y, int s);
 
-// BuildLineMask: a zeroed page-sized mask, then squares of side trunc(width +
-// 3.5) sampled along every segment (every 0.5 pixel along an exactly vertical
-// segment, else every 0.2 along its main axis). Segment rows count from the
-// displayed top; detector row r is buffer row H - r - 1.
-void BuildLineMask(std::span<const LineSegment> segments, int width, int height, LineMask& mask);
+// How the squares of a line mask follow a segment: side trunc(width +
+// sideExtra), and a segment counts as exactly vertical when |x2 - x1| is
+// below verticalLimit. The border removers use the defaults; the colour
+// remover squares of trunc(width + 0.5) with the double 0.00001.
+struct LineSquareShape {
+  double sideExtra = 3.5;
+  double verticalLimit = static_cast<double>(1e-5f);
+};
+inline constexpr LineSquareShape kColourLineSquares{0.5, 0.00001};
+
+// BuildLineMask: a zeroed page-sized mask, then squares (MarkLineSquare) of
+// the shape's side sampled along every segment (every 0.5 pixel along an
+// exactly vertical segment, else every 0.2 along its main axis). Segment rows
+// count from the displayed top; detector row r is buffer row H - r - 1.
+void BuildLineMask(std::span<const LineSegment> segments, int width, int height, LineMask& mask,
+                   const LineSquareShape& shape = {});
 
 // FindLineFrame: the rectangle from the first to the last row holding more
 // than 0.3 W protected pixels and the first to the last column holding more

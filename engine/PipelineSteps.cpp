@@ -1,5 +1,5 @@
 // The program's pipeline steps: each calls the module that owns its
-// operation; the steps whose module is not built yet leave the page as it is.
+// operation.
 #include "engine/PipelineSteps.h"
 
 #include "analysis/BlankPageDetector.h"
@@ -17,15 +17,40 @@
 
 namespace velodoc {
 
-// ---- Not built yet: the page is left unchanged ----
-
-void CPipelineSteps::RemoveBkColor(CImageProcessor&, int32_t) {}
-void CPipelineSteps::RemoveRedStamps(CImageProcessor&) {}
-void CPipelineSteps::StrengthenRedStamps(CImageProcessor&) {}
-void CPipelineSteps::ChangeBkColor(CImageProcessor&) {}
-void CPipelineSteps::RemoveColour(CImageProcessor&) {}
-
 // ---- Running ----
+
+void CPipelineSteps::RemoveBkColor(CImageProcessor& e, int32_t depth) {
+  // Depth 8: the grey plane (the colour plane goes along for the picture
+  // detection); 24: the colour plane. Any other depth leaves the page.
+  if (depth != 8 && depth != 24) return;
+  CBkColorRemover remover;
+  remover.RemoveBkColor(MakeBkColorRemoverRequest(e.m_settings.rmbkcolor, e.PlanesView(depth == 24)));
+}
+
+void CPipelineSteps::RemoveRedStamps(CImageProcessor& e) {
+  CRedStampProcessor stamps;
+  stamps.Process(MakeRedStampRemovalRequest(e.m_settings.rmredseal, e.ResultView()));
+}
+
+void CPipelineSteps::StrengthenRedStamps(CImageProcessor& e) {
+  CRedStampProcessor stamps;
+  stamps.Process(MakeRedStampStrengtheningRequest(e.m_settings.strenredseal, e.ResultView()));
+}
+
+void CPipelineSteps::ChangeBkColor(CImageProcessor& e) {
+  // The grey copy serves the picture detection only: none without it.
+  ImageBuffer grey;
+  const PageView page = e.m_settings.modifycolor.ignorepic != 0 ? e.ResultView(&grey) : e.ResultView();
+  CBkColorChanger changer;
+  changer.ChangeBkColor(MakeBkColorChangerRequest(e.m_settings, page));
+}
+
+void CPipelineSteps::RemoveColour(CImageProcessor& e) {
+  // The remover works on a grey copy of the colour result beside it.
+  ImageBuffer grey;
+  CColorRemover remover;
+  remover.RemoveColor(MakeColorRemoverRequest(e.m_settings.rmcolor, e.ResultView(&grey)));
+}
 
 namespace {
 
@@ -458,6 +483,79 @@ BindHoleRemoverRequest MakeBindHoleRequest(const ProcessSettings& s, const PageV
   r.colourDelta = b.colordelta;
   r.fillMode = b.fillcolor;
   r.useDilatedCopy = b.usedalitedimage;
+  return r;
+}
+
+BkColorRemoverRequest MakeBkColorRemoverRequest(const ProcessSettings::Rmbkcolor& s, const PageView& page) {
+  BkColorRemoverRequest r;
+  r.page = page;
+  r.brightness = s.bright;
+  r.contrast = s.contrast;
+  r.darken = s.curve;
+  r.colourDelta = s.colordelta;
+  r.saturation = s.colorsatuation;
+  r.colourRadiusMm = s.colorradius;
+  r.rebuildMask = 1;
+  r.colourPolicy = s.rmcolortype;
+  r.textAware = s.strenstyle;
+  r.keepColours = s.keepcontentcolor;
+  r.pictureContrast = s.illstrationcontrast;
+  r.pictureBrightness = s.illstrationbright;
+  r.openingPasses = s.strokewidth;
+  r.pictureKind = s.illstration;
+  return r;
+}
+
+RedStampProcessorRequest MakeRedStampRemovalRequest(const ProcessSettings::Rmredseal& s,
+                                                    const PageView& page) {
+  RedStampProcessorRequest r;
+  r.page = page;
+  r.colourDelta = s.colordelta;
+  r.saturation = s.colorsatuation;
+  r.resolution = 300;
+  r.minAreaMm2 = s.area;
+  r.eraseStrength = s.erase;
+  r.textStrength = s.textstren;
+  r.stampType = s.type;
+  r.mode = kStampRemove;
+  r.clipPerMille = 10;
+  return r;
+}
+
+RedStampProcessorRequest MakeRedStampStrengtheningRequest(const ProcessSettings::Strenredseal& s,
+                                                          const PageView& page) {
+  RedStampProcessorRequest r;
+  r.page = page;
+  r.colourDelta = s.colordelta;
+  r.saturation = s.colorsatuation;
+  r.resolution = 300;
+  r.minAreaMm2 = s.area;
+  r.eraseStrength = 20;
+  r.textStrength = 10;
+  r.stampType = s.type;
+  r.mode = kStampStrengthen;
+  r.clipPerMille = s.strenvalue;
+  return r;
+}
+
+BkColorChangerRequest MakeBkColorChangerRequest(const ProcessSettings& s, const PageView& page) {
+  BkColorChangerRequest r;
+  r.page = page;
+  r.page.imageName.clear();  // the batch step passes no name
+  r.targetColour = s.modifycolor.bkcolor;
+  r.pictureKind = s.modifycolor.ignorepic;
+  r.openingPasses = s.rmbkcolor.strokewidth;
+  return r;
+}
+
+ColorRemoverRequest MakeColorRemoverRequest(const ProcessSettings::Rmcolor& s, const PageView& page) {
+  ColorRemoverRequest r;
+  r.page = page;
+  r.removeType = s.type;
+  r.colourDelta = s.colordelta;
+  r.saturation = s.colorsatuation;
+  r.radiusPx = MmToPixelsRounded(s.radius, page.dpi);
+  r.fontSizeMm = s.fontsize;
   return r;
 }
 

@@ -4,9 +4,8 @@
 // in which order, on which planes and with which of the engine's records; each
 // step then calls the module that owns the operation.
 //
-// CPipelineSteps is the program's set: a step whose module exists calls it, a
-// step whose module is not there yet leaves the page exactly as it is (and
-// says so here). Tests derive from CPipelineSteps to record the calls.
+// CPipelineSteps is the program's set: each step calls the module of its
+// operation. Tests derive from CPipelineSteps to record the calls.
 //
 // Every step runs on the worker that owns the engine. Before deskewing a step
 // works on the engine's planes (m_gray, m_color, page size m_nWidth x
@@ -56,7 +55,11 @@
 
 #include "analysis/BkColorEdgeCutter.h"
 #include "cleanup/BindHoleRemover.h"
+#include "cleanup/BkColorChanger.h"
+#include "cleanup/BkColorRemover.h"
 #include "cleanup/BlackBorderRemover.h"
+#include "cleanup/ColorRemover.h"
+#include "cleanup/RedStampProcessor.h"
 #include "core/Operations.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
@@ -184,9 +187,8 @@ class IPipelineSteps {
   virtual void InspectImage(CImageProcessor& e) = 0;
 };
 
-// The program's steps: each calls its operation's module. The members under
-// "Not built yet" in PipelineSteps.cpp leave the page exactly as it is (and
-// the inspection's checks there report no bits); the README lists what runs.
+// The program's steps: each calls its operation's module; the README lists
+// what runs.
 class CPipelineSteps : public IPipelineSteps {
  public:
   void RemoveBkColor(CImageProcessor& e, int32_t depth) override;
@@ -244,6 +246,28 @@ BlackBorderRemoverRequest MakeBlackBackgroundRequest(const BlackBackgroundOption
 // 0x100: the hole remover's request from the settings; the colour variant
 // (page depth 24) tells paper that is not mostly white.
 BindHoleRemoverRequest MakeBindHoleRequest(const ProcessSettings& settings, const PageView& page);
+
+// 0x1: the background remover's request on `page` (the planes before
+// deskewing; depth 24 takes a colour path, 8 the grey path), the class mask
+// rebuilt.
+BkColorRemoverRequest MakeBkColorRemoverRequest(const ProcessSettings::Rmbkcolor& settings,
+                                                const PageView& page);
+
+// 0x400 / 0x800: the red-stamp request on a colour result: removal from
+// rmredseal (clipPerMille 10), strengthening from strenredseal (eraseStrength
+// 20, textStrength 10); resolution 300 either way.
+RedStampProcessorRequest MakeRedStampRemovalRequest(const ProcessSettings::Rmredseal& settings,
+                                                    const PageView& page);
+RedStampProcessorRequest MakeRedStampStrengtheningRequest(const ProcessSettings::Strenredseal& settings,
+                                                          const PageView& page);
+
+// 0x2000: the recolouring request; the picture detection's stroke width
+// comes from rmbkcolor.strokewidth.
+BkColorChangerRequest MakeBkColorChangerRequest(const ProcessSettings& settings, const PageView& page);
+
+// 0x40000: the colour remover's request; radiusPx = trunc(rmcolor.radius /
+// 25.4 x dpi + 0.5).
+ColorRemoverRequest MakeColorRemoverRequest(const ProcessSettings::Rmcolor& settings, const PageView& page);
 
 // 0x40: the margins the white-border cut keeps: in millimetres (margin 1)
 // trunc(dpi x 0.03937008) pixels per millimetre times each margin,

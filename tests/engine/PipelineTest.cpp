@@ -301,6 +301,7 @@ TEST(OperatorOrder, SwappedEntriesRunOnePassPerOperation) {
 TEST(OperatorOrder, EachPassStartsFromTheLastResult) {
   ProcessSettings s = NoOperations();
   s.rmbkcolor.on = 1;
+  s.rmbkcolor.contrast = 0;  // no table: the darkening curve keeps black black
   s.fillborder.on = 1;
   s.fillborder.unit = 0;
   s.fillborder.left = 10.0f;  // columns 0..3 of 40
