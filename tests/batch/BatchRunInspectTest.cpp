@@ -1,12 +1,14 @@
 // batch_run --inspect as an archivist runs it: the result file it names reads
 // back as what it measured, continuing it inspects only new images, and a run
-// without a check or without an image writes no file.
+// without a check or without an image writes no file. And batch_run --ops with
+// the colour cleanup operations on a folder of scans.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <sstream>
 
+#include "imaging/ColourMarks.h"
 #include "inspection/DetectResultFile.h"
 #include "platform/imagefile/ImageFile.h"
 #include "tests/batch/BatchTestSupport.h"
@@ -134,6 +136,68 @@ TEST(BatchRunInspect, NoCheckOrNoImageWritesNoFile) {
     EXPECT_EQ(run.ResultFile(), "-") << args;
   }
   EXPECT_TRUE(fs::is_empty(config / "VelodocConfig/check"));
+}
+
+// The five colour operations on a folder: a colour scan with a red seal over
+// text lines on tinted paper, and a grey scan on grey paper. 0x400 and 0x800
+// together remove the seal; the paper of the colour page takes the default
+// tint of 0x2000; the grey page gets only the background removal.
+TEST(BatchRunColour, TheColourOperationsOnAFolder) {
+  TempDir dir("batchruncolour");
+  const fs::path src = dir.path() / "scans", dst = dir.path() / "out";
+  BmpImage colour;
+  ASSERT_TRUE(colour.Allocate(600, 500, 24, {}, 300, 300));
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 600; ++x) {
+      uint8_t* p = colour.Row(y) + 3 * x;
+      p[0] = 205, p[1] = 228, p[2] = 238;  // yellowed paper
+      if (y % 40 < 6 && x > 40 && x < 560) p[0] = p[1] = p[2] = 25;
+      const int d2 = (x - 300) * (x - 300) + (y - 250) * (y - 250);
+      if (d2 < 120 * 120 && d2 >= 108 * 108 && p[0] != 25) p[0] = 50, p[1] = 45, p[2] = 215;
+    }
+  fs::create_directories(src);
+  ASSERT_TRUE(SaveImage(colour.View(), ImageFormat::kPng, {}, src / "colour.png"));
+  BmpImage grey;
+  ASSERT_TRUE(grey.Allocate(300, 200, 8, GreyPalette(), 300, 300));
+  std::fill(grey.pixels.begin(), grey.pixels.end(), 200);
+  for (int y = 50; y < 56; ++y) std::fill_n(grey.Row(y) + 30, 240, 20);
+  ASSERT_TRUE(SaveImage(grey.View(), ImageFormat::kPng, {}, src / "grey.png"));
+
+  const std::string source = ReadFile(src / "colour.png");
+  fs::create_directories(dst);
+  const RunOutput run = BatchRun(dir.path() / "config",
+                                 Quoted(src) + " " + Quoted(dst) + " --ops 0x1,0x400,0x800,0x2000,0x40000");
+  ASSERT_EQ(run.status, 0);
+  ASSERT_FALSE(run.lines.empty());
+  EXPECT_EQ(run.lines.back().rfind("pages/s: ", 0), 0u);
+
+  ImageDecoder decoder;
+  BmpImage out;
+  const std::string c = ReadFile(dst / "scans/colour.png");
+  ASSERT_TRUE(decoder.Decode(std::vector<uint8_t>(c.begin(), c.end()), ImageFormat::kPng, out));
+  ASSERT_EQ(out.BitCount(), 24);
+  int red = 0;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const uint8_t* p = out.Row(y) + 3 * x;
+      red += IsColourPixel(p[0], p[1], p[2], {0.15f, 25, true});
+    }
+  EXPECT_EQ(red, 0) << "the seal is removed";
+  const uint8_t* paper = out.Row(20) + 3 * 300;
+  // Lifted with its colours kept (green and red reach 255, blue keeps its
+  // distance), then tinted.
+  EXPECT_EQ(paper[2], 254) << "the paper takes the tint";
+  EXPECT_EQ(paper[1], 249);
+  EXPECT_GE(paper[0], 185);
+  EXPECT_LE(paper[0], 197);
+  EXPECT_LT(out.Row(2)[3 * 300], 80) << "a text line stays dark";
+
+  const std::string g = ReadFile(dst / "scans/grey.png");
+  ASSERT_TRUE(decoder.Decode(std::vector<uint8_t>(g.begin(), g.end()), ImageFormat::kPng, out));
+  ASSERT_EQ(out.BitCount(), 8);
+  EXPECT_GT(out.Row(100)[150], 200) << "the grey paper is lifted";
+  EXPECT_LT(out.Row(52)[150], 60) << "the text stays dark";
+  EXPECT_EQ(ReadFile(src / "colour.png"), source) << "the source is never touched";
 }
 
 }  // namespace velodoc::batchtest

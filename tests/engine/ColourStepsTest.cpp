@@ -1,0 +1,162 @@
+// The colour cleanup steps: what they put into the requests from the
+// settings, and each step on an engine's planes or result.
+#include <gtest/gtest.h>
+
+#include "engine/ImageProcessor.h"
+#include "engine/PipelineSteps.h"
+#include "imaging/ColourMarks.h"
+#include "tests/cleanup/CleanupFixtures.h"
+
+namespace velodoc {
+namespace {
+
+using test::TestPage;
+
+PageView Page(int dpi) {
+  PageView p;
+  p.width = 10;
+  p.height = 10;
+  p.bitDepth = 24;
+  p.dpi = dpi;
+  return p;
+}
+
+TEST(ColourRequests, FromTheSettings) {
+  ProcessSettings s;
+  s.rmbkcolor.curve = 70;
+  s.rmbkcolor.rmcolortype = 2;
+  s.rmbkcolor.strenstyle = 1;
+  s.rmbkcolor.keepcontentcolor = 0;
+  s.rmbkcolor.colorradius = 2.0f;
+  s.rmbkcolor.illstration = 1;
+  s.rmbkcolor.illstrationcontrast = -20;
+  s.rmbkcolor.strokewidth = 8;
+  const BkColorRemoverRequest bk = MakeBkColorRemoverRequest(s.rmbkcolor, Page(300));
+  EXPECT_EQ(bk.brightness, 40);
+  EXPECT_EQ(bk.contrast, 50);
+  EXPECT_EQ(bk.darken, 70);
+  EXPECT_EQ(bk.colourDelta, 25);
+  EXPECT_FLOAT_EQ(bk.colourRadiusMm, 2.0f);
+  EXPECT_EQ(bk.rebuildMask, 1);
+  EXPECT_EQ(bk.colourPolicy, 2);
+  EXPECT_EQ(bk.textAware, 1);
+  EXPECT_EQ(bk.keepColours, 0);
+  EXPECT_EQ(bk.pictureContrast, -20);
+  EXPECT_EQ(bk.openingPasses, 8);
+  EXPECT_EQ(bk.pictureKind, 1);
+
+  s.rmredseal.area = 150;
+  s.rmredseal.erase = 30;
+  s.strenredseal.type = 1;
+  s.strenredseal.strenvalue = 45;
+  const RedStampProcessorRequest removal = MakeRedStampRemovalRequest(s.rmredseal, Page(600));
+  EXPECT_EQ(removal.mode, kStampRemove);
+  EXPECT_EQ(removal.resolution, 300) << "not the page's DPI";
+  EXPECT_EQ(removal.minAreaMm2, 150);
+  EXPECT_EQ(removal.eraseStrength, 30);
+  EXPECT_EQ(removal.textStrength, 10);
+  EXPECT_EQ(removal.clipPerMille, 10);
+  const RedStampProcessorRequest strengthen = MakeRedStampStrengtheningRequest(s.strenredseal, Page(600));
+  EXPECT_EQ(strengthen.mode, kStampStrengthen);
+  EXPECT_EQ(strengthen.resolution, 300);
+  EXPECT_EQ(strengthen.stampType, 1);
+  EXPECT_EQ(strengthen.clipPerMille, 45);
+  EXPECT_EQ(strengthen.eraseStrength, 20);
+
+  s.rmbkcolor.strokewidth = 12;
+  s.modifycolor.ignorepic = 2;
+  const BkColorChangerRequest changer = MakeBkColorChangerRequest(s, Page(300));
+  EXPECT_EQ(changer.targetColour, 0x00C5F9FEu);
+  EXPECT_EQ(changer.pictureKind, 2);
+  EXPECT_EQ(changer.openingPasses, 12);
+
+  // rmcolor.radius rounds half up: 0.5 mm is 6 pixels at 300 DPI, 0.1 mm 1.
+  ColorRemoverRequest colour = MakeColorRemoverRequest(s.rmcolor, Page(300));
+  EXPECT_EQ(colour.radiusPx, 6);
+  EXPECT_EQ(colour.removeType, 2);
+  EXPECT_EQ(colour.colourDelta, 20);
+  s.rmcolor.radius = 0.1f;
+  colour = MakeColorRemoverRequest(s.rmcolor, Page(300));
+  EXPECT_EQ(colour.radiusPx, 1);
+}
+
+// An engine whose result is a colour page with a red seal over text lines on
+// tinted paper.
+struct ColourEngine {
+  CImageProcessor e;
+  explicit ColourEngine(const ProcessSettings& s) : e(s, {}, ScanStepFlags{}) {
+    TestPage page(420, 360, true, 0);
+    page.RectBgr(0, 0, 420, 360, 215, 235, 240);
+    for (int y = 60; y < 300; y += 40) page.Rect(40, y, 340, 6, 20);
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 420; ++x) {
+        const int d2 = (x - 210) * (x - 210) + (y - 180) * (y - 180);
+        if (d2 < 110 * 110 && d2 >= 100 * 100 && page.Grey(x, y) != 20) page.SetBgr(x, y, 50, 45, 210);
+      }
+    e.m_gray = page.gray;
+    e.m_color = page.colour;
+    e.m_nWidth = 420;
+    e.m_nHeight = 360;
+    e.m_nSrcBitCount = 24;
+    e.m_nXDpi = e.m_nYDpi = 300;
+    e.SetResult(ImageBuffer(page.colour));
+  }
+  int64_t RedPixels() const {
+    const ImageBuffer& r = e.Result();
+    int64_t n = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const uint8_t* p = r.Row(y) + 3 * x;
+        n += IsColourPixel(p[0], p[1], p[2], {0.15f, 25, true});
+      }
+    return n;
+  }
+};
+
+TEST(ColourSteps, EachStepChangesTheEnginesPage) {
+  ProcessSettings s;
+  {
+    ColourEngine c(s);
+    const int64_t red = c.RedPixels();
+    ASSERT_GT(red, 5000);
+    ProgramPipelineSteps().RemoveRedStamps(c.e);
+    EXPECT_EQ(c.RedPixels(), 0);
+  }
+  {
+    ColourEngine c(s);
+    const ImageBuffer before = c.e.Result();
+    ProgramPipelineSteps().StrengthenRedStamps(c.e);
+    EXPECT_NE(c.e.Result().pixels, before.pixels);
+    EXPECT_EQ(c.e.Result().Row(5)[3 * 5], before.Row(5)[3 * 5]) << "outside the seal";
+  }
+  {
+    ColourEngine c(s);
+    s.rmcolor.type = kRemoveAllColours;
+    s.rmcolor.radius = 0.0f;
+    c.e.m_settings = s;
+    ProgramPipelineSteps().RemoveColour(c.e);
+    EXPECT_EQ(c.RedPixels(), 0);
+    EXPECT_EQ(c.e.Result().Row(62)[3 * 60], 20) << "black stays";
+  }
+  {
+    ColourEngine c(s);
+    ProgramPipelineSteps().ChangeBkColor(c.e);
+    const uint8_t* white = c.e.Result().Row(5) + 3 * 5;
+    EXPECT_NE(white[0], 215) << "the paper is recoloured";
+  }
+  {
+    // 0x1 works on the planes before deskewing: the tinted paper turns
+    // white in colour; the grey path lifts the grey plane.
+    ColourEngine c(s);
+    ProgramPipelineSteps().RemoveBkColor(c.e, 24);
+    EXPECT_EQ(c.e.m_color.Row(5)[3 * 5 + 1], 255);
+    ColourEngine g(s);
+    const uint8_t paper = g.e.m_gray.Row(5)[5];
+    ProgramPipelineSteps().RemoveBkColor(g.e, 8);
+    EXPECT_GT(g.e.m_gray.Row(5)[5], paper);
+    EXPECT_EQ(g.e.m_color.Row(5)[3 * 5], 215) << "the grey path leaves the colour plane";
+  }
+}
+
+}  // namespace
+}  // namespace velodoc
