@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/Image.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -84,16 +85,14 @@ bool PictureColumns(const std::vector<PageRect>& pictures, int y, int width, std
 
 int MeanPlaneValue(const uint8_t* plane, int width, int height, int bits) {
   if (!plane || width <= 0 || height <= 0) return 0;
+  // A colour plane's greys come from the vector kernel of the grey rule.
+  if (bits == 24) return static_cast<int>(MeanGreyOfBgr(plane, width, height));
   const size_t stride = static_cast<size_t>(RowStride(width, bits));
   int64_t sum = 0;
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = plane + static_cast<size_t>(y) * stride;
     int64_t rowSum = 0;
-    if (bits == 24) {
-      for (int x = 0; x < width; ++x) rowSum += GreyOf(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
-    } else {
-      for (int x = 0; x < width; ++x) rowSum += row[x];
-    }
+    for (int x = 0; x < width; ++x) rowSum += row[x];
     sum += rowSum;
   }
   return static_cast<int>(sum / (static_cast<int64_t>(width) * height));

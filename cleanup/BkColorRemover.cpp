@@ -4,6 +4,7 @@
 
 #include "core/Units.h"
 #include "imaging/ColourMarks.h"
+#include "imaging/PixelOps.h"
 #include "platform/binarize/Binarize.h"
 
 namespace velodoc {
@@ -187,13 +188,15 @@ void CBkColorRemover::GreyOut() {
   const size_t colourStride = static_cast<size_t>(page.ColorStride());
   const bool all = policy == kBkColourAllGrey;
   PictureRows pictures(Spared(), w);
+  std::vector<uint8_t> grey(static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {
     const uint8_t* mask = m_classMask.data() + y * maskStride;
     uint8_t* bgr = page.color + y * colourStride;
     const uint8_t* inside = pictures.Inside(y);
+    GreyPlaneFromBgr(bgr, grey.data(), w, 1);  // the row's greys by the grey rule
     for (int x = 0; x < w; ++x, bgr += 3) {
       if ((inside && inside[x]) || (!all && mask[x] != kMarkNone)) continue;
-      bgr[0] = bgr[1] = bgr[2] = GreyOf(bgr[0], bgr[1], bgr[2]);
+      bgr[0] = bgr[1] = bgr[2] = grey[static_cast<size_t>(x)];
     }
   }
 }

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "core/Image.h"
+#include "core/Kernels.h"
 #include "imaging/ColourMarks.h"
 
 namespace velodoc {
@@ -39,6 +41,43 @@ TEST(ColourMarks, MarkingCountsAndClears) {
   std::vector<uint8_t> marks(8, 7);
   EXPECT_EQ(MarkColourPixels(bgr.data(), 3, 2, {0.15f, 25, true}, marks.data()), 3);
   EXPECT_EQ(marks, (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 0}));
+}
+
+// The marking, in its vector and its scalar form, against the test of one
+// pixel: every blue and green value with a third of the red values, for
+// limits that cut at every kind of place (a saturation just above 0.15, no
+// difference limit, one above every difference).
+TEST(ColourMarks, MarkingAgreesWithThePixelTestForEveryColour) {
+  const int w = 256, h = 256 * 86, stride = GrayRowStride(w);
+  std::vector<uint8_t> bgr(static_cast<size_t>(RgbRowStride(w)) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = bgr.data() + static_cast<size_t>(y) * RgbRowStride(w) + 3 * x;
+      p[0] = static_cast<uint8_t>(x);
+      p[1] = static_cast<uint8_t>(y % 256);
+      p[2] = static_cast<uint8_t>(std::min(255, 3 * (y / 256)));
+    }
+  const ColourPixelLimits limits[] = {
+      {0.15f, 25, true}, {0.1500001f, 20, false}, {0.0f, -1, false}, {1.0f, 254, true}, {0.5f, 300, false}};
+  for (const ColourPixelLimits& l : limits)
+    for (bool scalar : {false, true}) {
+      std::optional<ScopedScalarKernels> forced;
+      if (scalar) forced.emplace();
+      std::vector<uint8_t> marks(static_cast<size_t>(stride) * h, 9);
+      const int64_t count = MarkColourPixels(bgr.data(), w, h, l, marks.data());
+      forced.reset();
+      int64_t expected = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const uint8_t* p = bgr.data() + static_cast<size_t>(y) * RgbRowStride(w) + 3 * x;
+          const bool coloured = IsColourPixel(p[0], p[1], p[2], l);
+          expected += coloured;
+          ASSERT_EQ(marks[static_cast<size_t>(y) * stride + x], coloured ? kMarkColour : kMarkNone)
+              << "scalar " << scalar << " limits " << l.saturationMin << "/" << l.deltaMin << " at B" << x
+              << " G" << y % 256 << " R" << 3 * (y / 256);
+        }
+      EXPECT_EQ(count, expected);
+    }
 }
 
 TEST(ColourMarks, WideningCoversTheSquareAndStopsAtTheEdges) {
@@ -90,6 +129,8 @@ TEST(ColourMarks, WideningEqualsTheSquaresOnRandomMasks) {
       for (int y = 0; y < shape.h; ++y)
         for (int x = 0; x < shape.w; ++x)
           marks[y * stride + x] = colour(rng) ? kMarkColour : (near(rng) ? kMarkNear : kMarkNone);
+      if (shape.colour == 0.01)  // rows coloured all through among sparse ones
+        for (int y = 3; y < shape.h; y += 11) std::fill_n(marks.begin() + y * stride, shape.w, kMarkColour);
       const std::vector<uint8_t> expected = WidenedBySquares(marks, shape.w, shape.h, r);
       WidenColourMarks(marks.data(), shape.w, shape.h, r);
       EXPECT_EQ(marks, expected) << shape.w << "x" << shape.h << " r " << r;
