@@ -23,33 +23,45 @@ void CPipelineSteps::RemoveBkColor(CImageProcessor& e, int32_t depth) {
   // Depth 8: the grey plane (the colour plane goes along for the picture
   // detection); 24: the colour plane. Any other depth leaves the page.
   if (depth != 8 && depth != 24) return;
+  const BkColorRemoverRequest r =
+      MakeBkColorRemoverRequest(e.m_settings.rmbkcolor, e.PlanesView(depth == 24));
+  e.Tap(r);
   CBkColorRemover remover;
-  remover.RemoveBkColor(MakeBkColorRemoverRequest(e.m_settings.rmbkcolor, e.PlanesView(depth == 24)));
+  remover.RemoveBkColor(r);
 }
 
 void CPipelineSteps::RemoveRedStamps(CImageProcessor& e) {
+  const RedStampProcessorRequest r = MakeRedStampRemovalRequest(e.m_settings.rmredseal, e.ResultView());
+  e.Tap(r);
   CRedStampProcessor stamps;
-  stamps.Process(MakeRedStampRemovalRequest(e.m_settings.rmredseal, e.ResultView()));
+  stamps.Process(r);
 }
 
 void CPipelineSteps::StrengthenRedStamps(CImageProcessor& e) {
+  const RedStampProcessorRequest r =
+      MakeRedStampStrengtheningRequest(e.m_settings.strenredseal, e.ResultView());
+  e.Tap(r);
   CRedStampProcessor stamps;
-  stamps.Process(MakeRedStampStrengtheningRequest(e.m_settings.strenredseal, e.ResultView()));
+  stamps.Process(r);
 }
 
 void CPipelineSteps::ChangeBkColor(CImageProcessor& e) {
   // The grey copy serves the picture detection only: none without it.
   ImageBuffer grey;
   const PageView page = e.m_settings.modifycolor.ignorepic != 0 ? e.ResultView(&grey) : e.ResultView();
+  const BkColorChangerRequest r = MakeBkColorChangerRequest(e.m_settings, page);
+  e.Tap(r);
   CBkColorChanger changer;
-  changer.ChangeBkColor(MakeBkColorChangerRequest(e.m_settings, page));
+  changer.ChangeBkColor(r);
 }
 
 void CPipelineSteps::RemoveColour(CImageProcessor& e) {
   // The remover works on a grey copy of the colour result beside it.
   ImageBuffer grey;
+  const ColorRemoverRequest r = MakeColorRemoverRequest(e.m_settings.rmcolor, e.ResultView(&grey));
+  e.Tap(r);
   CColorRemover remover;
-  remover.RemoveColor(MakeColorRemoverRequest(e.m_settings.rmcolor, e.ResultView(&grey)));
+  remover.RemoveColor(r);
 }
 
 namespace {

@@ -85,6 +85,7 @@ struct WhiteBorderRequest;
 class IRequestTap {
  public:
   virtual ~IRequestTap() = default;
+  virtual void Seen(const CImageProcessor&, const BkColorRemoverRequest&) {}       // 0x1
   virtual void Seen(const CImageProcessor&, const ImageEnhancerRequest&) {}        // 0x4
   virtual void Seen(const CImageProcessor&, const BlackBorderRemoverRequest&) {}   // 0x200, 0x10, 0x8; checks
   virtual void Seen(const CImageProcessor&, const BindHoleRemoverRequest&) {}      // 0x100
@@ -94,8 +95,11 @@ class IRequestTap {
   virtual void Seen(const CImageProcessor&, const BkColorEdgeCutterRequest&) {}    // 0x80
   virtual void Seen(const CImageProcessor&, const TextComponentFinderRequest&) {}  // 0x40
   virtual void Seen(const CImageProcessor&, const WhiteBorderRequest&) {}          // 0x40
+  virtual void Seen(const CImageProcessor&, const RedStampProcessorRequest&) {}    // 0x400, 0x800
   virtual void Seen(const CImageProcessor&, const BlankPageDetectorRequest&) {}    // 0x1000; check
+  virtual void Seen(const CImageProcessor&, const BkColorChangerRequest&) {}       // 0x2000
   virtual void Seen(const CImageProcessor&, const TextDirectionAnalyzerRequest&) {}  // 0x4000; check
+  virtual void Seen(const CImageProcessor&, const ColorRemoverRequest&) {}           // 0x40000
   virtual void Seen(const CImageProcessor&, const TextBinarizerRequest&) {}          // 0x80000
   virtual void Seen(const CImageProcessor&, const OutputSizeRequest&) {}             // 0x20000
 };

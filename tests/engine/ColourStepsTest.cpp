@@ -1,5 +1,5 @@
-// The colour cleanup steps: what they put into the requests from the
-// settings, and each step on an engine's planes or result.
+// The colour cleanup steps on an engine's planes or result: each changes the
+// page it is given (the requests they fill are in StepRequestsTest).
 #include <gtest/gtest.h>
 
 #include "engine/ImageProcessor.h"
@@ -11,74 +11,6 @@ namespace velodoc {
 namespace {
 
 using test::TestPage;
-
-PageView Page(int dpi) {
-  PageView p;
-  p.width = 10;
-  p.height = 10;
-  p.bitDepth = 24;
-  p.dpi = dpi;
-  return p;
-}
-
-TEST(ColourRequests, FromTheSettings) {
-  ProcessSettings s;
-  s.rmbkcolor.curve = 70;
-  s.rmbkcolor.rmcolortype = 2;
-  s.rmbkcolor.strenstyle = 1;
-  s.rmbkcolor.keepcontentcolor = 0;
-  s.rmbkcolor.colorradius = 2.0f;
-  s.rmbkcolor.illstration = 1;
-  s.rmbkcolor.illstrationcontrast = -20;
-  s.rmbkcolor.strokewidth = 8;
-  const BkColorRemoverRequest bk = MakeBkColorRemoverRequest(s.rmbkcolor, Page(300));
-  EXPECT_EQ(bk.brightness, 40);
-  EXPECT_EQ(bk.contrast, 50);
-  EXPECT_EQ(bk.darken, 70);
-  EXPECT_EQ(bk.colourDelta, 25);
-  EXPECT_FLOAT_EQ(bk.colourRadiusMm, 2.0f);
-  EXPECT_EQ(bk.rebuildMask, 1);
-  EXPECT_EQ(bk.colourPolicy, 2);
-  EXPECT_EQ(bk.textAware, 1);
-  EXPECT_EQ(bk.keepColours, 0);
-  EXPECT_EQ(bk.pictureContrast, -20);
-  EXPECT_EQ(bk.openingPasses, 8);
-  EXPECT_EQ(bk.pictureKind, 1);
-
-  s.rmredseal.area = 150;
-  s.rmredseal.erase = 30;
-  s.strenredseal.type = 1;
-  s.strenredseal.strenvalue = 45;
-  const RedStampProcessorRequest removal = MakeRedStampRemovalRequest(s.rmredseal, Page(600));
-  EXPECT_EQ(removal.mode, kStampRemove);
-  EXPECT_EQ(removal.resolution, 300) << "not the page's DPI";
-  EXPECT_EQ(removal.minAreaMm2, 150);
-  EXPECT_EQ(removal.eraseStrength, 30);
-  EXPECT_EQ(removal.textStrength, 10);
-  EXPECT_EQ(removal.clipPerMille, 10);
-  const RedStampProcessorRequest strengthen = MakeRedStampStrengtheningRequest(s.strenredseal, Page(600));
-  EXPECT_EQ(strengthen.mode, kStampStrengthen);
-  EXPECT_EQ(strengthen.resolution, 300);
-  EXPECT_EQ(strengthen.stampType, 1);
-  EXPECT_EQ(strengthen.clipPerMille, 45);
-  EXPECT_EQ(strengthen.eraseStrength, 20);
-
-  s.rmbkcolor.strokewidth = 12;
-  s.modifycolor.ignorepic = 2;
-  const BkColorChangerRequest changer = MakeBkColorChangerRequest(s, Page(300));
-  EXPECT_EQ(changer.targetColour, 0x00C5F9FEu);
-  EXPECT_EQ(changer.pictureKind, 2);
-  EXPECT_EQ(changer.openingPasses, 12);
-
-  // rmcolor.radius rounds half up: 0.5 mm is 6 pixels at 300 DPI, 0.1 mm 1.
-  ColorRemoverRequest colour = MakeColorRemoverRequest(s.rmcolor, Page(300));
-  EXPECT_EQ(colour.radiusPx, 6);
-  EXPECT_EQ(colour.removeType, 2);
-  EXPECT_EQ(colour.colourDelta, 20);
-  s.rmcolor.radius = 0.1f;
-  colour = MakeColorRemoverRequest(s.rmcolor, Page(300));
-  EXPECT_EQ(colour.radiusPx, 1);
-}
 
 // An engine whose result is a colour page with a red seal over text lines on
 // tinted paper.

@@ -20,6 +20,10 @@
 #include "analysis/TextComponentFinder.h"
 #include "analysis/TextDirectionAnalyzer.h"
 #include "analysis/WhiteBorders.h"
+#include "cleanup/BkColorChanger.h"
+#include "cleanup/BkColorRemover.h"
+#include "cleanup/ColorRemover.h"
+#include "cleanup/RedStampProcessor.h"
 #include "engine/ImageEnhancer.h"
 #include "engine/ImageProcessor.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -95,6 +99,53 @@ class RequestSpy : public IRequestTap {
             .Num("shadowClip", r.shadowClip)
             .Num("highlightClip", r.highlightClip)
             .Num("gamma", r.gamma));
+  }
+  void Seen(const CImageProcessor& e, const BkColorRemoverRequest& r) override {
+    Add(Line(e, "BkColorRemover")
+            .Page(r.page)
+            .Num("brightness", r.brightness)
+            .Num("contrast", r.contrast)
+            .Num("darken", r.darken)
+            .Num("colourDelta", r.colourDelta)
+            .Num("saturation", r.saturation)
+            .Num("colourRadiusMm", r.colourRadiusMm)
+            .Num("rebuildMask", r.rebuildMask)
+            .Num("colourPolicy", r.colourPolicy)
+            .Num("textAware", r.textAware)
+            .Num("keepColours", r.keepColours)
+            .Num("pictureContrast", r.pictureContrast)
+            .Num("pictureBrightness", r.pictureBrightness)
+            .Num("openingPasses", r.openingPasses)
+            .Num("pictureKind", r.pictureKind));
+  }
+  void Seen(const CImageProcessor& e, const RedStampProcessorRequest& r) override {
+    Add(Line(e, "RedStampProcessor")
+            .Page(r.page)
+            .Num("colourDelta", r.colourDelta)
+            .Num("saturation", r.saturation)
+            .Num("resolution", r.resolution)
+            .Num("minAreaMm2", r.minAreaMm2)
+            .Num("eraseStrength", r.eraseStrength)
+            .Num("textStrength", r.textStrength)
+            .Num("stampType", r.stampType)
+            .Num("mode", r.mode)
+            .Num("clipPerMille", r.clipPerMille));
+  }
+  void Seen(const CImageProcessor& e, const BkColorChangerRequest& r) override {
+    Add(Line(e, "BkColorChanger")
+            .Page(r.page)
+            .Put("targetColour", std::to_string(r.targetColour))
+            .Num("pictureKind", r.pictureKind)
+            .Num("openingPasses", r.openingPasses));
+  }
+  void Seen(const CImageProcessor& e, const ColorRemoverRequest& r) override {
+    Add(Line(e, "ColorRemover")
+            .Page(r.page)
+            .Num("removeType", r.removeType)
+            .Num("colourDelta", r.colourDelta)
+            .Num("saturation", r.saturation)
+            .Num("radiusPx", r.radiusPx)
+            .Num("fontSizeMm", r.fontSizeMm));
   }
   void Seen(const CImageProcessor& e, const BlackBorderRemoverRequest& r) override {
     lastBorder = r;
@@ -312,6 +363,64 @@ const auto kGreyKept = [](ProcessSettings& s) { s.filesave.retaincolor = 0; };
 
 TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
   const StepCase cases[] = {
+      {"background colour, colour page: the planes, the class mask rebuilt", kOpRemoveBackground, 24,
+       [](ProcessSettings& s) {
+         auto& b = s.rmbkcolor;
+         b.curve = 70;
+         b.rmcolortype = 2;
+         b.strenstyle = 1;
+         b.keepcontentcolor = 0;
+         b.colorradius = 2.0f;
+         b.illstration = 1;
+         b.illstrationcontrast = -20;
+         b.strokewidth = 8;
+       },
+       "BkColorRemover",
+       "gray=grey color=colour size=240x180 depth=24 dpi=300 name=page.png brightness=40 contrast=50 "
+       "darken=70 "
+       "colourDelta=25 saturation=0.15 colourRadiusMm=2 rebuildMask=1 colourPolicy=2 textAware=1 "
+       "keepColours=0 "
+       "pictureContrast=-20 pictureBrightness=0 openingPasses=8 pictureKind=1"},
+      {"background colour, grey page", kOpRemoveBackground, 8, kNothing, "BkColorRemover",
+       "gray=grey color=null depth=8 keepColours=1 colourRadiusMm=2 openingPasses=5 pictureKind=0"},
+      {"background colour of a colour source kept in grey: the colour plane goes along", kOpRemoveBackground,
+       24, kGreyKept, "BkColorRemover", "gray=grey color=colour depth=8"},
+      {"red stamps removed: resolution 300, 10 per mille", kOpRemoveRedStamp, 24,
+       [](ProcessSettings& s) {
+         s.rmredseal.area = 150;
+         s.rmredseal.erase = 30;
+       },
+       "RedStampProcessor",
+       "gray=null color=result size=240x180 depth=24 dpi=300 colourDelta=25 saturation=0.15 resolution=300 "
+       "minAreaMm2=150 eraseStrength=30 textStrength=10 stampType=0 mode=0 clipPerMille=10"},
+      {"red stamps removed and strengthened: the removal alone", kOpRemoveRedStamp | kOpStrengthenRedStamp,
+       24, kNothing, "RedStampProcessor", "mode=0"},
+      {"red stamps strengthened", kOpStrengthenRedStamp, 24,
+       [](ProcessSettings& s) {
+         s.strenredseal.type = 1;
+         s.strenredseal.strenvalue = 45;
+       },
+       "RedStampProcessor",
+       "color=result mode=1 stampType=1 clipPerMille=45 eraseStrength=20 textStrength=10 resolution=300"},
+      {"background recolouring: a grey copy for the pictures, no name", kOpChangeBackground, 24, kNothing,
+       "BkColorChanger",
+       "gray=copy color=result depth=24 dpi=300 name=- targetColour=12974590 pictureKind=1 "
+       "openingPasses=5"},
+      {"background recolouring of everything: no grey copy", kOpChangeBackground, 24,
+       [](ProcessSettings& s) {
+         s.modifycolor.ignorepic = 0;
+         s.rmbkcolor.strokewidth = 12;
+       },
+       "BkColorChanger", "gray=null color=result pictureKind=0 openingPasses=12"},
+      {"colour removal: the default 0.1 mm is 1 pixel", kOpRemoveColour, 24, kNothing, "ColorRemover",
+       "gray=copy color=result size=240x180 depth=24 dpi=300 name=page.png removeType=2 colourDelta=20 "
+       "saturation=0.15 radiusPx=1 fontSizeMm=5"},
+      {"colour removal: the start value 0.5 mm rounds half up to 6 pixels", kOpRemoveColour, 24,
+       [](ProcessSettings& s) {
+         s.rmcolor.radius = 0.5f;
+         s.rmcolor.type = 1;
+       },
+       "ColorRemover", "radiusPx=6 removeType=1"},
       {"stains: 0.3 mm at 300 DPI spreads trunc(3.54 + 0.5) = 4", kOpRemoveStains, 24, kNothing,
        "BlackBorderRemover",
        "gray=grey color=colour size=240x180 depth=24 dpi=300 name=page.png thresholded=null threshold=160 "
@@ -501,11 +610,24 @@ TEST(StepRequests, EveryOperationOnAColourPage) {
   s.center.type = 3;
   s.cutwhite.allobj = 0;
   SpiedRun run(s, 24);
-  const std::vector<std::string> expected = {"ImageEnhancer", "BlackBorderRemover", "BindHoleRemover",
-                                             "FillBorders",   "BlackBorderRemover", "Skew",
-                                             "ContentCenter", "BkColorEdgeCutter",  "TextComponentFinder",
-                                             "WhiteBorder",   "BlankPageDetector",  "TextDirectionAnalyzer",
-                                             "TextBinarizer", "OutputSize"};
+  const std::vector<std::string> expected = {"BkColorRemover",
+                                             "ImageEnhancer",
+                                             "BlackBorderRemover",
+                                             "BindHoleRemover",
+                                             "FillBorders",
+                                             "BlackBorderRemover",
+                                             "Skew",
+                                             "ContentCenter",
+                                             "BkColorEdgeCutter",
+                                             "TextComponentFinder",
+                                             "WhiteBorder",
+                                             "RedStampProcessor",
+                                             "BlankPageDetector",
+                                             "BkColorChanger",
+                                             "TextDirectionAnalyzer",
+                                             "ColorRemover",
+                                             "TextBinarizer",
+                                             "OutputSize"};
   EXPECT_EQ(run.spy.Types(), expected);
   const auto borders = run.spy.Of("BlackBorderRemover");
   EXPECT_EQ(Missing(borders[0], "removeStains=1 removeBorders=0 removeBackground=0"), "") << borders[0];
