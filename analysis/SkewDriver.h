@@ -40,7 +40,7 @@ inline int ValidSkewMethod(int method) {
 // search instead of taking it, with switching off the configured method's
 // best angle within the maximum stands (not accepted). A search that fails
 // with its count still rising at its limit (its angle beyond the maximum)
-// with an accepted score goes wider as an accepted angle beyond it does. A search that already
+// goes wider as an accepted angle beyond it does. A search that already
 // spans 29 degrees or more has no wider search to fall back on: at the
 // outermost level it falls back to 0 as well (its last method's best angle is
 // only the best of a search without a peak); inside the wider search it
@@ -57,10 +57,9 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   const auto beyond = [limit](float a) { return std::fabs(a) > limit; };
   bool wider = false;
   // A failed search whose angle lies beyond the maximum was still rising at
-  // its limit: with an accepted score the wider search looks for its peak.
-  const auto stillRisingBeyond = [&](float sc) {
-    return limit < 29.0f && sc >= kSkewAcceptScore && beyond(m.Angle());
-  };
+  // its limit: its peak lies beyond, and the wider search looks for it. The
+  // score at the limit says nothing of the peak's, so it is not asked for.
+  const auto stillRisingBeyond = [&] { return limit < 29.0f && beyond(m.Angle()); };
 
   state[method] = kTried;
   if (s.autoTryOther == 1 && method != kSkewLineMethod) {
@@ -90,7 +89,7 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         if (!beyond(m.Angle())) return true;
         wider = s.autoTryOther != 0;
       }
-    } else if (stillRisingBeyond(score[method])) {
+    } else if (stillRisingBeyond()) {
       wider = s.autoTryOther != 0;  // still rising at the limit: the peak lies beyond
     }
     if (s.autoTryOther == 0) {
@@ -114,7 +113,7 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         angle[i] = m.Angle();
         score[i] = m.Score();
         if (!ok) {
-          wider = stillRisingBeyond(score[i]);
+          wider = stillRisingBeyond();
           continue;
         }
         state[i] = kSucceeded;
