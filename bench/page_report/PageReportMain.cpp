@@ -7,13 +7,19 @@
 // inspection's measures with its default criteria). Files that cannot be read
 // or decoded are named on standard error; the exit code is then 1. --help
 // prints the keys with their units.
+//
+// page_report --inspect FILE...: the same lines with what the inspection
+// sequence measures instead, every item on with the criteria's start values:
+// the engine's own InspectImage on the decoded first frame.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "analysis/PageReport.h"
 #include "cleanup/BorderStainMeasures.h"
+#include "core/DetectSettings.h"
 #include "core/Files.h"
+#include "core/NumberFormat.h"
 #include "engine/ImageProcessor.h"
 
 namespace {
@@ -34,7 +40,7 @@ bool LoadPage(velodoc::CImageProcessor& engine, const std::filesystem::path& pat
 void Usage(FILE* out) {
   std::fprintf(
       out,
-      "usage: page_report FILE...  (text_turn: degrees clockwise as displayed)\n"
+      "usage: page_report [--inspect] FILE...  (text_turn: degrees clockwise as displayed)\n"
       "Prints one line per file: \"FILE<TAB>key=value<TAB>...\", measured with the default settings at the "
       "file's resolution (300 DPI when it has none).\n"
       "  blank_threshold   1 when the blank-page step by dark pixels alone finds the page blank, else 0\n"
@@ -55,22 +61,54 @@ void Usage(FILE* out) {
       "  black_border_mm2  the black-border area the inspection measures, in mm2\n"
       "  stain_count       the number of stains the inspection finds\n"
       "  stain_mm2         their area, in mm2\n"
+      "With --inspect the keys are what the inspection measures, every item on with its start values:\n"
+      "  skew              the skew angle of the inspection (the smallest plausible of the four methods, "
+      "at most 15), in degrees; positive when the text lines drop to the right\n"
+      "  black_border_mm2  the black-border area, in mm2; black_border_count the borders found\n"
+      "  stain_mm2         the stain area (stains up to 4 mm2 each), in mm2; stain_count the stains found\n"
+      "  blank_page        1 when the page is blank both by text and by dark pixels, else 0\n"
+      "  text_angle        0, 90, 180 or 270: the page reads upright turned by that many degrees "
+      "counter-clockwise as displayed\n"
+      "  size_class        4 A4, 2 A3, 1 A2, 0 none of them (sides within 10 %)\n"
+      "  width, height     the page in pixels; dpi its horizontal resolution in DPI\n"
       "Exit status: 0, or 1 when a file cannot be read or decoded (named on stderr), 2 for a usage error.\n");
 }
 
 }  // namespace
+
+// The inspection's measurements of the page in the engine, every item on.
+velodoc::PageReport InspectionReport(velodoc::CImageProcessor& engine, const std::filesystem::path& path) {
+  using velodoc::FormatFloat2;
+  using velodoc::FormatInt;
+  for (const int32_t bit : velodoc::kCheckBitOrder) engine.m_detect.SetCheckEnabled(bit, true);
+  engine.m_nMode = velodoc::kModeInspect;
+  engine.InspectImage(path.parent_path(), velodoc::PathToUtf8(path.filename()), 0);
+  return {{"skew", FormatFloat2(engine.m_fCheckSkew)},
+          {"black_border_mm2", FormatFloat2(engine.m_fBorderArea)},
+          {"black_border_count", FormatInt(engine.m_nBorderCount)},
+          {"stain_mm2", FormatFloat2(engine.m_fStainArea)},
+          {"stain_count", FormatInt(engine.m_nStainCount)},
+          {"blank_page", FormatInt(engine.m_bBlankPage)},
+          {"text_angle", FormatInt(engine.m_nTextAngle)},
+          {"size_class", FormatInt(engine.m_nSizeClass)},
+          {"width", FormatInt(engine.m_nWidth)},
+          {"height", FormatInt(engine.m_nHeight)},
+          {"dpi", FormatInt(engine.m_nXDpi)}};
+}
 
 int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     Usage(stdout);
     return 0;
   }
-  if (argc < 2) {
+  const bool inspect = argc >= 2 && std::strcmp(argv[1], "--inspect") == 0;
+  const int first = inspect ? 2 : 1;
+  if (argc <= first) {
     Usage(stderr);
     return 2;
   }
   int status = 0;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = first; i < argc; ++i) {
     velodoc::CImageProcessor engine;
     std::string error;
     if (!LoadPage(engine, velodoc::PathFromUtf8(argv[i]), error)) {
@@ -78,9 +116,14 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const velodoc::ImageBuffer* colour = engine.m_color.Empty() ? nullptr : &engine.m_color;
-    velodoc::PageReport report = velodoc::MeasurePageReport(engine.m_gray, colour);
-    velodoc::AppendBorderStainReport(report, engine.m_gray, colour);
+    velodoc::PageReport report;
+    if (inspect) {
+      report = InspectionReport(engine, velodoc::PathFromUtf8(argv[i]));
+    } else {
+      const velodoc::ImageBuffer* colour = engine.m_color.Empty() ? nullptr : &engine.m_color;
+      report = velodoc::MeasurePageReport(engine.m_gray, colour);
+      velodoc::AppendBorderStainReport(report, engine.m_gray, colour);
+    }
     const std::string line = velodoc::FormatPageReportLine(argv[i], report);
     std::printf("%s\n", line.c_str());
   }

@@ -201,3 +201,67 @@ TEST(BatchRunColour, TheColourOperationsOnAFolder) {
 }
 
 }  // namespace velodoc::batchtest
+
+namespace velodoc::batchtest {
+namespace {
+
+// Runs page_report with `args`.
+RunOutput PageReport(const std::string& args) {
+  RunOutput run;
+  FILE* out = ::popen(("'" PAGE_REPORT "' " + args + " 2>/dev/null").c_str(), "r");
+  if (!out) return run;
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  run.status = ::pclose(out);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  return run;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, '\t');) fields.push_back(f);
+  return fields;
+}
+
+}  // namespace
+
+// page_report --inspect prints every measurement of the inspection, each
+// page's in one line; without the flag the lines are the analyses' as before.
+TEST(PageReportInspect, EveryInspectionMeasurementOfEachPage) {
+  TempDir dir("pagereportinspect");
+  const fs::path white = dir.path() / "white.png", bar = dir.path() / "bar.png";
+  BmpImage page;
+  ASSERT_TRUE(page.Allocate(2480, 3508, 8, GreyPalette(), 300, 300));
+  std::fill(page.pixels.begin(), page.pixels.end(), 255);
+  ASSERT_TRUE(SaveImage(page.View(), ImageFormat::kPng, {}, white));
+  SavePage(bar, 400, 300);
+
+  const RunOutput inspected = PageReport("--inspect " + Quoted(white) + " " + Quoted(bar));
+  ASSERT_EQ(inspected.status, 0);
+  ASSERT_EQ(inspected.lines.size(), 2u);
+  const std::vector<std::string> expected = {
+      PathToUtf8(white), "skew=0.00",     "black_border_mm2=0.00", "black_border_count=0",
+      "stain_mm2=0.00",  "stain_count=0", "blank_page=1",          "text_angle=0",
+      "size_class=4",    "width=2480",    "height=3508",           "dpi=300"};
+  EXPECT_EQ(Fields(inspected.lines[0]), expected);
+  const std::vector<std::string> barFields = Fields(inspected.lines[1]);
+  ASSERT_EQ(barFields.size(), expected.size());
+  EXPECT_EQ(barFields[6], "blank_page=0");
+  EXPECT_EQ(barFields[8], "size_class=0");
+  EXPECT_EQ(barFields[9], "width=400");
+
+  const RunOutput plain = PageReport(Quoted(bar));
+  ASSERT_EQ(plain.lines.size(), 1u);
+  EXPECT_EQ(Fields(plain.lines[0])[1].rfind("blank_threshold=", 0), 0u);
+  EXPECT_EQ(WEXITSTATUS(PageReport("--inspect").status), 2) << "no file";
+  std::string help;
+  for (const std::string& line : PageReport("--help").lines) help += line + "\n";
+  for (const char* key : {"--inspect", "  skew ", "  black_border_mm2 ", "  stain_mm2 ", "  blank_page ",
+                          "  text_angle ", "  size_class ", "  width, height "})
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+}
+
+}  // namespace velodoc::batchtest
