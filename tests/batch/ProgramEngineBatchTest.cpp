@@ -5,7 +5,9 @@
 
 #include "app/PageEngine.h"
 #include "core/ScanStepFlags.h"
+#include "imaging/Rotation.h"
 #include "platform/imagefile/ImageFile.h"
+#include "tests/analysis/AnalysisFixtures.h"
 #include "tests/batch/BatchTestSupport.h"
 #include "tests/batch/ProgramHarness.h"
 
@@ -227,6 +229,104 @@ TEST(ProgramBatch, TextBinarisationOfAFolder) {
       }
   }
 }
+
+// ---- Every operation at once ----
+
+// The character page (900 x 700, 300 DPI) as a source page of `bits` (1, 8
+// or 24; colour on paper of that BGR colour), turned by `turn` degrees.
+BmpImage CharacterSource(int bits, int turn = 0, std::array<uint8_t, 3> paper = {255, 255, 255}) {
+  ImageBuffer grey = test::CharacterPage();
+  if (turn != 0) {
+    ImageBuffer turned;
+    EXPECT_TRUE(TurnQuarter(grey.Data(), grey.width, grey.height, 8, turn, turned));
+    grey = std::move(turned);
+  }
+  std::vector<BmpPaletteEntry> palette;  // 1 bit: index 0 white, 1 black
+  if (bits == 8) palette = GreyPalette();
+  if (bits == 1) palette = {BmpPaletteEntry{255, 255, 255, 0}, BmpPaletteEntry{0, 0, 0, 0}};
+  BmpImage page;
+  page.Allocate(grey.width, grey.height, bits, palette, 300, 300);
+  for (int y = 0; y < grey.height; ++y)
+    for (int x = 0; x < grey.width; ++x) {
+      const uint8_t v = grey.Row(y)[x];
+      if (bits == 24) {
+        uint8_t* p = page.Row(y) + 3 * x;
+        for (int c = 0; c < 3; ++c) p[c] = v == 255 ? paper[c] : v;
+      } else if (bits == 8) {
+        page.Row(y)[x] = v;
+      } else if (v < 128) {
+        page.Row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      }
+    }
+  return page;
+}
+
+// Paints a rectangle of one colour (grey pages take its first channel).
+void Paint(BmpImage& page, int left, int bottom, int width, int height, std::array<uint8_t, 3> bgr) {
+  const int n = page.BitCount() / 8;
+  for (int y = bottom; y < bottom + height; ++y)
+    for (int x = left; x < left + width; ++x)
+      for (int c = 0; c < n; ++c) page.Row(y)[n * x + c] = bgr[c];
+}
+
+class EveryOperation : public ::testing::TestWithParam<bool> {};
+
+// Every one of the 21 operations on, over pages that give each something to
+// do: every page is written (in its format, decodable), or removed as blank,
+// or copied unchanged and listed when it cannot be decoded; the sources stay
+// as they were.
+TEST_P(EveryOperation, AGeneratedFolderIsAccountedForPageByPage) {
+  TempDir dir("everyop");
+  const fs::path in = dir.path() / "pages";
+  BmpImage text = CharacterSource(8, -90);     // lying sideways
+  Paint(text, 0, 100, 30, 600, {15, 15, 15});  // a black border
+  Paint(text, 870, 40, 4, 4, {0, 0, 0});       // a stain
+  Save(in / "text.png", text, ImageFormat::kPng);
+  BmpImage colour = CharacterSource(24, 0, {200, 235, 245});  // yellowed paper
+  Paint(colour, 700, 560, 90, 90, {40, 40, 210});             // a red stamp
+  Paint(colour, 12, 150, 24, 24, {30, 30, 30});               // binding holes
+  Paint(colour, 12, 500, 24, 24, {30, 30, 30});
+  Save(in / "colour.jpg", colour, ImageFormat::kJpeg);
+  Save(in / "holes.bmp", colour, ImageFormat::kBmp);
+  Save(in / "sub/bilevel.tif", CharacterSource(1, -180), ImageFormat::kTiff);
+  SaveTiff(in / "sub/doc.tif", {CharacterSource(24, 0), CharacterSource(8, -270)});
+  Save(in / "blank.png", Page(900, 700, 8, false), ImageFormat::kPng);
+  WriteFile(in / "sub/broken.jpg", ReadFile(in / "colour.jpg").substr(0, 400));
+  const auto sources = Tree(in);
+
+  ProgramHarness h;
+  ProcessSettings& s = TheProcessSettings();
+  s = DefaultProcessSettings();
+  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 1);
+  s.comparepic.bits = kCompareBlackBorder | kCompareStains | kCompareBindingHoles;
+  if (GetParam()) std::swap(OperationOrder()[3], OperationOrder()[9]);
+  const fs::path out = dir.path() / "out";
+  fs::create_directories(out);
+  ASSERT_TRUE(h.ProcessTree(in, out));
+  EXPECT_TRUE(h.view.boxes.empty());
+  EXPECT_EQ(h.controller.Processed(), 7);
+  EXPECT_EQ(h.controller.Failed(), 1);
+
+  const fs::path res = out / "pages";
+  for (auto [name, format] :
+       {std::pair{"text.png", ImageFormat::kPng}, std::pair{"colour.jpg", ImageFormat::kJpeg},
+        std::pair{"holes.bmp", ImageFormat::kBmp}, std::pair{"sub/bilevel.tif", ImageFormat::kTiff},
+        std::pair{"sub/doc.tif", ImageFormat::kTiff}}) {
+    const Decoded d = Decode(res / name, format);
+    ASSERT_TRUE(d.ok) << name;
+    EXPECT_EQ(d.frames, std::string(name) == "sub/doc.tif" ? 2 : 1) << name;
+    for (const BmpImage& page : d.pages) EXPECT_GT(page.Width() * page.Height(), 0) << name;
+  }
+  EXPECT_FALSE(fs::exists(res / "blank.png"));
+  EXPECT_EQ(ReadFile(res / "sub/broken.jpg"), sources.at("sub/broken.jpg"));
+  EXPECT_EQ(FailedListLines(out), std::vector<std::string>{PathToUtf8(in / "sub/broken.jpg")});
+  for (const auto& [path, bytes] : Tree(out))
+    EXPECT_EQ(path.find("_tmpformultiframe"), std::string::npos) << path;
+  EXPECT_EQ(Tree(in), sources);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EveryOperation, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OperatorsOrder" : "BuiltInSequence"; });
 
 }  // namespace
 }  // namespace velodoc::batchtest
