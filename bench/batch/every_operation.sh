@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# every_operation.sh [PRESET] [WORKERS]
+# every_operation.sh [BUILD] [WORKERS]
 #
 # Runs batch_run with all 21 operations on over each folder of the corpus
 # (../shared/corpus/scans and ../shared/corpus/zh beside the repository, or
@@ -7,20 +7,24 @@
 # batch enumerates (jpg, tif, tiff, png, bmp) has its output, or is named in
 # the log as a blank page removed, or is in the failed list (its unchanged
 # copy beside the outputs); the sources are byte for byte as they were.
-# PRESET is the build preset whose batch_run runs (default, asan...); the
-# exit status is 0 only when every folder is accounted for.
+# BUILD is the folder under build/ whose batch_run runs (default). Under the
+# sanitizers, by hand:
+#   cmake --preset asan -B build/asan-bench -DVELODOC_BUILD_BENCH=ON
+#   cmake --build build/asan-bench --target batch_run
+#   bench/batch/every_operation.sh asan-bench
+# The exit status is 0 only when every folder is accounted for.
 set -uo pipefail
-preset=${1:-default}
+build=${1:-default}
 workers=${2:-4}
 top=$(cd "$(dirname "$0")/../.." && pwd)
-batch_run=$top/build/$preset/bench/batch/batch_run
+batch_run=$top/build/$build/bench/batch/batch_run
 corpus=${VELODOC_CORPUS:-}
 if [ -z "$corpus" ]; then  # beside the repository, or beside the folder of worktrees
   corpus=$top/../shared/corpus
   [ -d "$corpus" ] || corpus=$top/../../shared/corpus
 fi
 corpus=$(cd "$corpus" 2>/dev/null && pwd -P || echo "$corpus")
-[ -x "$batch_run" ] || { echo "no $batch_run: build the $preset preset first"; exit 2; }
+[ -x "$batch_run" ] || { echo "no $batch_run: build it first"; exit 2; }
 all=0x1,0x2,0x4,0x8,0x10,0x20,0x40,0x80,0x100,0x200,0x400,0x800,0x1000,0x2000,0x4000,0x8000,0x10000
 all=$all,0x20000,0x40000,0x80000,0x100000
 work=$(mktemp -d)
