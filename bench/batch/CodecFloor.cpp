@@ -1,5 +1,5 @@
 // codec_floor SRC DST
-// codec_floor --make grey-jpeg|g4 DST FILE...
+// codec_floor --make grey-jpeg|colour-jpeg|g4 DST FILE...
 //
 // The first form is the floor a batch is measured against: every JPEG, TIFF,
 // PNG and BMP file of SRC is read, decoded by the image file kit and encoded
@@ -8,13 +8,15 @@
 //
 // The second form makes a measuring set: each FILE as a 300-DPI A4 page
 // (2480 x 3508, the page centred on white, cut where it is larger) in grey,
-// written as a grey JPEG or as a 1-bit CCITT G4 TIFF (dark below 128).
+// written as a grey JPEG or as a 1-bit CCITT G4 TIFF (dark below 128), or in
+// colour as a colour JPEG.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/imagefile/ScanPage.h"
 #include "core/Files.h"
 #include "core/ProcessSettings.h"
 #include "platform/imagefile/ImageFile.h"
@@ -40,26 +42,6 @@ bool DecodeFile(const fs::path& path, ImageDecoder& decoder, BmpImage& page) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, kReadLimit)) return false;
   return decoder.Decode(bytes, FormatOfName(path), page);
-}
-
-// The grey value of pixel x of a decoded row.
-uint8_t GreyAt(const BmpImage& page, const uint8_t* row, int x) {
-  switch (page.BitCount()) {
-    case 1: {
-      const int index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      const BmpPaletteEntry e =
-          index < static_cast<int>(page.palette.size()) ? page.palette[index] : BmpPaletteEntry{};
-      return e.green;
-    }
-    case 8: {
-      const BmpPaletteEntry e = row[x] < page.palette.size() ? page.palette[row[x]] : BmpPaletteEntry{};
-      return static_cast<uint8_t>(0.587 * e.green + 0.299 * e.red + 0.114 * e.blue);
-    }
-    default: {
-      const uint8_t* p = row + static_cast<size_t>(x) * (page.BitCount() / 8);
-      return static_cast<uint8_t>(0.587 * p[1] + 0.299 * p[2] + 0.114 * p[0]);
-    }
-  }
 }
 
 int Floor(const fs::path& src, const fs::path& dst) {
@@ -92,8 +74,8 @@ int Floor(const fs::path& src, const fs::path& dst) {
 }
 
 int Make(const std::string& kind, const fs::path& dst, const std::vector<fs::path>& sources) {
-  const bool g4 = kind == "g4";
-  if (!g4 && kind != "grey-jpeg") return 2;
+  const bool g4 = kind == "g4", colour = kind == "colour-jpeg";
+  if (!g4 && !colour && kind != "grey-jpeg") return 2;
   std::error_code ec;
   fs::create_directories(dst, ec);
   ImageDecoder decoder;
@@ -103,24 +85,16 @@ int Make(const std::string& kind, const fs::path& dst, const std::vector<fs::pat
       std::fprintf(stderr, "cannot decode %s\n", PathToUtf8(source).c_str());
       continue;
     }
-    BmpImage out;
-    const std::vector<BmpPaletteEntry> palette =
-        g4 ? std::vector<BmpPaletteEntry>{{0, 0, 0, 0}, {255, 255, 255, 0}} : GreyPalette();
-    if (!out.Allocate(kA4Width, kA4Height, g4 ? 1 : 8, palette, kA4Dpi, kA4Dpi)) return 1;
-    const int ox = (in.Width() - kA4Width) / 2, oy = (in.Height() - kA4Height) / 2;
-    for (int y = 0; y < kA4Height; ++y) {
-      uint8_t* row = out.Row(y);
-      const int sy = y + oy;
-      for (int x = 0; x < kA4Width; ++x) {
-        const int sx = x + ox;
-        const uint8_t v =
-            sy >= 0 && sy < in.Height() && sx >= 0 && sx < in.Width() ? GreyAt(in, in.Row(sy), sx) : 255;
-        if (!g4) {
-          row[x] = v;
-        } else if (v >= 128) {
-          row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        }
-      }
+    BmpImage out = OnA4Page(in, colour);
+    if (g4) {
+      // Dark below 128: palette index 0 black, 1 white.
+      BmpImage bilevel;
+      if (!bilevel.Allocate(kA4Width, kA4Height, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, kA4Dpi, kA4Dpi))
+        return 1;
+      for (int y = 0; y < kA4Height; ++y)
+        for (int x = 0; x < kA4Width; ++x)
+          if (out.Row(y)[x] >= 128) bilevel.Row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+      out = std::move(bilevel);
     }
     EncodeOptions options;
     options.jpegQuality = DefaultProcessSettings().filesave.jpgquality;
@@ -143,7 +117,8 @@ int main(int argc, char** argv) {
     return Make(argv[2], PathFromUtf8(argv[3]), sources);
   }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: codec_floor SRC DST | codec_floor --make grey-jpeg|g4 DST FILE...\n");
+    std::fprintf(stderr,
+                 "usage: codec_floor SRC DST | codec_floor --make grey-jpeg|colour-jpeg|g4 DST FILE...\n");
     return 2;
   }
   return Floor(PathFromUtf8(argv[1]), PathFromUtf8(argv[2]));

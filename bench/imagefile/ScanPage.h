@@ -4,6 +4,7 @@
 // strokes, a colour picture and a red stamp.
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "platform/imagefile/ImageFile.h"
 
@@ -39,6 +40,57 @@ inline const BmpImage& ScanLikePage() {
     return p;
   }();
   return page;
+}
+
+// The grey of pixel x of a decoded row (1, 8, 24 or 32 bits, palettes read).
+inline uint8_t DecodedGreyAt(const BmpImage& page, const uint8_t* row, int x) {
+  const auto grey = [](int b, int g, int r) {
+    return static_cast<uint8_t>(0.587 * g + 0.299 * r + 0.114 * b);
+  };
+  const auto entry = [&page](int index) {
+    return index < static_cast<int>(page.palette.size()) ? page.palette[index] : BmpPaletteEntry{};
+  };
+  switch (page.BitCount()) {
+    case 1: return entry((row[x >> 3] >> (7 - (x & 7))) & 1).green;
+    case 8: {
+      const BmpPaletteEntry e = entry(row[x]);
+      return grey(e.blue, e.green, e.red);
+    }
+    default: {
+      const uint8_t* p = row + static_cast<size_t>(x) * (page.BitCount() / 8);
+      return grey(p[0], p[1], p[2]);
+    }
+  }
+}
+
+// A decoded page as a 300-DPI A4 page (2480 x 3508), centred on white and cut
+// where it is larger: 8-bit grey, or with `colour` 24-bit (a grey source in
+// grey colours).
+inline BmpImage OnA4Page(const BmpImage& in, bool colour) {
+  BmpImage out;
+  out.Allocate(kScanPageWidth, kScanPageHeight, colour ? 24 : 8,
+               colour ? std::vector<BmpPaletteEntry>{} : GreyPalette(), kScanPageDpi, kScanPageDpi);
+  std::fill(out.pixels.begin(), out.pixels.end(), uint8_t{255});
+  const int ox = (in.Width() - kScanPageWidth) / 2, oy = (in.Height() - kScanPageHeight) / 2;
+  const bool rgb = in.BitCount() >= 24;
+  for (int y = 0; y < kScanPageHeight; ++y) {
+    const int sy = y + oy;
+    if (sy < 0 || sy >= in.Height()) continue;
+    const uint8_t* src = in.Row(sy);
+    uint8_t* row = out.Row(y);
+    for (int x = 0; x < kScanPageWidth; ++x) {
+      const int sx = x + ox;
+      if (sx < 0 || sx >= in.Width()) continue;
+      if (!colour) {
+        row[x] = DecodedGreyAt(in, src, sx);
+      } else if (rgb) {
+        std::copy_n(src + static_cast<size_t>(sx) * (in.BitCount() / 8), 3, row + 3 * x);
+      } else {
+        std::fill_n(row + 3 * x, 3, DecodedGreyAt(in, src, sx));
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace velodoc
