@@ -106,32 +106,11 @@ int CBindHoleRemover::FillRadius() const {
 void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {
   if (!request.page.Usable()) return;
   m_request = request;
-  m_page = request.page;
   m_nFilled = 0;
+  BeginPage(request.page, request.useDilatedCopy, request.makeComparison);
   const int w = m_page.width, h = m_page.height, dpi = m_page.dpi;
 
-  const uint8_t* linePlane = m_page.gray;
-  if (request.useDilatedCopy) {
-    const size_t bytes = static_cast<size_t>(m_page.GrayStride()) * static_cast<size_t>(h);
-    m_working.assign(m_page.gray, m_page.gray + bytes);
-    DilateDarkPixels(m_working.data(), w, h);
-    DilateDarkPixels(m_working.data(), w, h);
-    linePlane = m_working.data();
-  } else {
-    std::vector<uint8_t>().swap(m_working);
-  }
-  m_colourComparison.requested = m_greyComparison.requested = false;
-  if (request.makeComparison) {
-    if (m_page.color) {
-      CopyForComparison(m_page.color, w, h, 24, m_colourComparison);
-      m_greyComparison.Clear();
-    } else {
-      CopyForComparison(m_page.gray, w, h, 8, m_greyComparison);
-      m_colourComparison.Clear();
-    }
-  }
-
-  DetectProtectedLines(linePlane, w, h, m_lineMask, m_lineFrame);
+  DetectProtectedLines(WorkingPlane(), w, h, m_lineMask, m_lineFrame);
 
   FindHolePixels(0, 0, w - 1, h - 1);
   auto& list = m_analysis.components;
@@ -142,10 +121,7 @@ void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {
   const uint8_t* holes = m_holePixels.data();
   MeasureStrokeGapsWith(list, [holes, gs](int x, int y) { return holes[y * gs + x] != 0; });
   ClassifyHoleComponents();
-  const ComponentParams params = BindHoleRemoverParams(dpi);
-  EstimateTypeSize(list, m_analysis.window, dpi, m_analysis.histogram, m_analysis.dominantSizeMm);
-  m_analysis.linesHorizontal = DetectTextLineDirection(list, w, h, m_analysis.dominantSizeMm, dpi);
-  JoinCharacterParts(list, m_analysis.dominantSizeMm, dpi, m_analysis.linesHorizontal, params.join);
+  SizeAndJoinCharacters(BindHoleRemoverParams(dpi).join);
 
   for (HoleRecord& r : list) {
     if ((r.kind == hole_kind::kLarge || r.kind == hole_kind::kNew) &&
@@ -211,17 +187,6 @@ bool CBindHoleRemover::IsNearText(const HoleRecord& hole) const {
     if (gapX <= a && gapY <= a) return true;
   }
   return false;
-}
-
-bool CBindHoleRemover::IsCharacterLike(const HoleRecord& hole) {
-  CharacterShapePage page;
-  page.gray = m_page.gray;
-  page.width = m_page.width;
-  page.height = m_page.height;
-  page.dpi = m_page.dpi;
-  page.darkBelow = m_request.thresholdMax;
-  page.window = m_analysis.window;
-  return m_shape.IsCharacterLike(hole, kHoleCharacterRule, page);
 }
 
 bool CBindHoleRemover::FindCleanOffset(const HoleRecord& hole, int& dx, int& dy) const {
@@ -291,7 +256,7 @@ void CBindHoleRemover::SelectAndFillHoles() {
       }
     }
     if (underPicture) continue;
-    if (IsCharacterLike(hole)) continue;
+    if (IsCharacterLike(hole, kHoleCharacterRule, m_request.thresholdMax)) continue;
     int dx = 0, dy = 0;
     if (!FindCleanOffset(hole, dx, dy)) continue;
     for (const ComponentPointB& p : hole.points) {

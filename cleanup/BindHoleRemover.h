@@ -5,17 +5,14 @@
 // corners — and fills them with paper copied from beside them, with white, or
 // by inpainting.
 //
-// The twin of CBlackBorderRemover: the same component machinery and shared
-// operations, the same conventions (buffer rows bottom-up, rectangles with
-// right and bottom outside).
+// The twin of CBlackBorderRemover: the same component machinery, state and
+// shared operations (CComponentRemover), the same conventions (buffer rows
+// bottom-up, rectangles with right and bottom outside).
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "analysis/Components.h"
-#include "analysis/PageRect.h"
-#include "cleanup/CharacterShape.h"
-#include "cleanup/RemovalShared.h"
+#include "cleanup/ComponentRemover.h"
 #include "core/PageView.h"
 
 namespace velodoc {
@@ -58,23 +55,13 @@ inline constexpr int32_t kInpaint = 9;  // a filled hole waiting for inpainting
 // The allowance of the nearness rule: 3 mm, trunc(DPI x 0.11811024) pixels.
 int HoleTextAllowancePixels(int dpi);
 
-class CBindHoleRemover {
+class CBindHoleRemover : public CComponentRemover<HoleRecord> {
  public:
   CBindHoleRemover() = default;
-  CBindHoleRemover(const CBindHoleRemover&) = delete;
-  CBindHoleRemover& operator=(const CBindHoleRemover&) = delete;
 
   // Finds and fills the holes in place. Returns at once for a null grey
   // plane or a size outside 1..32767.
   void RemoveHoles(const BindHoleRemoverRequest& request);
-
-  // The comparison copy of the last call that asked for one (a colour copy
-  // with the filled areas marked on colour pages, a plain grey copy on grey
-  // pages).
-  const ComparisonImage& ColourComparison() const { return m_colourComparison; }
-  const ComparisonImage& GreyComparison() const { return m_greyComparison; }
-  ComparisonImage& ColourComparison() { return m_colourComparison; }
-  ComparisonImage& GreyComparison() { return m_greyComparison; }
 
   // The pieces of the search, on the page of the call in progress
   // (IsHolePixel is false for every pixel after the call).
@@ -90,23 +77,15 @@ class CBindHoleRemover {
   int MinHolePixels() const;
   int MaxHolePixels() const;
 
-  const ComponentList<HoleRecord>& Components() const { return m_analysis.components; }
-  CharacterSizeWindow Window() const { return m_analysis.window; }
-  const std::optional<PageRect>& PageFrame() const { return m_pageFrame; }
-  const std::optional<PageRect>& TextArea() const { return m_textArea; }
-  const std::optional<PageRect>& LineFrame() const { return m_lineFrame; }
-  const LineMask& Lines() const { return m_lineMask; }
   // Holes filled by the last call.
   int FilledCount() const { return m_nFilled; }
 
  private:
-  bool ColourPage() const { return m_page.HasColour(); }
   // Sets the hole-pixel mask over the inclusive rectangle (clipped to the page).
   void FindHolePixels(int left, int top, int right, int bottom);
   void ClassifyHoleComponents();
   void MarkHoleCandidates();
   void SelectAndFillHoles();
-  bool IsCharacterLike(const HoleRecord& hole);
   void FillHoleWhite(int x, int y, int dx, int dy);
   void FillHoleByCopy(int x, int y, int dx, int dy);
   void MarkHoleForInpaint(int x, int y, int dx, int dy);
@@ -114,17 +93,7 @@ class CBindHoleRemover {
   int FillRadius() const;
 
   BindHoleRemoverRequest m_request;
-  PageView m_page;
-  ComponentAnalysis<HoleRecord> m_analysis;
-  std::vector<uint8_t> m_working;
   std::vector<uint8_t> m_holePixels;  // 1 where IsHolePixel holds, during a call
-  ComparisonImage m_colourComparison;
-  ComparisonImage m_greyComparison;
-  LineMask m_lineMask;
-  std::optional<PageRect> m_lineFrame;
-  std::optional<PageRect> m_pageFrame;
-  std::optional<PageRect> m_textArea;
-  CCharacterShapeTest m_shape;
   int m_nFilled = 0;
 };
 

@@ -71,33 +71,10 @@ class BorderPixelRule {
 void CBlackBorderRemover::Remove(const BlackBorderRemoverRequest& request) {
   if (!request.page.Usable()) return;
   m_request = request;
-  m_page = request.page;
+  BeginPage(request.page, request.useDilatedCopy, request.makeComparison);
   const int w = m_page.width, h = m_page.height, dpi = m_page.dpi;
   m_nStainLimitPx = MmToPixels(request.stainMaxAreaMm2, dpi) * PixelsPerMm(dpi);
   ComputeBands();
-
-  // The working plane.
-  if (request.useDilatedCopy) {
-    const size_t bytes = static_cast<size_t>(m_page.GrayStride()) * static_cast<size_t>(h);
-    m_working.assign(m_page.gray, m_page.gray + bytes);
-    DilateDarkPixels(m_working.data(), w, h);
-    DilateDarkPixels(m_working.data(), w, h);
-  } else {
-    std::vector<uint8_t>().swap(m_working);
-  }
-
-  // The comparison copy of this call; the other kind goes so that no copy of
-  // an earlier page is taken for this one.
-  m_colourComparison.requested = m_greyComparison.requested = false;
-  if (request.makeComparison) {
-    if (m_page.color) {
-      CopyForComparison(m_page.color, w, h, 24, m_colourComparison);
-      m_greyComparison.Clear();
-    } else {
-      CopyForComparison(m_page.gray, w, h, 8, m_greyComparison);
-      m_colourComparison.Clear();
-    }
-  }
 
   // The seal mask belongs to this page: one built for another call (maybe of
   // another size) is never read.
@@ -118,10 +95,7 @@ void CBlackBorderRemover::Remove(const BlackBorderRemoverRequest& request) {
   m_analysis.window = CharacterSizeWindowFor(dpi);
   MeasureBorderStrokeGaps();
   ClassifyBorderComponents();
-  const ComponentParams params = BlackBorderRemoverParams(dpi, request.threshold);
-  EstimateTypeSize(list, m_analysis.window, dpi, m_analysis.histogram, m_analysis.dominantSizeMm);
-  m_analysis.linesHorizontal = DetectTextLineDirection(list, w, h, m_analysis.dominantSizeMm, dpi);
-  JoinCharacterParts(list, m_analysis.dominantSizeMm, dpi, m_analysis.linesHorizontal, params.join);
+  SizeAndJoinCharacters(BlackBorderRemoverParams(dpi, request.threshold).join);
 
   if (!request.detectOnly) {
     if (request.removeStains) RunStainPass();

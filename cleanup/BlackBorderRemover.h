@@ -7,22 +7,20 @@
 // component machinery (layout-B records); the components are classified as
 // characters, stain candidates, large dark regions and background
 // candidates, and each pass fills the components it chooses: white paint, or
-// on colour pages with the background fill mode, inpainting. The border pass
-// (SelectBorders) lives in BorderSelection.cpp.
+// on colour pages with the background fill mode, inpainting. The state and
+// steps it shares with CBindHoleRemover are CComponentRemover's. The border
+// pass (SelectBorders) lives in BorderSelection.cpp.
 //
 // Coordinates are (column, buffer row), row 0 the bottom of the displayed
 // page, so the top margin is the band of the last rows. Rectangles are
 // {left, top, right, bottom} with right and bottom outside.
 #include <array>
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "analysis/Components.h"
 #include "analysis/PageRect.h"
-#include "cleanup/CharacterShape.h"
-#include "cleanup/RemovalShared.h"
+#include "cleanup/ComponentRemover.h"
 #include "cleanup/SealMask.h"
 #include "core/PageView.h"
 
@@ -75,22 +73,13 @@ inline constexpr int32_t kBackground = 32;   // grown from a seed in the edge ba
 inline constexpr int32_t kInpaint = 33;      // removed, waiting for inpainting
 }  // namespace border_kind
 
-class CBlackBorderRemover {
+class CBlackBorderRemover : public CComponentRemover<ComponentRecordB> {
  public:
   CBlackBorderRemover() = default;
-  CBlackBorderRemover(const CBlackBorderRemover&) = delete;
-  CBlackBorderRemover& operator=(const CBlackBorderRemover&) = delete;
 
   // Runs the passes the request selects, or measures (detectOnly). Returns at
   // once, changing nothing, for a null grey plane or a size outside 1..32767.
   void Remove(const BlackBorderRemoverRequest& request);
-
-  // The comparison copies of the last call that asked for one (colour pages
-  // give a colour copy, grey pages a grey copy).
-  const ComparisonImage& ColourComparison() const { return m_colourComparison; }
-  const ComparisonImage& GreyComparison() const { return m_greyComparison; }
-  ComparisonImage& ColourComparison() { return m_colourComparison; }
-  ComparisonImage& GreyComparison() { return m_greyComparison; }
 
   // Measures (they only grow over the object's life).
   int64_t BorderPixelTotal() const { return m_nBorderPixels; }
@@ -100,16 +89,8 @@ class CBlackBorderRemover {
   int32_t StainCount() const { return m_nStainCount; }
   float StainAreaMm2() const { return m_fStainArea; }
 
-  // The state the last call left, for tests and the quality tools.
-  const ComponentList<ComponentRecordB>& Components() const { return m_analysis.components; }
-  CharacterSizeWindow Window() const { return m_analysis.window; }
-  float DominantTypeSizeMm() const { return m_analysis.dominantSizeMm; }
-  bool LinesHorizontal() const { return m_analysis.linesHorizontal; }
+  // The state the last call left beyond the shared one.
   int StainLimitPixels() const { return m_nStainLimitPx; }
-  const std::optional<PageRect>& PageFrame() const { return m_pageFrame; }
-  const std::optional<PageRect>& TextArea() const { return m_textArea; }
-  const std::optional<PageRect>& LineFrame() const { return m_lineFrame; }
-  const LineMask& Lines() const { return m_lineMask; }
   const RedMask& SealMask() const { return m_redMask; }
 
   // Margin bands and ignored corners of the current request, in pixels.
@@ -125,8 +106,6 @@ class CBlackBorderRemover {
   bool IsRedSeal(const ComponentRecordB& component) const;
 
  private:
-  bool ColourPage() const { return m_page.HasColour(); }
-  uint8_t* WorkingPlane() { return m_working.empty() ? m_page.gray : m_working.data(); }
   void ComputeBands();
   void LabelBorderComponents();
   void MeasureBorderStrokeGaps();
@@ -144,24 +123,11 @@ class CBlackBorderRemover {
 
   void SelectBorders();
   void FillBorderComponent(ComponentRecordB& component);
-  bool IsCharacterLike(const ComponentRecordB& component);
 
   // The request as copied in.
   BlackBorderRemoverRequest m_request;
-  PageView m_page;
-
-  ComponentAnalysis<ComponentRecordB> m_analysis;
   int m_nStainLimitPx = 0;
-
-  std::vector<uint8_t> m_working;  // the thickened grey copy, when asked for
   RedMask m_redMask;
-  ComparisonImage m_colourComparison;
-  ComparisonImage m_greyComparison;
-  LineMask m_lineMask;
-  std::optional<PageRect> m_lineFrame;
-  std::optional<PageRect> m_pageFrame;
-  std::optional<PageRect> m_textArea;
-  CCharacterShapeTest m_shape;
 
   Bands m_bands;
   std::array<int, 4> m_corners{};  // left-top, right-top, left-bottom, right-bottom sides

@@ -37,17 +37,6 @@ bool CBlackBorderRemover::IsRedSeal(const ComponentRecordB& component) const {
   return false;
 }
 
-bool CBlackBorderRemover::IsCharacterLike(const ComponentRecordB& component) {
-  CharacterShapePage page;
-  page.gray = m_page.gray;
-  page.width = m_page.width;
-  page.height = m_page.height;
-  page.dpi = m_page.dpi;
-  page.darkBelow = m_request.threshold;
-  page.window = m_analysis.window;
-  return m_shape.IsCharacterLike(component, kBorderCharacterRule, page);
-}
-
 void CBlackBorderRemover::FillBorderComponent(ComponentRecordB& component) {
   // Protected line pixels are no centres (the squares of their neighbours
   // may still cover them).
@@ -125,7 +114,7 @@ void CBlackBorderRemover::SelectBorders() {
       if (!selected) continue;
       c.kind = selectedKind;
       // A handwritten mark in the margin stays.
-      if (IsCharacterLike(c)) continue;
+      if (IsCharacterLike(c, kBorderCharacterRule, m_request.threshold)) continue;
     }
     if (m_request.detectOnly) AddBorderMeasure(c);
     if (!IsRedSeal(c)) FillBorderComponent(c);
