@@ -286,13 +286,22 @@ void CBindHoleRemover::MarkComparison(int x, int y) {
   for (int k = -r; k < r; ++k) PaintMagenta(m_colourComparison, y + k, x - r, x + r);
 }
 
-void CBindHoleRemover::FillHoleWhite(int x, int y, int dx, int dy) {
+bool CBindHoleRemover::ClipFillSquare(int x, int y, int dx, int dy, FillSquare& square) const {
   const int w = m_page.width, h = m_page.height;
-  if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h) return;
+  if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h) return false;
   const int r = FillRadius();
   // Square pixels are written when they and their source lie on the page.
-  const int i0 = std::max({-r, -x, -x - dx}), i1 = std::min({r, w - x, w - x - dx});
-  const int k0 = std::max({-r, -y, -y - dy}), k1 = std::min({r, h - y, h - y - dy});
+  square.i0 = std::max({-r, -x, -x - dx});
+  square.i1 = std::min({r, w - x, w - x - dx});
+  square.k0 = std::max({-r, -y, -y - dy});
+  square.k1 = std::min({r, h - y, h - y - dy});
+  return true;
+}
+
+void CBindHoleRemover::FillHoleWhite(int x, int y, int dx, int dy) {
+  FillSquare square;
+  if (!ClipFillSquare(x, y, dx, dy, square)) return;
+  const auto [i0, i1, k0, k1] = square;
   const size_t gs = static_cast<size_t>(m_page.GrayStride());
   if (!ColourPage()) {
     m_page.gray[static_cast<size_t>(y) * gs + x] = 255;
@@ -312,11 +321,9 @@ void CBindHoleRemover::FillHoleWhite(int x, int y, int dx, int dy) {
 }
 
 void CBindHoleRemover::FillHoleByCopy(int x, int y, int dx, int dy) {
-  const int w = m_page.width, h = m_page.height;
-  if (x + dx < 0 || y + dy < 0 || x + dx >= w || y + dy >= h) return;
-  const int r = FillRadius();
-  const int i0 = std::max({-r, -x, -x - dx}), i1 = std::min({r, w - x, w - x - dx});
-  const int k0 = std::max({-r, -y, -y - dy}), k1 = std::min({r, h - y, h - y - dy});
+  FillSquare square;
+  if (!ClipFillSquare(x, y, dx, dy, square)) return;
+  const auto [i0, i1, k0, k1] = square;
   const size_t gs = static_cast<size_t>(m_page.GrayStride());
   uint8_t* gray = m_page.gray;
   if (!ColourPage()) {

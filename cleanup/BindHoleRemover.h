@@ -86,6 +86,14 @@ class CBindHoleRemover : public CComponentRemover<HoleRecord> {
   void ClassifyHoleComponents();
   void MarkHoleCandidates();
   void SelectAndFillHoles();
+  // The square a fill of (x, y) from (x + dx, y + dy) writes: columns
+  // x + i0 .. x + i1 - 1 and rows y + k0 .. y + k1 - 1 of the square of
+  // half-size FillRadius(), those pixels that lie on the page with their
+  // sources. False when the source of (x, y) itself lies off the page.
+  struct FillSquare {
+    int i0 = 0, i1 = 0, k0 = 0, k1 = 0;
+  };
+  bool ClipFillSquare(int x, int y, int dx, int dy, FillSquare& square) const;
   void FillHoleWhite(int x, int y, int dx, int dy);
   void FillHoleByCopy(int x, int y, int dx, int dy);
   void MarkHoleForInpaint(int x, int y, int dx, int dy);
