@@ -11,15 +11,10 @@
 namespace velodoc {
 
 void CContentCenter::FindTextBlock(const ContentCenterRequest& request) {
-  const PageView& page = request.page;
-  if (!TakePage(page.gray, page.color, page.width, page.height, page.bitDepth, request.threshold, page.dpi,
-                page.imageName))
-    return;
+  if (!TakePageView(request.page, request.threshold)) return;
   const ComponentParams params = ContentCenterParams(m_nDpi, m_nThreshold);
-  // Only the characters' own points are needed, and no character is larger
-  // than the window: every other dark pixel is erased.
-  m_analysis.components.KeepPointsUpTo(params.window.max);
-  RunTextComponentChain(m_analysis, m_pGray, GrayRowStride(m_nWidth), m_nWidth, m_nHeight, params);
+  RunChain(params);
+  // Every dark pixel that is not a character's is erased.
   if (m_nBitCount != 24) {
     EraseNonCharacterPixels(m_analysis.components, m_pGray, m_nThreshold, m_pGray, m_nWidth, m_nHeight, 8,
                             params.textKinds.character);

@@ -6,7 +6,7 @@
 // text character) and the shift is applied to the page in place.
 #include <cstdint>
 
-#include "analysis/Components.h"
+#include "analysis/TextComponentFinder.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
 #include "core/RequestSeen.h"
@@ -24,10 +24,9 @@ struct ContentCenterRequest {
   int32_t threshold = 160;  // a pixel at or below it belongs to a component
 };
 
-// The character analysis of the centring. The state carries from one call to
-// the next as for CTextComponentFinder: the dominant size and the line flag
-// stay when a page yields no measurable character.
-class CContentCenter : private ComponentPage<uint8_t> {
+// The character analysis of the centring: the text chain of
+// CTextComponentFinder, whose state carries from one call to the next.
+class CContentCenter : public CTextChainAnalysis {
  public:
   // Runs the text chain on the grey plane with the request's threshold and
   // erases every component that is not a character, point by point: in the
@@ -36,16 +35,6 @@ class CContentCenter : private ComponentPage<uint8_t> {
   // their values. Returns at once on a null grey plane or a size that is not
   // positive.
   void FindTextBlock(const ContentCenterRequest& request);
-
-  const TypeSizeHistogram& TypeSizeCounts() const { return m_analysis.histogram; }
-  CharacterSizeWindow SizeWindow() const { return m_analysis.window; }
-  float DominantTypeSizeMm() const { return m_analysis.dominantSizeMm; }
-  bool LinesHorizontal() const { return m_analysis.linesHorizontal; }
-  const ComponentList<ComponentRecordA>& Components() const { return m_analysis.components; }
-  const std::string& ImageName() const { return m_strName; }
-
- private:
-  ComponentAnalysis<ComponentRecordA> m_analysis;
 };
 
 // The four centring operations. Each measures on `analysed` (the page's size

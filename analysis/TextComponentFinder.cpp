@@ -5,16 +5,15 @@
 
 namespace velodoc {
 
-void CTextComponentFinder::Find(const TextComponentFinderRequest& request) {
-  const PageView& page = request.page;
-  if (!TakePage(page.gray, page.color, page.width, page.height, page.bitDepth, request.threshold, page.dpi,
-                page.imageName))
-    return;
-
-  const ComponentParams params = TextComponentFinderParams(m_nDpi, m_nThreshold);
-  // Only characters are painted, and no character is larger than the window.
+void CTextChainAnalysis::RunChain(const ComponentParams& params) {
   m_analysis.components.KeepPointsUpTo(params.window.max);
   RunTextComponentChain(m_analysis, m_pGray, GrayRowStride(m_nWidth), m_nWidth, m_nHeight, params);
+}
+
+void CTextComponentFinder::Find(const TextComponentFinderRequest& request) {
+  if (!TakePageView(request.page, request.threshold)) return;
+  const ComponentParams params = TextComponentFinderParams(m_nDpi, m_nThreshold);
+  RunChain(params);
   // A grey page has no colour plane; the engine then searches the borders on
   // the grey copy it passed, so that copy keeps only the characters.
   if (m_pColor) {
