@@ -4,6 +4,7 @@
 // loads a source (grey plane, colour plane for a colour source, the file's
 // resolution).
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,6 +16,13 @@
 #include "engine/ImageProcessor.h"
 
 namespace velodoc::bench {
+
+// The corpus folder: $VELODOC_CORPUS when it is set, else `fallback` (the
+// tools' default, the folder beside the repository).
+inline std::filesystem::path CorpusFolder(const std::filesystem::path& fallback) {
+  const char* env = std::getenv("VELODOC_CORPUS");
+  return env && *env ? std::filesystem::path(env) : fallback;
+}
 
 // One row of a MANIFEST.tsv: its cells by column name.
 struct ManifestRow {

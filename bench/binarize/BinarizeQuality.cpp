@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "analysis/TextBinarizer.h"
+#include "bench/CorpusPages.h"
 #include "bench/imagefile/PngOut.h"
 #include "core/Files.h"
-#include "engine/ImageProcessor.h"
 #include "imaging/ColourMarks.h"
 #include "imaging/PixelOps.h"
 #include "platform/binarize/Binarize.h"
@@ -79,14 +79,14 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const std::string& file : files) {
-    CImageProcessor engine;
     const fs::path path = PathFromUtf8(file);
-    if (!engine.ReadWholeFile(path) || !engine.LoadImageFile(path, true)) {
+    bench::CorpusPage page;
+    if (!bench::LoadCorpusPage(path, page)) {
       std::fprintf(stderr, "binarize_quality: %s: cannot be read or decoded\n", file.c_str());
       status = 1;
       continue;
     }
-    const ImageBuffer& grey = engine.m_gray;
+    const ImageBuffer& grey = page.grey;
     const int w = grey.width, h = grey.height;
 
     ImageBuffer otsu;
@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
         file.c_str(), t, a.darkPct, a.components, a.specks, b.darkPct, b.components, b.specks);
 
     const std::string stem = PathToUtf8(path.stem());
-    if (!engine.m_color.Empty()) {
-      ImageBuffer colour = engine.m_color;
+    if (!page.colour.Empty()) {
+      ImageBuffer colour = page.colour;
       ImageBuffer greyCopy = grey;
       CTextBinarizer binarizer;
       TextBinarizerRequest r;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
       r.page.width = w;
       r.page.height = h;
       r.page.bitDepth = 24;
-      r.page.dpi = engine.m_nXDpi;
+      r.page.dpi = page.dpi;
       binarizer.BinarizeText(r);
       int64_t red = 0, changed = 0;
       const std::vector<uint8_t>& marks = binarizer.Marks();
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         for (int x = 0; x < w; ++x) {
           if (marks[static_cast<size_t>(y) * grey.Stride() + x] != kMarkColour) continue;
           ++red;
-          changed += std::memcmp(colour.Row(y) + 3 * x, engine.m_color.Row(y) + 3 * x, 3) != 0;
+          changed += std::memcmp(colour.Row(y) + 3 * x, page.colour.Row(y) + 3 * x, 3) != 0;
         }
       std::printf("\tred_pixels=%lld\tred_changed=%lld\tpictures=%zu", static_cast<long long>(red),
                   static_cast<long long>(changed), binarizer.PictureCount());

@@ -17,45 +17,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/Components.h"
 #include "analysis/ContentEdges.h"
 #include "analysis/WhiteBorders.h"
+#include "bench/CorpusPages.h"
 #include "core/Files.h"
 #include "core/ProcessSettings.h"
-#include "engine/ImageProcessor.h"
 #include "imaging/PixelOps.h"
 
 namespace fs = std::filesystem;
 
 namespace velodoc {
 namespace {
-
-std::vector<std::string> ManifestFiles(const fs::path& folder) {
-  std::vector<std::string> files;
-  std::ifstream in(folder / "MANIFEST.tsv");
-  std::string line;
-  if (!std::getline(in, line)) return files;
-  while (std::getline(in, line)) {
-    const std::string file = line.substr(0, line.find('\t'));
-    if (!file.empty()) files.push_back(file);
-  }
-  return files;
-}
-
-// The planes the engine decodes: grey, and colour for a colour source.
-bool LoadPage(const fs::path& path, ImageBuffer& grey, ImageBuffer& colour) {
-  CImageProcessor engine;
-  if (!engine.ReadWholeFile(path) || !engine.LoadImageFile(path, true)) return false;
-  grey = std::move(engine.m_gray);
-  colour = std::move(engine.m_color);
-  return !grey.Empty();
-}
 
 // The content box of a page (see the top of this file).
 ContentEdges TruthBox(const ImageBuffer& grey, int dpi) {
@@ -187,14 +164,16 @@ int main(int argc, char** argv) {
   int skipped = 0;
   for (const char* folder : {"scans", "zh"}) {
     const fs::path dir = corpus / folder;
-    for (const std::string& file : ManifestFiles(dir)) {
-      ImageBuffer grey, colour;
-      if (!LoadPage(dir / PathFromUtf8(file), grey, colour)) {
+    for (const bench::ManifestRow& row : bench::ReadManifest(dir)) {
+      const std::string file = row.Get("file");
+      bench::CorpusPage page;
+      if (!bench::LoadCorpusPage(dir / PathFromUtf8(file), page)) {
         std::printf("skipped %s/%s: cannot decode\n", folder, file.c_str());
         ++skipped;
         continue;
       }
-      const int dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
+      const ImageBuffer &grey = page.grey, &colour = page.colour;
+      const int dpi = page.dpi;
       const ContentEdges box = TruthBox(grey, dpi);
       if (!box.Found()) {
         std::printf("skipped %s/%s: no content\n", folder, file.c_str());

@@ -7,11 +7,11 @@
 //   ./textdir_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <opencv2/core.hpp>
 
 #include "analysis/TextDirectionAnalyzer.h"
+#include "bench/CorpusPages.h"
 #include "core/Files.h"
 #include "engine/ImageProcessor.h"
 #include "imaging/PixelOps.h"
@@ -21,12 +21,8 @@
 namespace velodoc {
 namespace {
 
-// The corpus folder: $VELODOC_CORPUS, else the one beside the repository.
-std::filesystem::path CorpusFolder() {
-  const char* env = std::getenv("VELODOC_CORPUS");
-  return env && *env ? std::filesystem::path(env) : std::filesystem::path(VELODOC_CORPUS);
-}
-const std::filesystem::path kPagePath = CorpusFolder() / "zh" / "paddle_xfund_zh_val_42.jpg";
+const std::filesystem::path kPagePath =
+    bench::CorpusFolder(VELODOC_CORPUS) / "zh" / "paddle_xfund_zh_val_42.jpg";
 
 struct OneThread {
   OneThread() : previous(cv::getNumThreads()) { cv::setNumThreads(1); }

@@ -17,17 +17,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "analysis/TextDirectionAnalyzer.h"
+#include "bench/CorpusPages.h"
 #include "core/Files.h"
 #include "core/ProcessSettings.h"
-#include "engine/ImageProcessor.h"
 #include "imaging/Rotation.h"
 
 namespace fs = std::filesystem;
@@ -50,54 +47,37 @@ struct Outcome {
   double seconds = 0.0;
 };
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cell;
-  std::istringstream in(line);
-  while (std::getline(in, cell, '\t')) out.push_back(cell);
-  return out;
-}
-
-std::vector<Sample> ReadManifest(const fs::path& folder) {
+// The manifest's pages with their orientation (rows without one are left out).
+std::vector<Sample> ReadSamples(const fs::path& folder) {
   std::vector<Sample> pages;
-  std::ifstream in(folder / "MANIFEST.tsv");
-  std::string line;
-  if (!std::getline(in, line)) return pages;
-  const std::vector<std::string> head = SplitTabs(line);
-  const auto column = [&](const char* name) {
-    const auto it = std::find(head.begin(), head.end(), name);
-    return it == head.end() ? -1 : static_cast<int>(it - head.begin());
-  };
-  const int file = column("file"), orient = column("orient_deg");
-  if (file < 0 || orient < 0) return pages;
-  while (std::getline(in, line)) {
-    const std::vector<std::string> cells = SplitTabs(line);
-    if (static_cast<int>(cells.size()) <= std::max(file, orient)) continue;
-    pages.push_back({cells[file], std::atoi(cells[orient].c_str())});
+  for (const bench::ManifestRow& row : bench::ReadManifest(folder)) {
+    if (row.cells.count("orient_deg") == 0) continue;
+    pages.push_back({row.Get("file"), std::atoi(row.Get("orient_deg").c_str())});
   }
   return pages;
 }
 
 Outcome Measure(const fs::path& path, int orient) {
   Outcome o;
-  CImageProcessor engine;
-  if (!engine.ReadWholeFile(path) || !engine.LoadImageFile(path, true) || engine.m_gray.Empty()) return o;
+  bench::CorpusPage page;
+  if (!bench::LoadCorpusPage(path, page)) return o;
+  const ImageBuffer& grey = page.grey;
   o.loaded = true;
-  o.width = engine.m_nWidth;
-  o.height = engine.m_nHeight;
-  o.dpi = engine.m_nXDpi;
+  o.width = grey.width;
+  o.height = grey.height;
+  o.dpi = page.dpi;
   ImageBuffer upright;
-  TurnQuarter(engine.m_gray.Data(), engine.m_nWidth, engine.m_nHeight, 8, orient, upright);
+  TurnQuarter(grey.Data(), grey.width, grey.height, 8, orient, upright);
   const ProcessSettings settings = DefaultProcessSettings();
   for (int i = 0; i < 4; ++i) {
     ImageBuffer lying;
     TurnQuarter(upright.Data(), upright.width, upright.height, 8, kLying[i], lying);
     // The default threshold is the fixed one, so a colour page decides on its
     // grey plane alone.
-    const PageView page{
-        lying.Data(), nullptr, lying.width, lying.height, 8, engine.m_nXDpi, path.filename().string()};
+    const PageView view{
+        lying.Data(), nullptr, lying.width, lying.height, 8, page.dpi, path.filename().string()};
     const auto start = std::chrono::steady_clock::now();
-    const TextDirectionDecision d = DecideTextDirection(page, settings.rotatetextdirect);
+    const TextDirectionDecision d = DecideTextDirection(view, settings.rotatetextdirect);
     o.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.scores[i] = d.scores;
     o.applied[i] = ClockwiseDegrees(d.angle);
@@ -116,7 +96,7 @@ int Run(const fs::path& corpus, int threads, bool verbose) {
   int folders = 0;
   for (const char* sub : {"zh", "scans"}) {
     const fs::path folder = corpus / sub;
-    const std::vector<Sample> pages = ReadManifest(folder);
+    const std::vector<Sample> pages = ReadSamples(folder);
     if (pages.empty()) {
       std::printf("%s: no pages (absent)\n", folder.string().c_str());
       continue;
@@ -176,8 +156,7 @@ int Run(const fs::path& corpus, int threads, bool verbose) {
 }  // namespace velodoc
 
 int main(int argc, char** argv) {
-  const char* env = std::getenv("VELODOC_CORPUS");
-  fs::path corpus = env && *env ? fs::path(env) : fs::path(VELODOC_CORPUS);
+  fs::path corpus = velodoc::bench::CorpusFolder(VELODOC_CORPUS);
   int threads = 4;
   bool verbose = false;
   for (int i = 1; i < argc; ++i) {
