@@ -40,6 +40,7 @@
 
 #include "analysis/Components.h"
 #include "bench/CorpusPages.h"
+#include "bench/analysis/PageFixtures.h"
 #include "cleanup/BindHoleRemover.h"
 #include "cleanup/BlackBorderRemover.h"
 #include "core/ProcessSettings.h"
@@ -54,10 +55,7 @@ namespace {
 
 constexpr int kDark = 160;  // the removers' default threshold
 
-cv::Mat Header(ImageBuffer& b) {
-  return cv::Mat(b.height, b.width, b.bitCount == 24 ? CV_8UC3 : CV_8UC1, b.Data(),
-                 static_cast<size_t>(b.Stride()));
-}
+using bench::Header;
 
 PageView ViewOf(bench::CorpusPage& page) {
   PageView v;
