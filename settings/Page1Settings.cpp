@@ -24,6 +24,18 @@ const std::vector<int> kCornerEdits = {1363, 1233, 1364,
                                        1239};  // left-top, right-top, left-bottom, right-bottom
 const std::vector<int> kMarginEdits = {1221, 1248, 1255, 1259};  // left, right, top, bottom
 
+// The ignored corners (left-top, right-top, left-bottom, right-bottom) of the
+// black-border set of the unit. Pointers into `b`.
+template <class Borders>
+auto CornerSet(Borders& b, bool mm) {
+  using Corner = decltype(&b.ignorelefttop);
+  if (mm)
+    return std::array<Corner, 4>{&b.ignorelefttopmm, &b.ignorerighttopmm, &b.ignoreleftbottommm,
+                                 &b.ignorerightbottommm};
+  return std::array<Corner, 4>{&b.ignorelefttop, &b.ignorerighttop, &b.ignoreleftbottom,
+                               &b.ignorerightbottom};
+}
+
 // A flag shown by a pair of radios: the first ticked for 1, the second for 0.
 void TickFlagPair(ControlStates& c, const std::vector<int>& pair, int value) {
   c.TickOne(pair, value != 0 ? 0 : 1);
@@ -48,14 +60,11 @@ namespace settings_detail {
 void ShowBlackBorderSet(const ProcessSettings& s, ControlStates& c, int unit) {
   const auto& b = s.rmblackborder;
   const bool mm = unit == 1;
-  const float zones[] = {mm ? b.leftmm : b.left, mm ? b.rightmm : b.right, mm ? b.topmm : b.top,
-                         mm ? b.bottommm : b.bottom};
-  const float corners[] = {
-      mm ? b.ignorelefttopmm : b.ignorelefttop, mm ? b.ignorerighttopmm : b.ignorerighttop,
-      mm ? b.ignoreleftbottommm : b.ignoreleftbottom, mm ? b.ignorerightbottommm : b.ignorerightbottom};
+  const auto zones = SideSet(b, mm);
+  const auto corners = CornerSet(b, mm);
   for (int i = 0; i < 4; ++i) {
-    c.SetFixed1(kZoneEdits[i], zones[i]);
-    c.SetFixed1(kCornerEdits[i], corners[i]);
+    c.SetFixed1(kZoneEdits[i], *zones[i]);
+    c.SetFixed1(kCornerEdits[i], *corners[i]);
   }
 }
 
@@ -216,12 +225,8 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   cr.inter = c.Tick(1122) ? 0 : 1;
 
   // 5.-6. The colour difference and saturation are refused outside their ranges.
-  const int delta = c.ReadInt(1171);
-  if (ColourDeltaRefused(delta)) return {kPage, 1171, kTextColourDeltaRange};
-  bk.colordelta = delta;
-  const double saturation = c.ReadDecimal(1177);
-  if (SaturationRefused(saturation)) return {kPage, 1177, kTextSaturationRange};
-  bk.colorsatuation = ToFloat(saturation);
+  const SaveResult limits = StoreColourLimits(c, kPage, bk.colordelta, bk.colorsatuation);
+  if (!limits.Completed()) return limits;
 
   // 7. The rest of the background colour.
   bk.colorradius = ClampToFloat(c.ReadDecimal(1213), kRangeColourRadius);
@@ -285,12 +290,8 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   StoreItem(c, 5182, bd.region);
   StoreItem(c, 1374, bd.unit);
   const bool mm = bd.unit == 1;
-  float* zones[] = {mm ? &bd.leftmm : &bd.left, mm ? &bd.rightmm : &bd.right, mm ? &bd.topmm : &bd.top,
-                    mm ? &bd.bottommm : &bd.bottom};
-  float* corners[] = {mm ? &bd.ignorelefttopmm : &bd.ignorelefttop,
-                      mm ? &bd.ignorerighttopmm : &bd.ignorerighttop,
-                      mm ? &bd.ignoreleftbottommm : &bd.ignoreleftbottom,
-                      mm ? &bd.ignorerightbottommm : &bd.ignorerightbottom};
+  const auto zones = SideSet(bd, mm);
+  const auto corners = CornerSet(bd, mm);
   for (int i = 0; i < 4; ++i) *zones[i] = ToFloat(c.ReadDecimal(kZoneEdits[i]));
   bd.ratio = ToFloat(c.ReadDecimal(1252));
   bd.largeratio = ToFloat(c.ReadDecimal(1253));
@@ -298,7 +299,7 @@ SaveResult SavePage1Settings(ProcessSettings& s, const ControlStates& c) {
   StoreTick(c, 1134, bd.ignoreseal);
   StoreTick(c, 1135, bd.senseimprove);
   StoreTick(c, 1131, bd.protectline);
-  s.comparepic.bits = (s.comparepic.bits & ~kCompareBlackBorder) | (c.Tick(1130) ? kCompareBlackBorder : 0);
+  StoreCompareBit(s, kCompareBlackBorder, c.Tick(1130));
   return {};
 }
 

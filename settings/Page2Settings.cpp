@@ -47,10 +47,6 @@ constexpr HoleEdit kHoleEdits[] = {
 
 const std::vector<int> kBlankPageTypes = {1056, 1063};  // rmblankpage.type 1, 2
 
-void SetCompareBit(ProcessSettings& s, int bit, bool on) {
-  s.comparepic.bits = (s.comparepic.bits & ~bit) | (on ? bit : 0);
-}
-
 }  // namespace
 
 namespace settings_detail {
@@ -201,7 +197,7 @@ void SavePage2Settings(ProcessSettings& s, const ControlStates& c) {
   bh.areamin = ToFloat(c.ReadDecimal(1201));
   bh.areamax = ToFloat(c.ReadDecimal(1204));
   StoreItem(c, 1242, bh.fillcolor);
-  SetCompareBit(s, kCompareBindingHoles, c.Tick(1227));
+  StoreCompareBit(s, kCompareBindingHoles, c.Tick(1227));
   StoreTick(c, 1253, bh.usedalitedimage);
 
   // 8. Stains.
@@ -212,7 +208,7 @@ void SavePage2Settings(ProcessSettings& s, const ControlStates& c) {
   st.radius = ToFloat(c.ReadDecimal(1350));
   StoreItem(c, 5170, st.fillcolor);
   StoreTick(c, 1465, st.on);
-  SetCompareBit(s, kCompareStains, c.Tick(1224));
+  StoreCompareBit(s, kCompareStains, c.Tick(1224));
 }
 
 void ChooseSwatchColour(ProcessSettings& settings, ControlStates& page2, ColorRef colour) {

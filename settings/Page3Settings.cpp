@@ -22,11 +22,8 @@ constexpr int kDpiValues[] = {96, 200, 300, 600};
 namespace settings_detail {
 
 void ShowFillBorderSet(const ProcessSettings& s, ControlStates& c, int unit) {
-  const auto& f = s.fillborder;
-  const bool mm = unit == 1;
-  const float borders[] = {mm ? f.leftmm : f.left, mm ? f.rightmm : f.right, mm ? f.topmm : f.top,
-                           mm ? f.bottommm : f.bottom};
-  for (int i = 0; i < 4; ++i) c.SetFixed1(kBorderEdits[i], borders[i]);
+  const auto borders = SideSet(s.fillborder, unit == 1);
+  for (int i = 0; i < 4; ++i) c.SetFixed1(kBorderEdits[i], *borders[i]);
 }
 
 void EnableSizeControls(ControlStates& c) {
@@ -92,8 +89,7 @@ SaveResult SavePage3Settings(ProcessSettings& s, const ControlStates& c) {
   StoreTick(c, 1111, f.on);
   StoreItem(c, 1036, f.fillcolor);
   const bool mm = f.unit == 1;
-  float* borders[] = {mm ? &f.leftmm : &f.left, mm ? &f.rightmm : &f.right, mm ? &f.topmm : &f.top,
-                      mm ? &f.bottommm : &f.bottom};
+  const auto borders = SideSet(f, mm);
   for (int i = 0; i < 4; ++i) {
     const double v = c.ReadDecimal(kBorderEdits[i]);
     if (mm)
@@ -108,12 +104,8 @@ SaveResult SavePage3Settings(ProcessSettings& s, const ControlStates& c) {
   StoreTick(c, 1114, rc.on);
   StoreItem(c, 5186, rc.type);
   rc.fontsize = ToFloat(c.ReadDecimal(1214));
-  const int delta = c.ReadInt(1171);
-  if (ColourDeltaRefused(delta)) return {kPage, 1171, kTextColourDeltaRange};
-  rc.colordelta = delta;
-  const double saturation = c.ReadDecimal(1177);
-  if (SaturationRefused(saturation)) return {kPage, 1177, kTextSaturationRange};
-  rc.colorsatuation = ToFloat(saturation);
+  const SaveResult limits = StoreColourLimits(c, kPage, rc.colordelta, rc.colorsatuation);
+  if (!limits.Completed()) return limits;
 
   // 5. Binarisation, deskew by paper area.
   StoreTick(c, 1117, s.binarize.on);

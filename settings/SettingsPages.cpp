@@ -199,6 +199,20 @@ void SelectValue(ControlStates& states, int page, int list, int value) {
   }
 }
 
+void StoreCompareBit(ProcessSettings& settings, int bit, bool on) {
+  settings.comparepic.bits = (settings.comparepic.bits & ~bit) | (on ? bit : 0);
+}
+
+SaveResult StoreColourLimits(const ControlStates& states, int page, int32_t& colourDelta, float& saturation) {
+  const int delta = states.ReadInt(1171);
+  if (ColourDeltaRefused(delta)) return {page, 1171, kTextColourDeltaRange};
+  colourDelta = delta;
+  const double value = states.ReadDecimal(1177);
+  if (SaturationRefused(value)) return {page, 1177, kTextSaturationRange};
+  saturation = ToFloat(value);
+  return {};
+}
+
 void ChooseEdgeOperation(ProcessSettings& settings, SettingsPages& pages, int choice) {
   settings.edgeop.choice = choice;
   if (choice != 1) pages.page1.ticks[1276] = false;

@@ -1,5 +1,6 @@
 #pragma once
 // What the three pages' loaders, savers and rules share.
+#include <array>
 #include <type_traits>
 
 #include "settings/SaveRanges.h"
@@ -23,6 +24,23 @@ template <class T>
 void StoreItem(const ControlStates& states, int id, T& field) {
   const int item = states.Item(id);
   if (item >= 0) field = static_cast<T>(item);
+}
+
+// A comparison bit of comparepic.bits set from its box.
+void StoreCompareBit(ProcessSettings& settings, int bit, bool on);
+
+// The colour difference (edit 1171) and saturation (edit 1177) of page 1's
+// background colour and page 3's colour removal: each is refused outside its
+// range, with the refusal on `page` (a refused difference stores neither).
+SaveResult StoreColourLimits(const ControlStates& states, int page, int32_t& colourDelta, float& saturation);
+
+// The four sides (left, right, top, bottom) of a group's set of the unit:
+// millimetres (mm) or the other set. Pointers into `group`.
+template <class Group>
+auto SideSet(Group& group, bool mm) {
+  using Side = decltype(&group.left);
+  if (mm) return std::array<Side, 4>{&group.leftmm, &group.rightmm, &group.topmm, &group.bottommm};
+  return std::array<Side, 4>{&group.left, &group.right, &group.top, &group.bottom};
 }
 
 // The edge operations kept exclusive: `choice` (1 centring, 2 cutting white
