@@ -11,22 +11,16 @@
 #include "core/Operations.h"
 #include "platform/ui/SelectionMark.h"
 #include "settings/OrderEditor.h"
+#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-namespace {
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
-}  // namespace
+using settings_ui::U;
 
 COperateSortDlg::COperateSortDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("COperateSortDlg");
   setWindowTitle(U("操作顺序编辑"));
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  settings_ui::UseDialogFont(*this);
 
   auto* root = new QVBoxLayout(this);
   m_hint = new QLabel(this);

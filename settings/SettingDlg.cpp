@@ -17,14 +17,13 @@
 #include "settings/SettingPage1.h"
 #include "settings/SettingPage2Dlg.h"
 #include "settings/SettingPage3Dlg.h"
+#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-namespace {
+using settings_ui::U;
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
+namespace {
 
 const QColor kOrange(200, 127, 0);
 
@@ -32,10 +31,7 @@ const QColor kOrange(200, 127, 0);
 
 CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CSettingDlg");
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  settings_ui::UseDialogFont(*this);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(6, 6, 6, 6);

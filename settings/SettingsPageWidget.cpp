@@ -13,14 +13,13 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/ColorGroupBox.h"
+#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-namespace {
+using settings_ui::U;
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
+namespace {
 
 // Sets a widget's text when it differs, so that an unchanged edit keeps its
 // cursor and nothing is repainted for nothing.

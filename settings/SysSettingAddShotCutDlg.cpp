@@ -10,14 +10,11 @@
 
 #include "platform/ui/Keys.h"
 #include "settings/ShotKeys.h"
+#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-namespace {
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
-}  // namespace
+using settings_ui::U;
 
 CSysSettingAddShotCutDlg::CSysSettingAddShotCutDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CSysSettingAddShotCutDlg");

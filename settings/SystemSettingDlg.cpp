@@ -19,14 +19,13 @@
 #include "core/MainWindowServices.h"
 #include "platform/ui/UiServices.h"
 #include "settings/SysSettingAddShotCutDlg.h"
+#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-namespace {
+using settings_ui::U;
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
+namespace {
 
 constexpr const char* kTextMouseHint =
     "图片浏览： 滚轮上下滚动，上一页/下一页。 Ctrl+滚轮上下滚动， 缩放当前图片";
@@ -249,10 +248,7 @@ void CSystemSettingLanguagePage::SaveOtherSettings() {
 CSystemSettingDlg::CSystemSettingDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CSystemSettingDlg");
   setWindowTitle(U("系统设置"));
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  settings_ui::UseDialogFont(*this);
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
 
   auto own = [this](int id, QWidget* control) {

@@ -15,29 +15,24 @@
 #include "core/ProcessSettings.h"
 #include "platform/ui/SelectionMark.h"
 #include "platform/ui/UiServices.h"
+#include "settings/WindowLooks.h"
 
 namespace velodoc {
+
+using settings_ui::U;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
 QString PathText(const fs::path& p) {
   return QString::fromStdString(PathToUtf8(p));
 }
-
 }  // namespace
 
 CTemplateDlg::CTemplateDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CTemplateDlg");
   setWindowTitle(U(kCaptionTemplates));
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  settings_ui::UseDialogFont(*this);
   setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
   // The two group frames lie under the controls in one grid, so that the
