@@ -14,13 +14,12 @@ namespace {
 // without colour pixels) coloured on the thresholded colour plane.
 class BorderPixelRule {
  public:
-  BorderPixelRule(const CBlackBorderRemover& remover, const uint8_t* plane, int width, int height,
-                  int threshold, const uint8_t* thresholded, bool corners, bool seals)
+  BorderPixelRule(const CBlackBorderRemover& remover, const uint8_t* plane, int width, int threshold,
+                  const uint8_t* thresholded, bool corners, bool seals)
       : m_remover(remover),
         m_plane(plane),
         m_stride(GrayRowStride(width)),
-        m_width(width),
-        m_height(height),
+        m_colourStride(RgbRowStride(width)),
         m_threshold(threshold),
         m_thresholded(thresholded),
         m_corners(corners),
@@ -29,7 +28,7 @@ class BorderPixelRule {
   bool Joins(int x, int y) const {
     if (m_plane[static_cast<ptrdiff_t>(y) * m_stride + x] > m_threshold) return false;
     if (m_thresholded) {
-      const uint8_t* p = m_thresholded + static_cast<ptrdiff_t>(y) * RgbRowStride(m_width) + 3 * x;
+      const uint8_t* p = m_thresholded + static_cast<ptrdiff_t>(y) * m_colourStride + 3 * x;
       if (p[0] | p[1] | p[2]) return false;
     }
     if (m_corners && m_remover.IsInIgnoredCorner(x, y)) return false;
@@ -40,7 +39,7 @@ class BorderPixelRule {
   void CodeRow(int y, uint8_t* codes, int width) const {
     ThresholdCodeRow(m_plane + static_cast<ptrdiff_t>(y) * m_stride, codes, width, m_threshold);
     if (m_thresholded) {
-      const uint8_t* p = m_thresholded + static_cast<ptrdiff_t>(y) * RgbRowStride(m_width);
+      const uint8_t* p = m_thresholded + static_cast<ptrdiff_t>(y) * m_colourStride;
       for (int x = 0; x < width; ++x, p += 3) {
         if (p[0] | p[1] | p[2]) codes[x] = kPixelOutside;
       }
@@ -58,8 +57,7 @@ class BorderPixelRule {
   const CBlackBorderRemover& m_remover;
   const uint8_t* m_plane;
   ptrdiff_t m_stride;
-  int m_width;
-  int m_height;
+  ptrdiff_t m_colourStride;
   int m_threshold;
   const uint8_t* m_thresholded;
   bool m_corners;
@@ -157,7 +155,7 @@ void CBlackBorderRemover::LabelBorderComponents() {
   const bool corners = m_request.removeBorders &&
                        (m_corners[0] > 0 || m_corners[1] > 0 || m_corners[2] > 0 || m_corners[3] > 0);
   const bool seals = m_request.removeBorders && m_request.ignoreSeal && m_redMask.For(w, h);
-  const BorderPixelRule rule(*this, WorkingPlane(), w, h, m_request.threshold,
+  const BorderPixelRule rule(*this, WorkingPlane(), w, m_request.threshold,
                              colourOut ? m_request.thresholdedColourPlane : nullptr, corners, seals);
   list.BeginLabelling(w, h, rule);
   // Black-background candidates first: seeds in the edge band, grown without
@@ -278,24 +276,25 @@ void CBlackBorderRemover::MarkRemovedSquares(const ComponentRecordB& component, 
                [&](int y, int x0, int x1) { PaintMagenta(m_colourComparison, y, x0, x1); });
 }
 
-void CBlackBorderRemover::FillComponent(ComponentRecordB& component) {
+void CBlackBorderRemover::FillComponent(ComponentRecordB& component, int r, bool skipLines) {
   if (m_request.fillMode == 1 && ColourPage()) {
-    MarkRemovedSquares(component, m_request.spreadPx, false);
+    MarkRemovedSquares(component, r, skipLines);
     component.kind = border_kind::kInpaint;
   } else {
-    PaintWhiteSquares(component, m_request.spreadPx, false);
+    PaintWhiteSquares(component, r, skipLines);
   }
 }
 
 void CBlackBorderRemover::RunStainPass() {
   for (ComponentRecordB& r : m_analysis.components) {
-    if (r.kind == border_kind::kStain && r.PointCount() <= m_nStainLimitPx) FillComponent(r);
+    if (r.kind == border_kind::kStain && r.PointCount() <= m_nStainLimitPx)
+      FillComponent(r, m_request.spreadPx, false);
   }
 }
 
 void CBlackBorderRemover::RunBackgroundPass() {
   for (ComponentRecordB& r : m_analysis.components) {
-    if (r.kind == border_kind::kBackground) FillComponent(r);
+    if (r.kind == border_kind::kBackground) FillComponent(r, m_request.spreadPx, false);
   }
 }
 

@@ -114,7 +114,9 @@ class CBlackBorderRemover : public CComponentRemover<ComponentRecordB> {
   void RunBackgroundPass();
   void MeasureStains();
   void AddBorderMeasure(const ComponentRecordB& component);
-  void FillComponent(ComponentRecordB& component);
+  // Paints the component white with squares of half-size r, or on colour
+  // pages with the background fill mode marks it for inpainting.
+  void FillComponent(ComponentRecordB& component, int r, bool skipLines);
   // PaintWhiteSquare / MarkRemovedSquare over a component's points (those
   // that skipLines protects left out as centres).
   void PaintWhiteSquares(const ComponentRecordB& component, int r, bool skipLines);
@@ -122,7 +124,6 @@ class CBlackBorderRemover : public CComponentRemover<ComponentRecordB> {
   int SpreadFor(const ComponentRecordB& component) const;
 
   void SelectBorders();
-  void FillBorderComponent(ComponentRecordB& component);
 
   // The request as copied in.
   BlackBorderRemoverRequest m_request;

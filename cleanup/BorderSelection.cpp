@@ -37,18 +37,6 @@ bool CBlackBorderRemover::IsRedSeal(const ComponentRecordB& component) const {
   return false;
 }
 
-void CBlackBorderRemover::FillBorderComponent(ComponentRecordB& component) {
-  // Protected line pixels are no centres (the squares of their neighbours
-  // may still cover them).
-  const int r = SpreadFor(component);
-  if (ColourPage() && m_request.fillMode == 1) {
-    MarkRemovedSquares(component, r, true);
-    component.kind = border_kind::kInpaint;
-  } else {
-    PaintWhiteSquares(component, r, true);
-  }
-}
-
 void CBlackBorderRemover::SelectBorders() {
   auto& list = m_analysis.components;
   const int w = m_page.width, h = m_page.height;
@@ -117,7 +105,9 @@ void CBlackBorderRemover::SelectBorders() {
       if (IsCharacterLike(c, kBorderCharacterRule, m_request.threshold)) continue;
     }
     if (m_request.detectOnly) AddBorderMeasure(c);
-    if (!IsRedSeal(c)) FillBorderComponent(c);
+    // Protected line pixels are no centres (the squares of their neighbours
+    // may still cover them).
+    if (!IsRedSeal(c)) FillComponent(c, SpreadFor(c), true);
   }
 }
 
