@@ -68,6 +68,11 @@ PageView ViewOf(bench::CorpusPage& page) {
   return v;
 }
 
+// part / whole in percent; 0 for an empty whole.
+double Percent(int64_t part, int64_t whole) {
+  return whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0;
+}
+
 double Ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
@@ -87,11 +92,9 @@ struct BedResult {
   int64_t blockPixels = 0, blockWiped = 0;  // the ink inside the page's own 10 % margins
   bool wide = false;                        // a bed wider than its side's margin band
   double ms = 0;
-  double BlockShare() const {
-    return blockPixels ? 100.0 * static_cast<double>(blockWiped) / blockPixels : 0.0;
-  }
-  double LeftShare() const { return bedPixels ? 100.0 * static_cast<double>(bedLeft) / bedPixels : 0.0; }
-  double WipedShare() const { return inkPixels ? 100.0 * static_cast<double>(inkWiped) / inkPixels : 0.0; }
+  double BlockShare() const { return Percent(blockWiped, blockPixels); }
+  double LeftShare() const { return Percent(bedLeft, bedPixels); }
+  double WipedShare() const { return Percent(inkWiped, inkPixels); }
 };
 
 BedCase MakeBedCase(int sides, std::mt19937& rng) {
@@ -247,6 +250,26 @@ bool FindWhiteSpot(const ImageBuffer& grey, int side, int margin, int x0, int x1
   return false;
 }
 
+// Marks the box [x0, x1) x [y0, y1), clipped to the page, in a mask laid out
+// like the page's grey plane.
+void MarkBox(std::vector<uint8_t>& mask, const ImageBuffer& page, int x0, int y0, int x1, int y1) {
+  for (int y = std::max(0, y0); y < std::min(page.height, y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(page.width, x1); ++x)
+      mask[static_cast<size_t>(y) * page.Stride() + x] = 1;
+}
+
+// The page's own ink (dark before the removal) outside the marked boxes, and
+// how much of it the removal wiped.
+void CountWipedInk(const ImageBuffer& before, const ImageBuffer& after, const std::vector<uint8_t>& marked,
+                   int64_t& ink, int64_t& wiped) {
+  for (int y = 0; y < before.height; ++y)
+    for (int x = 0; x < before.width; ++x) {
+      if (marked[static_cast<size_t>(y) * before.Stride() + x] || before.Row(y)[x] > kDark) continue;
+      ++ink;
+      wiped += after.Row(y)[x] > kDark;
+    }
+}
+
 void SetPixel(bench::CorpusPage& page, int x, int y, uint8_t v) {
   page.grey.Row(y)[x] = v;
   if (!page.colour.Empty()) {
@@ -309,16 +332,9 @@ StainResult RunStains(const bench::CorpusPage& source, unsigned seed) {
       ++r.above;
       r.keptAbove += dark == s.points;
     }
-    for (int y = std::max(0, s.top - spread); y < std::min(before.height, s.top + s.side + spread); ++y)
-      for (int x = std::max(0, s.left - spread); x < std::min(before.width, s.left + s.side + spread); ++x)
-        skip[static_cast<size_t>(y) * before.Stride() + x] = 1;
+    MarkBox(skip, before, s.left - spread, s.top - spread, s.left + s.side + spread, s.top + s.side + spread);
   }
-  for (int y = 0; y < before.height; ++y)
-    for (int x = 0; x < before.width; ++x) {
-      if (skip[static_cast<size_t>(y) * before.Stride() + x] || before.Row(y)[x] > kDark) continue;
-      ++r.inkPixels;
-      r.inkWiped += page.grey.Row(y)[x] > kDark;
-    }
+  CountWipedInk(before, page.grey, skip, r.inkPixels, r.inkWiped);
   return r;
 }
 
@@ -379,16 +395,9 @@ HoleResult RunHoles(const bench::CorpusPage& source, unsigned seed) {
         if ((x - hole.cx) * (x - hole.cx) + (y - hole.cy) * (y - hole.cy) <= rad * rad)
           dark += page.grey.Row(y)[x] <= kDark;
     r.filled += dark == 0;
-    for (int y = std::max(0, hole.cy - reach); y <= std::min(h - 1, hole.cy + reach); ++y)
-      for (int x = std::max(0, hole.cx - reach); x <= std::min(w - 1, hole.cx + reach); ++x)
-        skip[static_cast<size_t>(y) * before.Stride() + x] = 1;
+    MarkBox(skip, before, hole.cx - reach, hole.cy - reach, hole.cx + reach + 1, hole.cy + reach + 1);
   }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      if (skip[static_cast<size_t>(y) * before.Stride() + x] || before.Row(y)[x] > kDark) continue;
-      ++r.inkPixels;
-      r.inkWiped += page.grey.Row(y)[x] > kDark;
-    }
+  CountWipedInk(before, page.grey, skip, r.inkPixels, r.inkWiped);
   return r;
 }
 
@@ -487,7 +496,7 @@ int main(int argc, char** argv) {
       stains.inkPixels += s.inkPixels;
       stains.inkWiped += s.inkWiped;
       stainMs += s.ms;
-      const double stainWipe = s.inkPixels ? 100.0 * static_cast<double>(s.inkWiped) / s.inkPixels : 0.0;
+      const double stainWipe = Percent(s.inkWiped, s.inkPixels);
       stainPagesWiping += stainWipe >= 0.1;
       if (verbose || s.removedAtOrBelow < s.atOrBelow || s.keptAbove < s.above || stainWipe >= 0.1)
         std::printf(
@@ -504,7 +513,7 @@ int main(int argc, char** argv) {
       holes.inkPixels += h.inkPixels;
       holes.inkWiped += h.inkWiped;
       holeMs += h.ms;
-      const double holeWipe = h.inkPixels ? 100.0 * static_cast<double>(h.inkWiped) / h.inkPixels : 0.0;
+      const double holeWipe = Percent(h.inkWiped, h.inkPixels);
       holePagesWiping += holeWipe >= 0.1;
       if (verbose || h.filled < h.placed || holeWipe >= 0.1)
         std::printf("holes\t%s/%s\t-\tfilled %d/%d unplaced=%d wiped=%.3f%% ms=%.0f\n", sub, file.c_str(),
@@ -518,29 +527,25 @@ int main(int argc, char** argv) {
   std::printf(
       "\nblack borders: %d pages, %d cases; both goals met on %d (%.1f %%); bed left >= 1 %%: %d cases, "
       "ink wiped >= 0.1 %%: %d cases on %d pages\n",
-      pages, bedCases, bedGood, 100.0 * bedGood / bedCases, bedLeftMiss, bedWipeMiss, pagesWiped);
+      pages, bedCases, bedGood, Percent(bedGood, bedCases), bedLeftMiss, bedWipeMiss, pagesWiped);
   std::printf("  beds wider than their margin band: %d cases, %d of the %d bed misses\n", wideCases,
               leftMissWide, bedLeftMiss);
   std::printf("  text-block ink wiped: %.3f %% of it; >= 0.1 %% on %d cases\n",
-              blockAll ? 100.0 * static_cast<double>(blockAllWiped) / blockAll : 0.0, bedBlockMiss);
+              Percent(blockAllWiped, blockAll), bedBlockMiss);
   std::printf("  bed left dark: %.3f %% of all bed pixels, mean per case %.3f %%, worst %.3f %%\n",
-              bedAll ? 100.0 * static_cast<double>(bedAllLeft) / bedAll : 0.0, bedLeftSum / bedCases,
-              bedLeftMax);
+              Percent(bedAllLeft, bedAll), bedLeftSum / bedCases, bedLeftMax);
   std::printf(
       "  page ink wiped: %.3f %% of all ink pixels, mean per case %.3f %%, worst %.3f %%; %.0f ms per case\n",
-      inkAll ? 100.0 * static_cast<double>(inkAllWiped) / inkAll : 0.0, bedWipeSum / bedCases, bedWipeMax,
-      bedMs / bedCases);
+      Percent(inkAllWiped, inkAll), bedWipeSum / bedCases, bedWipeMax, bedMs / bedCases);
   std::printf(
       "stains: %d pages; specks at or below the limit removed %d/%d, above it kept %d/%d, not placed %d; "
       "page ink wiped %.3f %% (pages wiping >= 0.1 %%: %d); %.0f ms per page\n",
       stainPages, stains.removedAtOrBelow, stains.atOrBelow, stains.keptAbove, stains.above, stains.unplaced,
-      stains.inkPixels ? 100.0 * static_cast<double>(stains.inkWiped) / stains.inkPixels : 0.0,
-      stainPagesWiping, stainMs / stainPages);
+      Percent(stains.inkWiped, stains.inkPixels), stainPagesWiping, stainMs / stainPages);
   std::printf(
       "binding holes: %d pages; holes filled %d/%d, not placed %d; page ink wiped %.3f %% (pages wiping >= "
       "0.1 %%: %d); %.0f ms per page\n",
-      holePages, holes.filled, holes.placed, holes.unplaced,
-      holes.inkPixels ? 100.0 * static_cast<double>(holes.inkWiped) / holes.inkPixels : 0.0, holePagesWiping,
-      holeMs / holePages);
+      holePages, holes.filled, holes.placed, holes.unplaced, Percent(holes.inkWiped, holes.inkPixels),
+      holePagesWiping, holeMs / holePages);
   return 0;
 }
