@@ -152,48 +152,43 @@ void CenterPageContent(CContentCenter& finder, const PageView& page, const Proce
   const int32_t axes = settings.type;
   if ((axes & (kCenterHorizontal | kCenterVertical)) == 0) return;
 
-  if (settings.allobj) {
+  // Both axes, the horizontal first, measured on `analysed`.
+  const auto centre = [&](const uint8_t* analysed) {
     if (colour) {
-      CenterHorizontallyRgb(plane, page, settings.checkscalehor, axes);
-      CenterVerticallyRgb(plane, page, settings.checkscalever, axes);
+      CenterHorizontallyRgb(analysed, page, settings.checkscalehor, axes);
+      CenterVerticallyRgb(analysed, page, settings.checkscalever, axes);
     } else {
-      CenterHorizontally(plane, page, settings.checkscalehor, axes);
-      CenterVertically(plane, page, settings.checkscalever, axes);
+      CenterHorizontally(analysed, page, settings.checkscalehor, axes);
+      CenterVertically(analysed, page, settings.checkscalever, axes);
     }
+  };
+  if (settings.allobj) {
+    centre(plane);
     return;
   }
 
+  // The margins are measured on a copy that keeps only the characters.
+  ImageBuffer copy(w, h, colour ? 24 : 8);
+  std::memcpy(copy.Data(), plane, copy.pixels.size());
   ContentCenterRequest request;
   request.page.width = w;
   request.page.height = h;
   request.page.dpi = page.dpi;
   request.page.imageName = page.imageName;
   request.threshold = 160;
+  request.page.bitDepth = colour ? 24 : 8;
+  ImageBuffer binary;  // colour: the labelling sees the pixels whose grey is below 128
   if (colour) {
-    // The labelling sees the pixels whose grey is below 128; the margins are
-    // measured on a colour copy that keeps only the characters.
-    ImageBuffer binary;
     MakeBinaryMaskRgb(plane, w, h, binary);
-    ImageBuffer copy(w, h, 24);
-    std::memcpy(copy.Data(), plane, copy.pixels.size());
     request.page.gray = binary.Data();
     request.page.color = copy.Data();
-    request.page.bitDepth = 24;
-    ShowRequest(seen, request);
-    finder.FindTextBlock(request);
-    binary = ImageBuffer{};
-    CenterHorizontallyRgb(copy.Data(), page, settings.checkscalehor, axes);
-    CenterVerticallyRgb(copy.Data(), page, settings.checkscalever, axes);
   } else {
-    ImageBuffer copy(w, h, 8);
-    std::memcpy(copy.Data(), plane, copy.pixels.size());
     request.page.gray = copy.Data();
-    request.page.bitDepth = 8;
-    ShowRequest(seen, request);
-    finder.FindTextBlock(request);
-    CenterHorizontally(copy.Data(), page, settings.checkscalehor, axes);
-    CenterVertically(copy.Data(), page, settings.checkscalever, axes);
   }
+  ShowRequest(seen, request);
+  finder.FindTextBlock(request);
+  binary = ImageBuffer{};
+  centre(copy.Data());
 }
 
 }  // namespace velodoc
