@@ -93,18 +93,13 @@ struct TestPage {
       for (int x = 0; x < Width(); ++x) n += gray.Row(y)[x] == v;
     return n;
   }
-  int64_t CountDark(int threshold = 160) const {
-    int64_t n = 0;
-    for (int y = 0; y < Height(); ++y)
-      for (int x = 0; x < Width(); ++x) n += gray.Row(y)[x] <= threshold;
-    return n;
-  }
   int64_t CountDarkIn(int left, int top, int width, int height, int threshold = 160) const {
     int64_t n = 0;
     for (int y = top; y < top + height; ++y)
       for (int x = left; x < left + width; ++x) n += gray.Row(y)[x] <= threshold;
     return n;
   }
+  int64_t CountDark(int threshold = 160) const { return CountDarkIn(0, 0, Width(), Height(), threshold); }
 };
 
 }  // namespace velodoc::test
