@@ -31,6 +31,7 @@
 #include "inspection/DetectResultDlg.h"
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
 #include "settings/TemplateDlg.h"
@@ -39,9 +40,8 @@ namespace velodoc {
 
 namespace {
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
+using ui::SetTextColour;
+using ui::U;
 QString U(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -99,13 +99,6 @@ QFont FontOf(const QStringList& families, int pointSize) {
 }
 
 const QStringList kDialogFamilies = {"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
-const QStringList kYaHeiFamilies = {"微软雅黑", "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
-
-void SetTextColour(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c);
-  w->setPalette(pal);
-}
 
 }  // namespace
 
@@ -496,10 +489,7 @@ void CVelodocDlg::SetupImages() {
 
 void CVelodocDlg::SetupLinkFonts() {
   // "微软雅黑" with a 20-pixel cell, medium weight.
-  m_fontLink = QFont();
-  m_fontLink.setFamilies(kYaHeiFamilies);
-  m_fontLink.setPixelSize(15);
-  m_fontLink.setWeight(QFont::Medium);
+  m_fontLink = ui::YaHeiFont(15);
   for (int id : {5130, 1129, 5131, 5132}) Control(id)->setFont(m_fontLink);
 }
 
@@ -838,7 +828,7 @@ void CVelodocDlg::OnBnClickedConfig() {
   m_dlgTemplate->DoModal();
 }
 
-void CVelodocDlg::OnBnClickedPdf() {}             // the PDF-tool launcher
+void CVelodocDlg::OnBnClickedPdf() {}  // the PDF-tool launcher
 void CVelodocDlg::OnBnClickedRealTimeResult() {
   m_dlgRealTimeResult->DoModal();
 }

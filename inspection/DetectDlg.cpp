@@ -16,22 +16,15 @@
 #include "inspection/DetectCriteria.h"
 #include "inspection/DetectPages.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
 
 namespace {
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
+using ui::U;
 
 const QColor kOrange(200, 127, 0);
-
-void SetTextColour(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c);
-  w->setPalette(pal);
-}
 
 // The page buttons {id, text, page}; those of pages 2 and 3 are hidden.
 struct PageButton {
@@ -64,10 +57,7 @@ constexpr int kStatusTimerMs = 3000;
 CDetectDlg::CDetectDlg(CInspectionModel& model, QWidget* parent) : QDialog(parent), m_model(model) {
   setObjectName("CDetectDlg");
   setWindowTitle(U("质检"));
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  ui::UseDialogFont(*this);
   m_icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
   m_statusTimer = new QTimer(this);
   m_statusTimer->setObjectName("statusTimer");
@@ -80,8 +70,7 @@ CDetectDlg::CDetectDlg(CInspectionModel& model, QWidget* parent) : QDialog(paren
 CDetectDlg::~CDetectDlg() = default;
 
 QWidget* CDetectDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 CDetectPage* CDetectDlg::Page(int page) const {
@@ -89,17 +78,9 @@ CDetectPage* CDetectDlg::Page(int page) const {
 }
 
 void CDetectDlg::BuildControls() {
-  auto reg = [this](int id, QWidget* w) {
-    w->setObjectName(QString("ctl%1").arg(id));
-    m_controls[id] = w;
-  };
-  auto button = [&](int id, const char* text, QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
-    auto* b = icon == QStyle::SP_CustomBase ? new QPushButton(U(text), this)
-                                            : new QPushButton(style()->standardIcon(icon), U(text), this);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    reg(id, b);
-    return b;
+  auto reg = [this](int id, QWidget* w) { m_controls.Register(id, w); };
+  auto button = [this](int id, const char* text, QStyle::StandardPixmap icon = QStyle::SP_CustomBase) {
+    return m_controls.Register(id, ui::PlainButton(*this, text, icon));
   };
 
   auto* root = new QVBoxLayout(this);
@@ -130,12 +111,8 @@ void CDetectDlg::BuildControls() {
 
   m_title = new QLabel(this);
   reg(6223, m_title);
-  QFont titleFont;
-  titleFont.setFamilies({"微软雅黑", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  titleFont.setPixelSize(17);
-  titleFont.setWeight(QFont::Medium);
-  m_title->setFont(titleFont);
-  SetTextColour(m_title, kOrange);
+  m_title->setFont(ui::YaHeiFont(17));
+  ui::SetTextColour(m_title, kOrange);
   root->addWidget(m_title);
 
   m_stack = new QStackedWidget(this);
@@ -154,7 +131,7 @@ void CDetectDlg::BuildControls() {
   auto* actionRow = new QHBoxLayout;
   m_status = new QLabel(this);
   reg(1009, m_status);
-  SetTextColour(m_status, kOrange);
+  ui::SetTextColour(m_status, kOrange);
   m_status->hide();
   actionRow->addWidget(m_status, 1);
   connect(button(1124, "保存", QStyle::SP_DialogSaveButton), &QPushButton::clicked, this,

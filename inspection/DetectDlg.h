@@ -8,10 +8,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <array>
-#include <map>
 #include <string>
 
 #include "inspection/InspectionModel.h"
+#include "platform/ui/NumberedControls.h"
 
 class QLabel;
 class QLineEdit;
@@ -63,7 +63,7 @@ class CDetectDlg : public QDialog {
 
   CInspectionModel& m_model;
   std::array<CDetectPage*, 10> m_pages{};  // 1..9
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   QStackedWidget* m_stack = nullptr;
   QLabel* m_title = nullptr;      // 6223
   QLabel* m_status = nullptr;     // 1009

@@ -12,14 +12,13 @@
 #include "core/NumberFormat.h"
 #include "inspection/DetectCriteria.h"
 #include "inspection/DetectResult.h"
+#include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
 
 namespace {
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
+using ui::U;
 
 }  // namespace
 
@@ -36,14 +35,11 @@ CDetectPage::CDetectPage(int index, const char* title, QWidget* parent)
 }
 
 QWidget* CDetectPage::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 void CDetectPage::Register(int id, QWidget* control) {
-  if (id == 0) return;
-  control->setObjectName(QString("ctl%1").arg(id));
-  m_controls[id] = control;
+  if (id != 0) m_controls.Register(id, control);
 }
 
 QWidget* CDetectPage::RowParent() const {

@@ -4,9 +4,9 @@
 // controls "ctl<number>" within the page: ids such as 1172 and 1294 occur on
 // more than one page and in the window itself.
 #include <QWidget>
-#include <map>
 
 #include "core/DetectSettings.h"
+#include "platform/ui/NumberedControls.h"
 
 class QBoxLayout;
 class QCheckBox;
@@ -55,7 +55,7 @@ class CDetectPage : public QWidget {
 
   int m_index;
   const char* m_title;
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   QBoxLayout* m_rows = nullptr;  // the page's or the open group's rows
   QBoxLayout* m_row = nullptr;   // the current row
   QGroupBox* m_group = nullptr;  // the open group, if any

@@ -14,20 +14,13 @@
 #include "core/Logger.h"
 #include "inspection/ItemFiles.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
 
 namespace {
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
-
-QString EditText(const std::string& text) {
-  QString q = QString::fromStdString(text);
-  q.replace("\r\n", "\n");
-  return q;
-}
+using ui::U;
 
 }  // namespace
 
@@ -72,10 +65,7 @@ CDetectRealTimeResultDlg::CDetectRealTimeResultDlg(CInspectionModel& model, QWid
     : QDialog(parent), m_model(model) {
   setObjectName("CDetectRealTimeResultDlg");
   setWindowTitle(U("实时质检结果"));
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  ui::UseDialogFont(*this);
   m_icon = style()->standardIcon(QStyle::SP_FileDialogListView);
   BuildControls();
 }
@@ -83,21 +73,13 @@ CDetectRealTimeResultDlg::CDetectRealTimeResultDlg(CInspectionModel& model, QWid
 CDetectRealTimeResultDlg::~CDetectRealTimeResultDlg() = default;
 
 QWidget* CDetectRealTimeResultDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 void CDetectRealTimeResultDlg::BuildControls() {
-  auto reg = [this](int id, QWidget* w) {
-    w->setObjectName(QString("ctl%1").arg(id));
-    m_controls[id] = w;
-  };
-  auto button = [&](int id, const char* text, QStyle::StandardPixmap icon) {
-    auto* b = new QPushButton(style()->standardIcon(icon), U(text), this);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    reg(id, b);
-    return b;
+  auto reg = [this](int id, QWidget* w) { m_controls.Register(id, w); };
+  auto button = [this](int id, const char* text, QStyle::StandardPixmap icon) {
+    return m_controls.Register(id, ui::PlainButton(*this, text, icon));
   };
 
   auto* root = new QVBoxLayout(this);
@@ -175,7 +157,7 @@ void CDetectRealTimeResultDlg::OnSelectionChanged() {
   m_selectionMark = row;
   m_itemText.clear();
   FormatCheckItemText(m_model.RunHeader(), m_model.Results()[static_cast<size_t>(row)], m_itemText);
-  m_itemEdit->setPlainText(EditText(m_itemText));
+  m_itemEdit->setPlainText(ui::TextForEdit(m_itemText));
 }
 
 const DetectResultItem* CDetectRealTimeResultDlg::SelectedItem() {

@@ -8,11 +8,11 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QIcon>
-#include <map>
 #include <string>
 
 #include "inspection/InspectionModel.h"
 #include "inspection/LiveResultRows.h"
+#include "platform/ui/NumberedControls.h"
 
 class QPlainTextEdit;
 class QTreeView;
@@ -71,7 +71,7 @@ class CDetectRealTimeResultDlg : public QDialog {
   const DetectResultItem* SelectedItem();
 
   CInspectionModel& m_model;
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   CLiveResultTableModel* m_rows = nullptr;
   QTreeView* m_view = nullptr;             // 1303
   QPlainTextEdit* m_itemEdit = nullptr;    // 1289

@@ -19,29 +19,13 @@
 #include "inspection/DetectReport.h"
 #include "inspection/ItemFiles.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
 
 namespace {
 
-QString U(const char* s) {
-  return QString::fromUtf8(s);
-}
-
-// "\r\n" line ends as the edit shows them.
-QString EditText(const std::string& text) {
-  QString q = QString::fromStdString(text);
-  q.replace("\r\n", "\n");
-  return q;
-}
-
-QFont YaHei(int pixels) {
-  QFont f;
-  f.setFamilies({"微软雅黑", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPixelSize(pixels);
-  f.setWeight(QFont::Medium);
-  return f;
-}
+using ui::U;
 
 }  // namespace
 
@@ -49,10 +33,7 @@ CDetectResultDlg::CDetectResultDlg(CInspectionModel& model, QWidget* parent)
     : QDialog(parent), m_model(model) {
   setObjectName("CDetectResultDlg");
   setWindowTitle(U("质检结果"));
-  QFont f = font();
-  f.setFamilies({"MS Shell Dlg", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
-  f.setPointSize(9);
-  setFont(f);
+  ui::UseDialogFont(*this);
   m_icon = style()->standardIcon(QStyle::SP_FileDialogInfoView);
   BuildControls();
 }
@@ -60,21 +41,13 @@ CDetectResultDlg::CDetectResultDlg(CInspectionModel& model, QWidget* parent)
 CDetectResultDlg::~CDetectResultDlg() = default;
 
 QWidget* CDetectResultDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 void CDetectResultDlg::BuildControls() {
-  auto reg = [this](int id, QWidget* w) {
-    w->setObjectName(QString("ctl%1").arg(id));
-    m_controls[id] = w;
-  };
-  auto button = [&](int id, const char* text, QStyle::StandardPixmap icon) {
-    auto* b = new QPushButton(style()->standardIcon(icon), U(text), this);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    reg(id, b);
-    return b;
+  auto reg = [this](int id, QWidget* w) { m_controls.Register(id, w); };
+  auto button = [this](int id, const char* text, QStyle::StandardPixmap icon) {
+    return m_controls.Register(id, ui::PlainButton(*this, text, icon));
   };
 
   auto* root = new QVBoxLayout(this);
@@ -91,7 +64,7 @@ void CDetectResultDlg::BuildControls() {
   m_list = new QListWidget(this);
   reg(1285, m_list);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_list->setFont(YaHei(15));
+  m_list->setFont(ui::YaHeiFont(15));
   columns->addWidget(m_list, 2);
   auto* right = new QVBoxLayout;
   m_source = new QLineEdit(this);
@@ -100,7 +73,7 @@ void CDetectResultDlg::BuildControls() {
   right->addWidget(m_source);
   m_summaryEdit = new QPlainTextEdit(this);
   m_summaryEdit->setReadOnly(true);
-  m_summaryEdit->setFont(YaHei(15));
+  m_summaryEdit->setFont(ui::YaHeiFont(15));
   reg(1289, m_summaryEdit);
   right->addWidget(m_summaryEdit, 1);
   columns->addLayout(right, 3);
@@ -183,7 +156,7 @@ void CDetectResultDlg::RefreshSummary() {
     m_summary = FormatDetectSummary(browser.header, browser.list);
     m_source->setText(QString::fromStdString(browser.header.path));
   }
-  m_summaryEdit->setPlainText(EditText(m_summary));
+  m_summaryEdit->setPlainText(ui::TextForEdit(m_summary));
 }
 
 bool CDetectResultDlg::HasSelection() {

@@ -8,12 +8,12 @@
 #include <QDialog>
 #include <QIcon>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "inspection/InspectionModel.h"
 #include "inspection/ResultFileList.h"
+#include "platform/ui/NumberedControls.h"
 
 class QComboBox;
 class QLabel;
@@ -62,7 +62,7 @@ class CDetectResultDlg : public QDialog {
   void Notice(const std::string& text);
 
   CInspectionModel& m_model;
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   std::vector<DetectResultFileEntry> m_entries;
   int m_selectionMark = -1;
   std::string m_summary;

@@ -10,17 +10,17 @@
 
 #include "core/Operations.h"
 #include "platform/ui/SelectionMark.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/OrderEditor.h"
-#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-using settings_ui::U;
+using ui::U;
 
 COperateSortDlg::COperateSortDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("COperateSortDlg");
   setWindowTitle(U("操作顺序编辑"));
-  settings_ui::UseDialogFont(*this);
+  ui::UseDialogFont(*this);
 
   auto* root = new QVBoxLayout(this);
   m_hint = new QLabel(this);

@@ -12,16 +12,16 @@
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/OperateSortDlg.h"
 #include "settings/OrderCaptions.h"
 #include "settings/SettingPage1.h"
 #include "settings/SettingPage2Dlg.h"
 #include "settings/SettingPage3Dlg.h"
-#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-using settings_ui::U;
+using ui::U;
 
 namespace {
 
@@ -31,7 +31,7 @@ const QColor kOrange(200, 127, 0);
 
 CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CSettingDlg");
-  settings_ui::UseDialogFont(*this);
+  ui::UseDialogFont(*this);
 
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(6, 6, 6, 6);
@@ -82,9 +82,7 @@ void CSettingDlg::BuildTopBar() {
   counterFont.setPixelSize(28);
   counterFont.setWeight(QFont::Thin);
   m_counter->setFont(counterFont);
-  QPalette pal = m_counter->palette();
-  pal.setColor(QPalette::WindowText, kOrange);
-  m_counter->setPalette(pal);
+  ui::SetTextColour(m_counter, kOrange);
   bar->addWidget(m_counter);
   connect(button(1055, "下一页", QStyle::SP_ArrowForward), &QPushButton::clicked, this,
           [this] { OnNextPage(); });

@@ -4,17 +4,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/ui/WindowLooks.h"
+
 namespace velodoc {
-
-namespace {
-
-void SetTextColour(QWidget* w, const QColor& c) {
-  QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c);
-  w->setPalette(pal);
-}
-
-}  // namespace
 
 CSettingPage1::CSettingPage1(QWidget* parent) : CSettingsPage(0, "page1", parent) {
   auto step = [this](int id, const char* sign) { Button(id, sign)->setFixedSize(22, 22); };
@@ -98,7 +90,7 @@ CSettingPage1::CSettingPage1(QWidget* parent) : CSettingsPage(0, "page1", parent
   valueLabel(1158);
   EndColumn();
   NewRow();
-  SetTextColour(Label("中括号【】中的数字表示操作所执行的顺序", 1110), QColor(200, 127, 0));
+  ui::SetTextColour(Label("中括号【】中的数字表示操作所执行的顺序", 1110), QColor(200, 127, 0));
 
   // --- Column 2: deskew, enhancement, black background.
   NewColumn();

@@ -13,11 +13,11 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/ColorGroupBox.h"
-#include "settings/WindowLooks.h"
+#include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
 
-using settings_ui::U;
+using ui::U;
 
 namespace {
 

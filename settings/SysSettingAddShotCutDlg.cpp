@@ -9,12 +9,12 @@
 #include <QPushButton>
 
 #include "platform/ui/Keys.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/ShotKeys.h"
-#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-using settings_ui::U;
+using ui::U;
 
 CSysSettingAddShotCutDlg::CSysSettingAddShotCutDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CSysSettingAddShotCutDlg");

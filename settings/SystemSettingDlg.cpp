@@ -18,12 +18,12 @@
 #include "core/Files.h"
 #include "core/MainWindowServices.h"
 #include "platform/ui/UiServices.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/SysSettingAddShotCutDlg.h"
-#include "settings/WindowLooks.h"
 
 namespace velodoc {
 
-using settings_ui::U;
+using ui::U;
 
 namespace {
 
@@ -248,7 +248,7 @@ void CSystemSettingLanguagePage::SaveOtherSettings() {
 CSystemSettingDlg::CSystemSettingDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CSystemSettingDlg");
   setWindowTitle(U("系统设置"));
-  settings_ui::UseDialogFont(*this);
+  ui::UseDialogFont(*this);
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
 
   auto own = [this](int id, QWidget* control) {

@@ -15,11 +15,11 @@
 #include "core/ProcessSettings.h"
 #include "platform/ui/SelectionMark.h"
 #include "platform/ui/UiServices.h"
-#include "settings/WindowLooks.h"
+#include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
 
-using settings_ui::U;
+using ui::U;
 
 namespace fs = std::filesystem;
 
@@ -32,7 +32,7 @@ QString PathText(const fs::path& p) {
 CTemplateDlg::CTemplateDlg(QWidget* parent) : QDialog(parent) {
   setObjectName("CTemplateDlg");
   setWindowTitle(U(kCaptionTemplates));
-  settings_ui::UseDialogFont(*this);
+  ui::UseDialogFont(*this);
   setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
   // The two group frames lie under the controls in one grid, so that the
