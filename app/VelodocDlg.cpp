@@ -132,13 +132,11 @@ QString CVelodocDlg::CaptionText() {
 }
 
 void CVelodocDlg::Register(int id, QWidget* control) {
-  control->setObjectName(QString("ctl%1").arg(id));
-  m_controls[id] = control;
+  m_controls.Register(id, control);
 }
 
 QWidget* CVelodocDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 QAction* CVelodocDlg::Command(int id) const {

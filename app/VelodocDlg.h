@@ -16,6 +16,7 @@
 #include "app/InspectionResults.h"
 #include "core/MainWindowServices.h"
 #include "inspection/InspectionModel.h"
+#include "platform/ui/NumberedControls.h"
 #include "platform/ui/UiServices.h"
 
 class QAction;
@@ -192,7 +193,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void OnBnClickedCheckItem(int id);
   void OpenDetectDialog();
 
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   std::map<int, QAction*> m_commands;
 
   int m_nLanguage = 0;

@@ -74,13 +74,11 @@ CSettingsPage::CSettingsPage(int index, const char* name, QWidget* parent) : QWi
 }
 
 QWidget* CSettingsPage::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 void CSettingsPage::Register(int id, QWidget* control) {
-  control->setObjectName(QString("ctl%1").arg(id));
-  m_controls[id] = control;
+  m_controls.Register(id, control);
 }
 
 void CSettingsPage::Report(int id) {
@@ -88,7 +86,7 @@ void CSettingsPage::Report(int id) {
 }
 
 void CSettingsPage::ReadControls(ControlStates& s) const {
-  for (const auto& [id, w] : m_controls) {
+  for (const auto& [id, w] : m_controls.All()) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
       if (b->isCheckable()) s.ticks[id] = b->isChecked();
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -133,7 +131,7 @@ void CSettingsPage::WriteControls(const ControlStates& s) {
 }
 
 void CSettingsPage::ShowAsBuilt() {
-  for (const auto& [id, w] : m_controls) {
+  for (const auto& [id, w] : m_controls.All()) {
     w->setEnabled(true);
     w->show();
   }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/ui/NumberedControls.h"
 #include "settings/SettingsPages.h"
 
 class QBoxLayout;
@@ -57,7 +58,7 @@ class CSettingsPage : public QWidget {
   int Index() const { return m_index; }
   // A numbered control of this page, null when the page has none.
   QWidget* Control(int id) const;
-  const std::map<int, QWidget*>& Controls() const { return m_controls; }
+  const std::map<int, QWidget*>& Controls() const { return m_controls.All(); }
 
   // Copies what the numbered controls show into the record, and the record's
   // states onto the controls (what the record does not name stays).
@@ -100,7 +101,7 @@ class CSettingsPage : public QWidget {
   void Report(int id);
 
   int m_index;
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   bool m_writing = false;
   bool m_swallowKeys = false;
 

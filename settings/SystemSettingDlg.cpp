@@ -64,14 +64,11 @@ CNumberedPage::CNumberedPage(const char* name, QWidget* parent) : QWidget(parent
 }
 
 QWidget* CNumberedPage::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 QWidget* CNumberedPage::Register(int id, QWidget* control) {
-  control->setObjectName(QString("ctl%1").arg(id));
-  m_controls[id] = control;
-  return control;
+  return m_controls.Register(id, control);
 }
 
 CShotKeyPage::CShotKeyPage(CSystemSettingDlg& owner, bool scan, const char* name, QWidget* parent)
@@ -251,11 +248,7 @@ CSystemSettingDlg::CSystemSettingDlg(QWidget* parent) : QDialog(parent) {
   ui::UseDialogFont(*this);
   setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
 
-  auto own = [this](int id, QWidget* control) {
-    control->setObjectName(QString("ctl%1").arg(id));
-    m_controls[id] = control;
-    return control;
-  };
+  auto own = [this](int id, QWidget* control) { return m_controls.Register(id, control); };
   auto* grid = new QGridLayout(this);
   auto* column = new QVBoxLayout;
   for (const PageButton& b : kPageButtons) {
@@ -301,8 +294,7 @@ CSystemSettingDlg::CSystemSettingDlg(QWidget* parent) : QDialog(parent) {
 CSystemSettingDlg::~CSystemSettingDlg() = default;
 
 QWidget* CSystemSettingDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 CShotKeyPage* CSystemSettingDlg::ManualKeysPage() const {

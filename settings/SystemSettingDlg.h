@@ -9,9 +9,9 @@
 // core/MainWindowServices.h.
 #include <QDialog>
 #include <QWidget>
-#include <map>
 #include <memory>
 
+#include "platform/ui/NumberedControls.h"
 #include "settings/SystemSettings.h"
 
 class QComboBox;
@@ -38,7 +38,7 @@ class CNumberedPage : public QWidget {
   QWidget* Register(int id, QWidget* control);
 
  private:
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
 };
 
 // A key page: one read-only key box and one edit button per command, shown
@@ -139,7 +139,7 @@ class CSystemSettingDlg : public QDialog, public SystemSettingsState {
   QWidget* Page(int index) const;
 
  private:
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   QStackedWidget* m_stack = nullptr;
   CSysSettingShotKeyPage* m_manualPage = nullptr;
   CSysSettingScanKeyPage* m_scanPage = nullptr;

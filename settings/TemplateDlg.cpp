@@ -90,14 +90,11 @@ CTemplateDlg::CTemplateDlg(QWidget* parent) : QDialog(parent) {
 CTemplateDlg::~CTemplateDlg() = default;
 
 QWidget* CTemplateDlg::Register(int id, QWidget* control) {
-  control->setObjectName(QString("ctl%1").arg(id));
-  m_controls[id] = control;
-  return control;
+  return m_controls.Register(id, control);
 }
 
 QWidget* CTemplateDlg::Control(int id) const {
-  auto it = m_controls.find(id);
-  return it == m_controls.end() ? nullptr : it->second;
+  return m_controls.Find(id);
 }
 
 int CTemplateDlg::SelectionMark() const {

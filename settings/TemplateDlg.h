@@ -5,9 +5,9 @@
 // core/MainWindowServices.h; the files are settings/TemplateFiles.h's.
 #include <QDialog>
 #include <filesystem>
-#include <map>
 #include <vector>
 
+#include "platform/ui/NumberedControls.h"
 #include "settings/TemplateFiles.h"
 
 class QCheckBox;
@@ -61,7 +61,7 @@ class CTemplateDlg : public QDialog {
   QWidget* Register(int id, QWidget* control);
   void OnTemplateSelChanged();
 
-  std::map<int, QWidget*> m_controls;
+  ui::CNumberedControls m_controls;
   std::vector<TemplateEntry> m_entries;
   std::filesystem::path m_folder;
   QListWidget* m_list = nullptr;        // 1260
