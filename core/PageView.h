@@ -33,21 +33,28 @@ struct PageView {
   int ColorStride() const { return RgbRowStride(width); }
 };
 
-// A view of planes held in buffers, for a reader (an analyser, a tool, a
-// test): the grey plane, and the colour plane when one is given that is not
-// empty and has the grey plane's size (depth 24 then, else 8); the grey
-// plane's horizontal resolution. The view's planes must only be read.
-inline PageView ReaderViewOf(const ImageBuffer& grey, const ImageBuffer* colour = nullptr,
-                             std::string imageName = {}) {
+// A view of planes held in buffers: the grey plane, and the colour plane
+// when one is given that is not empty and has the grey plane's size (depth 24
+// then, else 8), at `dpi`.
+inline PageView BufferViewOf(ImageBuffer& grey, ImageBuffer* colour, int32_t dpi) {
   PageView page;
-  page.gray = grey.Empty() ? nullptr : const_cast<uint8_t*>(grey.Data());
+  page.gray = grey.Empty() ? nullptr : grey.Data();
   const bool withColour = colour && !colour->Empty() && colour->bitCount == 24 &&
                           colour->width == grey.width && colour->height == grey.height;
-  page.color = withColour ? const_cast<uint8_t*>(colour->Data()) : nullptr;
+  page.color = withColour ? colour->Data() : nullptr;
   page.width = grey.width;
   page.height = grey.height;
   page.bitDepth = withColour ? 24 : 8;
-  page.dpi = grey.xDpi > 0 ? grey.xDpi : kDefaultDpi;
+  page.dpi = dpi;
+  return page;
+}
+
+// The same for a reader (an analyser, a tool, a test), at the grey plane's
+// horizontal resolution. The view's planes must only be read.
+inline PageView ReaderViewOf(const ImageBuffer& grey, const ImageBuffer* colour = nullptr,
+                             std::string imageName = {}) {
+  PageView page = BufferViewOf(const_cast<ImageBuffer&>(grey), const_cast<ImageBuffer*>(colour),
+                               grey.xDpi > 0 ? grey.xDpi : kDefaultDpi);
   page.imageName = std::move(imageName);
   return page;
 }

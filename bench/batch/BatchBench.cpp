@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/BatchController.h"
+#include "bench/batch/BatchBenchSupport.h"
+#include "bench/imagefile/DecodeEncode.h"
 #include "bench/imagefile/ScanPage.h"
 #include "core/Files.h"
 #include "core/Operations.h"
@@ -64,19 +66,6 @@ const Folder& TheFolder() {
   return folder;
 }
 
-class QuietView : public IBatchView {
- public:
-  BatchInputs inputs;
-  BatchInputs ReadBatchInputs() override { return inputs; }
-  void ShowMessageBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-  void SetProgressText(const std::string&) override {}
-  void SetStatusText(const std::string&) override {}
-  void ShowRunState(int) override {}
-  void SetStartButton(const std::string&, bool) override {}
-};
-
 std::map<std::string, std::vector<double>> g_msPerPage;  // by benchmark, every repetition
 
 void BM_BareDecodeEncode(benchmark::State& state) {
@@ -85,12 +74,7 @@ void BM_BareDecodeEncode(benchmark::State& state) {
   options.jpegQuality = kQuality;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    ImageDecoder decoder;
-    BmpImage page;
-    if (!decoder.Decode(file, ImageFormat::kJpeg, page)) state.SkipWithError("decode");
-    std::vector<uint8_t> out;
-    if (!EncodeImage(page.View(), ImageFormat::kJpeg, options, out)) state.SkipWithError("encode");
-    benchmark::DoNotOptimize(out.data());
+    bench::DecodeAndEncode(state, file, ImageFormat::kJpeg, options);
     g_msPerPage["bare"].push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -106,33 +90,16 @@ void BM_Batch(benchmark::State& state) {
   ResetOperationOrder(OperationOrder());
 
   std::unique_ptr<IPageEngineFactory> engines = MakeProgramEngineFactory();
+  BatchControllerOptions options;
+  options.requireOperation = false;
+  options.processorCount = std::max(workers, 1);
+  options.appName = "bench_batch";
   for (auto _ : state) {
-    state.PauseTiming();
-    std::error_code ec;
-    fs::remove_all(folder.root / "out", ec);
-    fs::create_directories(folder.root / "out");
-    QuietView view;
-    view.inputs.srcDir = PathToUtf8(folder.root / "src");
-    view.inputs.dstDir = PathToUtf8(folder.root / "out");
-    view.inputs.saveToNewDir = true;
-    view.inputs.reprocessAll = true;
-    view.inputs.concurrency = workers;
-    view.inputs.processTab = true;
-    BatchControllerOptions options;
-    options.requireOperation = false;
-    options.processorCount = std::max(workers, 1);
-    options.appName = "bench_batch";
-    CBatchController controller(view, *engines, nullptr, options);
-    state.ResumeTiming();
-
-    const auto start = std::chrono::steady_clock::now();
-    controller.StartOrStop();
-    while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0)
-      controller.Pump().PumpFor(std::chrono::milliseconds(50));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (controller.Processed() != kPages || controller.Failed() != 0) state.SkipWithError("pages lost");
-    state.counters["pages_per_s"] = kPages / seconds;
-    g_msPerPage["workers" + std::to_string(workers)].push_back(1000.0 * seconds / kPages);
+    const bench::TimedBatch run =
+        bench::RunTimedBatch(state, *engines, folder.root / "src", folder.root / "out", workers, options);
+    if (run.processed != kPages || run.failed != 0) state.SkipWithError("pages lost");
+    state.counters["pages_per_s"] = kPages / run.seconds;
+    g_msPerPage["workers" + std::to_string(workers)].push_back(1000.0 * run.seconds / kPages);
   }
 }
 
@@ -146,12 +113,6 @@ BENCHMARK(BM_Batch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 }  // namespace velodoc
 
@@ -163,7 +124,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   using velodoc::g_msPerPage;
-  using velodoc::Median;
+  using velodoc::bench::Median;
   const double bare = Median(g_msPerPage["bare"]);
   const double one = Median(g_msPerPage["workers1"]);
   std::printf("\nper page: bare decode+encode %.1f ms", bare);

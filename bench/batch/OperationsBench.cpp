@@ -29,6 +29,9 @@
 #include <vector>
 
 #include "app/BatchController.h"
+#include "bench/CorpusPages.h"
+#include "bench/batch/BatchBenchSupport.h"
+#include "bench/imagefile/DecodeEncode.h"
 #include "bench/imagefile/ScanPage.h"
 #include "core/Files.h"
 #include "core/Operations.h"
@@ -41,13 +44,15 @@ namespace {
 constexpr int kQuality = 85;
 constexpr size_t kMostCorpusPages = 6;
 
+using bench::Median;
+
+// The corpus: $VELODOC_CORPUS, else the first shared/corpus in a folder above.
 fs::path CorpusFolder() {
-  if (const char* env = std::getenv("VELODOC_CORPUS")) return PathFromUtf8(env);
   for (const char* up : {"../shared/corpus", "../../shared/corpus", "../../../shared/corpus"}) {
     std::error_code ec;
-    if (fs::is_directory(up, ec)) return up;
+    if (fs::is_directory(up, ec)) return bench::CorpusFolder(up);
   }
-  return {};
+  return bench::CorpusFolder({});
 }
 
 // The pages as JPEG files in a folder of their own, made once and removed at
@@ -124,14 +129,8 @@ void BM_Floor(benchmark::State& state) {
   options.jpegQuality = kQuality;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (const std::vector<uint8_t>& file : pages.bytes) {
-      ImageDecoder decoder;
-      BmpImage page;
-      if (!decoder.Decode(file, ImageFormat::kJpeg, page)) state.SkipWithError("decode");
-      std::vector<uint8_t> out;
-      if (!EncodeImage(page.View(), ImageFormat::kJpeg, options, out)) state.SkipWithError("encode");
-      benchmark::DoNotOptimize(out.data());
-    }
+    for (const std::vector<uint8_t>& file : pages.bytes)
+      bench::DecodeAndEncode(state, file, ImageFormat::kJpeg, options);
     Record("floor", start, pages.bytes.size());
   }
 }
@@ -169,19 +168,6 @@ void BM_EveryOperation(benchmark::State& state) {
   RunOperations(state, -1, "every");
 }
 
-class QuietView : public IBatchView {
- public:
-  BatchInputs inputs;
-  BatchInputs ReadBatchInputs() override { return inputs; }
-  void ShowMessageBox(const std::string& text, const std::string&) override {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-  void SetProgressText(const std::string&) override {}
-  void SetStatusText(const std::string&) override {}
-  void ShowRunState(int) override {}
-  void SetStartButton(const std::string&, bool) override {}
-};
-
 int AllWorkers() {
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
@@ -201,31 +187,16 @@ void BM_BatchEveryOperation(benchmark::State& state) {
   TheProcessSettings() = With(-1);
   ResetOperationOrder(OperationOrder());
   std::unique_ptr<IPageEngineFactory> engines = MakeProgramEngineFactory();
+  BatchControllerOptions options;
+  options.processorCount = AllWorkers();
+  options.appName = "bench_operations";
   for (auto _ : state) {
-    state.PauseTiming();
-    std::error_code ec;
-    fs::remove_all(pages.root / "batchout", ec);
-    fs::create_directories(pages.root / "batchout");
-    QuietView view;
-    view.inputs.srcDir = PathToUtf8(src);
-    view.inputs.dstDir = PathToUtf8(pages.root / "batchout");
-    view.inputs.saveToNewDir = true;
-    view.inputs.reprocessAll = true;
-    view.inputs.concurrency = workers;
-    view.inputs.processTab = true;
-    BatchControllerOptions options;
-    options.processorCount = AllWorkers();
-    options.appName = "bench_operations";
-    CBatchController controller(view, *engines, nullptr, options);
-    state.ResumeTiming();
-    const auto start = std::chrono::steady_clock::now();
-    controller.StartOrStop();
-    while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0)
-      controller.Pump().PumpFor(std::chrono::milliseconds(50));
-    if (controller.Processed() != static_cast<int>(count) || controller.Failed() != 0)
-      state.SkipWithError("pages lost");
-    Record("batch" + std::to_string(workers), start, count);
-    state.counters["pages_per_s"] = 1000.0 / g_msPerPage["batch" + std::to_string(workers)].back();
+    const bench::TimedBatch run =
+        bench::RunTimedBatch(state, *engines, src, pages.root / "batchout", workers, options);
+    if (run.processed != static_cast<int>(count) || run.failed != 0) state.SkipWithError("pages lost");
+    const double ms = 1000.0 * run.seconds / static_cast<double>(count);
+    g_msPerPage["batch" + std::to_string(workers)].push_back(ms);
+    state.counters["pages_per_s"] = 1000.0 / ms;
   }
 }
 
@@ -243,12 +214,6 @@ BENCHMARK(BM_BatchEveryOperation)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 void Summary() {
   const Pages& pages = ThePages();

@@ -16,6 +16,7 @@
 #include <opencv2/photo.hpp>
 
 #include "bench/analysis/PageFixtures.h"
+#include "bench/imagefile/DecodeEncode.h"
 #include "cleanup/BindHoleRemover.h"
 #include "cleanup/BlackBorderRemover.h"
 #include "engine/PipelineSteps.h"
@@ -48,38 +49,20 @@ const bench::Page& ScannedPage() {
   return page;
 }
 
+// The page's grey plane, and its colour plane for a colour run, at 300 DPI.
 PageView View(bench::Page& page, bool colour) {
-  PageView v;
-  v.gray = page.grey.Data();
-  v.color = colour ? page.colour.Data() : nullptr;
-  v.width = page.grey.width;
-  v.height = page.grey.height;
-  v.bitDepth = colour ? 24 : 8;
-  v.dpi = 300;
-  return v;
+  return BufferViewOf(page.grey, colour ? &page.colour : nullptr, 300);
 }
 
 // ---- The reference: decode and encode the page as JPEG ----
 
 void JpegDecodeEncode(benchmark::State& state, bool colour) {
   const bench::Page& page = ScannedPage();
-  BmpImage image;
-  const ImageBuffer& plane = colour ? page.colour : page.grey;
-  image.Allocate(plane.width, plane.height, colour ? 24 : 8, {}, 300, 300);
-  for (int y = 0; y < plane.height; ++y)
-    std::memcpy(image.Row(y), plane.Row(y), static_cast<size_t>(plane.Stride()));
+  std::vector<uint8_t> file;
+  if (!bench::JpegFileOf(colour ? page.colour : page.grey, 85, file)) state.SkipWithError("encode");
   EncodeOptions options;
   options.jpegQuality = 85;
-  std::vector<uint8_t> file;
-  if (!EncodeImage(image.View(), ImageFormat::kJpeg, options, file)) state.SkipWithError("encode");
-  for (auto _ : state) {
-    ImageDecoder decoder;
-    BmpImage decoded;
-    if (!decoder.Decode(file, ImageFormat::kJpeg, decoded)) state.SkipWithError("decode");
-    std::vector<uint8_t> out;
-    if (!EncodeImage(decoded.View(), ImageFormat::kJpeg, options, out)) state.SkipWithError("encode");
-    benchmark::DoNotOptimize(out.data());
-  }
+  for (auto _ : state) bench::DecodeAndEncode(state, file, ImageFormat::kJpeg, options);
 }
 
 // ---- The operations ----

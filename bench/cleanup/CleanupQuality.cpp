@@ -58,14 +58,7 @@ constexpr int kDark = 160;  // the removers' default threshold
 using bench::Header;
 
 PageView ViewOf(bench::CorpusPage& page) {
-  PageView v;
-  v.gray = page.grey.Data();
-  v.color = page.colour.Empty() ? nullptr : page.colour.Data();
-  v.width = page.grey.width;
-  v.height = page.grey.height;
-  v.bitDepth = page.colour.Empty() ? 8 : 24;
-  v.dpi = page.dpi;
-  return v;
+  return BufferViewOf(page.grey, &page.colour, page.dpi);
 }
 
 // part / whole in percent; 0 for an empty whole.

@@ -16,6 +16,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "bench/analysis/PageFixtures.h"
+#include "bench/imagefile/DecodeEncode.h"
 #include "cleanup/BkColorChanger.h"
 #include "cleanup/BkColorRemover.h"
 #include "cleanup/ColorRemover.h"
@@ -62,35 +63,17 @@ const bench::Page& ColourPage() {
   return page;
 }
 
+// The page's grey plane, and its colour plane for a colour run, at 300 DPI.
 PageView View(bench::Page& page, bool colour) {
-  PageView v;
-  v.gray = page.grey.Data();
-  v.color = colour ? page.colour.Data() : nullptr;
-  v.width = page.grey.width;
-  v.height = page.grey.height;
-  v.bitDepth = colour ? 24 : 8;
-  v.dpi = 300;
-  return v;
+  return BufferViewOf(page.grey, colour ? &page.colour : nullptr, 300);
 }
 
 void JpegDecodeEncode(benchmark::State& state) {
-  const bench::Page& page = ColourPage();
-  BmpImage image;
-  image.Allocate(page.colour.width, page.colour.height, 24, {}, 300, 300);
-  for (int y = 0; y < page.colour.height; ++y)
-    std::memcpy(image.Row(y), page.colour.Row(y), static_cast<size_t>(page.colour.Stride()));
+  std::vector<uint8_t> file;
+  if (!bench::JpegFileOf(ColourPage().colour, 85, file)) state.SkipWithError("encode");
   EncodeOptions options;
   options.jpegQuality = 85;
-  std::vector<uint8_t> file;
-  if (!EncodeImage(image.View(), ImageFormat::kJpeg, options, file)) state.SkipWithError("encode");
-  for (auto _ : state) {
-    ImageDecoder decoder;
-    BmpImage decoded;
-    if (!decoder.Decode(file, ImageFormat::kJpeg, decoded)) state.SkipWithError("decode");
-    std::vector<uint8_t> out;
-    if (!EncodeImage(decoded.View(), ImageFormat::kJpeg, options, out)) state.SkipWithError("encode");
-    benchmark::DoNotOptimize(out.data());
-  }
+  for (auto _ : state) bench::DecodeAndEncode(state, file, ImageFormat::kJpeg, options);
 }
 
 template <class Run>

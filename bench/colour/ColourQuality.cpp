@@ -80,17 +80,6 @@ bool Load(const std::string& file, Page& page) {
   return true;
 }
 
-PageView ViewOf(ImageBuffer& grey, ImageBuffer* colour, int dpi) {
-  PageView v;
-  v.gray = grey.Data();
-  v.color = colour && !colour->Empty() ? colour->Data() : nullptr;
-  v.width = grey.width;
-  v.height = grey.height;
-  v.bitDepth = v.color ? 24 : 8;
-  v.dpi = dpi;
-  return v;
-}
-
 const uint8_t* Px(const ImageBuffer& colour, int x, int y) {
   return colour.Row(y) + 3 * x;
 }
@@ -121,7 +110,7 @@ void SealCheck(const std::string& file, const Page& page, const fs::path& outDir
   CRedStampProcessor removal;
   {
     ImageBuffer grey = page.grey;
-    PageView v = ViewOf(grey, &removed, page.dpi);
+    PageView v = BufferViewOf(grey, &removed, page.dpi);
     v.gray = nullptr;  // the step's view of a colour result
     removal.Process(MakeRedStampRemovalRequest(settings.rmredseal, v));
   }
@@ -169,7 +158,7 @@ void SealCheck(const std::string& file, const Page& page, const fs::path& outDir
   ImageBuffer allRed = page.colour;
   {
     ImageBuffer grey = page.grey;
-    PageView v = ViewOf(grey, &allRed, page.dpi);
+    PageView v = BufferViewOf(grey, &allRed, page.dpi);
     v.gray = nullptr;
     ProcessSettings::Rmredseal every = settings.rmredseal;
     every.type = 1;
@@ -190,7 +179,7 @@ void SealCheck(const std::string& file, const Page& page, const fs::path& outDir
   CRedStampProcessor strengthen;
   {
     ImageBuffer grey = page.grey;
-    PageView v = ViewOf(grey, &strengthened, page.dpi);
+    PageView v = BufferViewOf(grey, &strengthened, page.dpi);
     v.gray = nullptr;
     strengthen.Process(MakeRedStampStrengtheningRequest(settings.strenredseal, v));
   }
@@ -259,7 +248,7 @@ void PaperCheck(const std::string& file, const Page& page, const fs::path& outDi
   const int w = page.grey.width, h = page.grey.height;
   ImageBuffer grey = page.grey, work = page.colour;
   CBkColorRemover remover;
-  remover.RemoveBkColor(MakeBkColorRemoverRequest(settings.rmbkcolor, ViewOf(grey, &work, page.dpi)));
+  remover.RemoveBkColor(MakeBkColorRemoverRequest(settings.rmbkcolor, BufferViewOf(grey, &work, page.dpi)));
   // The page after: the colour plane's grey on a colour page, else the grey.
   ImageBuffer after = grey;
   if (colour) GreyPlaneFromBgr(work.Data(), after.Data(), w, h);
