@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 
+#include "bench/imagefile/DecodeEncode.h"
 #include "bench/imagefile/ScanPage.h"
 #include "core/Files.h"
 #include "engine/ImageProcessor.h"
@@ -47,14 +48,7 @@ void KitDecodeEncode(benchmark::State& state, ImageFormat format, int compressio
   EncodeOptions options;
   options.jpegQuality = kQuality;
   options.tiffCompression = compression;
-  for (auto _ : state) {
-    ImageDecoder decoder;
-    BmpImage page;
-    if (!decoder.Decode(file, format, page)) state.SkipWithError("decode");
-    std::vector<uint8_t> out;
-    if (!EncodeImage(page.View(), format, options, out)) state.SkipWithError("encode");
-    benchmark::DoNotOptimize(out.data());
-  }
+  for (auto _ : state) bench::DecodeAndEncode(state, file, format, options);
   state.SetLabel(std::to_string(file.size() / 1024) + " KiB file");
 }
 
