@@ -119,17 +119,31 @@ void CPipelineSteps::EnhanceImage(CImageProcessor& e, bool colour) {
   RunEnhanceStep(e.PlanesView(colour), e.m_settings.autocontrast, e.TapFor<ImageEnhancerRequest>());
 }
 
-void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) {
+namespace {
+
+// The skew detection's request: the source's planes, the levelled copy when
+// there is one, the deskew settings.
+SkewRequest SourceSkewRequest(CImageProcessor& e) {
   SkewRequest r;
   r.page = e.PlanesView(e.m_nSrcBitCount == 24);
   r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
   r.correct = e.m_settings.correct;
-  r.paperArea = paperArea;
-  e.Tap(r);
-  const SkewResult found = e.m_skew.DetectSkewAngle(r, maxAngle, method);
+  return r;
+}
+
+void KeepSkewAngle(CImageProcessor& e, const SkewResult& found) {
   e.m_fSkewAngle = found.angle;
   // The detector made the levelled copy with 1 % at both ends.
   if (found.levelledCopyMade) e.m_fClipLow = e.m_fClipHigh = 1.0f;
+}
+
+}  // namespace
+
+void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) {
+  SkewRequest r = SourceSkewRequest(e);
+  r.paperArea = paperArea;
+  e.Tap(r);
+  KeepSkewAngle(e, e.m_skew.DetectSkewAngle(r, maxAngle, method));
 }
 
 void CPipelineSteps::FillBorders(CImageProcessor& e, bool colour) {
@@ -309,14 +323,9 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
   const bool colourSource = e.m_nSrcBitCount == 24;
   if (d.skewcheck) {
     e.m_nCheckBits = kCheckSkew;
-    SkewRequest r;
-    r.page = e.PlanesView(colourSource);
-    r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
-    r.correct = e.m_settings.correct;
+    const SkewRequest r = SourceSkewRequest(e);
     e.Tap(r);
-    const SkewResult found = e.m_skew.DetectSkewAngleForCheck(r);
-    e.m_fSkewAngle = found.angle;
-    if (found.levelledCopyMade) e.m_fClipLow = e.m_fClipHigh = 1.0f;
+    KeepSkewAngle(e, e.m_skew.DetectSkewAngleForCheck(r));
     e.m_mask = ImageBuffer{};
     e.m_levelled = ImageBuffer{};
     e.m_fCheckSkew = e.m_fSkewAngle;
@@ -518,34 +527,38 @@ BkColorRemoverRequest MakeBkColorRemoverRequest(const ProcessSettings::Rmbkcolor
   return r;
 }
 
-RedStampProcessorRequest MakeRedStampRemovalRequest(const ProcessSettings::Rmredseal& s,
-                                                    const PageView& page) {
+namespace {
+
+// What the removal and the strengthening take alike from their settings.
+template <class StampSettings>
+RedStampProcessorRequest RedStampRequest(const StampSettings& s, const PageView& page, int32_t mode) {
   RedStampProcessorRequest r;
   r.page = page;
   r.colourDelta = s.colordelta;
   r.saturation = s.colorsatuation;
   r.resolution = 300;
   r.minAreaMm2 = s.area;
+  r.stampType = s.type;
+  r.mode = mode;
+  return r;
+}
+
+}  // namespace
+
+RedStampProcessorRequest MakeRedStampRemovalRequest(const ProcessSettings::Rmredseal& s,
+                                                    const PageView& page) {
+  RedStampProcessorRequest r = RedStampRequest(s, page, kStampRemove);
   r.eraseStrength = s.erase;
   r.textStrength = s.textstren;
-  r.stampType = s.type;
-  r.mode = kStampRemove;
   r.clipPerMille = 10;
   return r;
 }
 
 RedStampProcessorRequest MakeRedStampStrengtheningRequest(const ProcessSettings::Strenredseal& s,
                                                           const PageView& page) {
-  RedStampProcessorRequest r;
-  r.page = page;
-  r.colourDelta = s.colordelta;
-  r.saturation = s.colorsatuation;
-  r.resolution = 300;
-  r.minAreaMm2 = s.area;
+  RedStampProcessorRequest r = RedStampRequest(s, page, kStampStrengthen);
   r.eraseStrength = 20;
   r.textStrength = 10;
-  r.stampType = s.type;
-  r.mode = kStampStrengthen;
   r.clipPerMille = s.strenvalue;
   return r;
 }
