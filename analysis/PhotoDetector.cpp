@@ -10,6 +10,26 @@
 
 namespace velodoc {
 
+PhotoDetectorRequest PhotoRequestOver(const PageView& page) {
+  PhotoDetectorRequest r;
+  r.grey = page.gray;
+  r.colour = page.color;
+  r.width = page.width;
+  r.height = page.height;
+  r.bits = page.bitDepth == 24 ? 24 : 8;
+  r.dpi = page.dpi;
+  r.name = page.imageName;
+  return r;
+}
+
+PhotoDetectorRequest NonWhitePhotoRequestOver(const PageView& page, int32_t minSidePx) {
+  PhotoDetectorRequest r = PhotoRequestOver(page);
+  r.boxDarkTest = 0;
+  r.nonWhite = 1;
+  r.minSidePx = minSidePx;
+  return r;
+}
+
 namespace {
 
 int Clamp255(long long v) {

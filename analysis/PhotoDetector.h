@@ -11,6 +11,7 @@
 
 #include "analysis/Components.h"
 #include "analysis/PageRect.h"
+#include "core/PageView.h"
 
 namespace velodoc {
 
@@ -34,6 +35,15 @@ struct PhotoDetectorRequest {
   int32_t minSidePx = 0;        // the larger side must exceed this; 0: 25 mm at dpi
   std::string name;
 };
+
+// The request over a page's planes, size, depth (24 for a colour page, else
+// 8), resolution and name, with the start values above for the rest.
+PhotoDetectorRequest PhotoRequestOver(const PageView& page);
+
+// The same as the text operations search, whose pictures are larger than
+// `minSidePx` on their larger side: every value below 255 may join, and no
+// share of the box needs to be dark.
+PhotoDetectorRequest NonWhitePhotoRequestOver(const PageView& page, int32_t minSidePx);
 
 struct IdPhotoSize {
   float widthCm;

@@ -62,25 +62,9 @@ void CTextBinarizer::BinarizeText(const TextBinarizerRequest& request) {
   // Pictures: only on colour pages.
   m_pictures.clear();
   if (request.ignorePictures && colourPage) {
-    PhotoDetectorRequest photo;
-    photo.grey = page.gray;
-    photo.colour = page.color;
-    photo.width = w;
-    photo.height = h;
-    photo.bits = 24;
-    photo.dpi = page.dpi;
-    photo.detectContrast = 255;
-    photo.detectBrightness = 0;
-    photo.pictureContrast = 0;  // the pictures are not changed
-    photo.pictureBrightness = 0;
-    photo.openingPasses = 0;
-    photo.pictureKind = 2;
-    photo.darkThreshold = 128;
-    photo.boxDarkTest = 0;
-    photo.nonWhite = 1;
-    photo.minSidePx = static_cast<int32_t>(static_cast<float>(page.dpi) * 1.1811024f);  // 30 mm
-    photo.name = page.imageName;
-    Detect(photo);
+    // Pictures of more than 30 mm; they are not changed.
+    const auto minSide = static_cast<int32_t>(static_cast<float>(page.dpi) * 1.1811024f);
+    Detect(NonWhitePhotoRequestOver(page, minSide));
   }
 
   // The grey plane binarised outside the pictures; inside them it keeps its

@@ -31,24 +31,10 @@ void CBkColorChanger::ChangeBkColor(const BkColorChangerRequest& request) {
   // Pictures: only when some are left out, and only from this page's grey.
   const bool spare = request.pictureKind != 0 && page.gray != nullptr;
   if (spare) {
-    PhotoDetectorRequest photo;
-    photo.grey = page.gray;
-    photo.colour = page.color;
-    photo.width = w;
-    photo.height = h;
-    photo.bits = 24;
-    photo.dpi = page.dpi;
-    photo.detectContrast = 255;
-    photo.detectBrightness = 0;
-    photo.pictureContrast = 0;  // the pictures are not changed
-    photo.pictureBrightness = 0;
+    // Pictures of 25 mm and more; they are not changed.
+    PhotoDetectorRequest photo = PhotoRequestOver(page);
     photo.openingPasses = request.openingPasses;
     photo.pictureKind = request.pictureKind;
-    photo.darkThreshold = 128;
-    photo.boxDarkTest = 1;
-    photo.nonWhite = 0;
-    photo.minSidePx = 0;  // 25 mm
-    photo.name = page.imageName;
     m_detector.Detect(photo);
   }
   static const std::vector<PageRect> none;

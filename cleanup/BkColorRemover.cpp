@@ -89,25 +89,12 @@ void CBkColorRemover::BuildTextMask() {
 }
 
 void CBkColorRemover::DetectPictures() {
-  const PageView& page = m_request.page;
-  PhotoDetectorRequest photo;
-  photo.grey = page.gray;
-  photo.colour = page.color;
-  photo.width = page.width;
-  photo.height = page.height;
-  photo.bits = page.bitDepth == 24 ? 24 : 8;
-  photo.dpi = page.dpi;
-  photo.detectContrast = 255;
-  photo.detectBrightness = 0;
+  // Pictures of 25 mm and more.
+  PhotoDetectorRequest photo = PhotoRequestOver(m_request.page);
   photo.pictureContrast = m_request.pictureContrast;
   photo.pictureBrightness = m_request.pictureBrightness;
   photo.openingPasses = m_request.openingPasses;
   photo.pictureKind = m_request.pictureKind;
-  photo.darkThreshold = 128;
-  photo.boxDarkTest = 1;
-  photo.nonWhite = 0;
-  photo.minSidePx = 0;  // 25 mm
-  photo.name = page.imageName;
   m_detector.Detect(photo);
 }
 

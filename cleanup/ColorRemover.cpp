@@ -122,26 +122,10 @@ void CColorRemover::RemoveColourText() {
 }
 
 void CColorRemover::DetectPictures() {
+  // Pictures of more than 10 mm.
   const PageView& page = m_request.page;
-  PhotoDetectorRequest photo;
-  photo.grey = page.gray;
-  photo.colour = page.color;
-  photo.width = page.width;
-  photo.height = page.height;
-  photo.bits = 24;
-  photo.dpi = page.dpi;
-  photo.detectContrast = 255;
-  photo.detectBrightness = 0;
-  photo.pictureContrast = 0;
-  photo.pictureBrightness = 0;
-  photo.openingPasses = 0;
-  photo.pictureKind = 2;
-  photo.darkThreshold = 128;
-  photo.boxDarkTest = 0;
-  photo.nonWhite = 1;
-  photo.minSidePx = static_cast<int32_t>(static_cast<float>(page.dpi) * 0.39370078f);  // 10 mm
-  photo.name = page.imageName;
-  Detect(photo);
+  const auto minSide = static_cast<int32_t>(static_cast<float>(page.dpi) * 0.39370078f);
+  Detect(NonWhitePhotoRequestOver(page, minSide));
 }
 
 // The segments the line-segment detector keeps on the grey copy (at 300 DPI,
