@@ -478,31 +478,18 @@ void CBatchController::OnCheckResult(BatchMessage& message) {
   GetRelativePath(m_strBatchSrcDir, source, relative);
   const InspectionMeasurements m = engine->Measurements();
   if (!m_inspection) return;
-  for (const int32_t bit : kCheckBitOrder) {
-    if (!(m.checkBits & bit)) continue;
-    DetectResultItem item;
-    item.path = relative;
-    item.type = bit;
-    switch (bit) {
-      case kCheckSkew: item.angle = m.skewAngle; break;
-      case kCheckBlackBorder: item.blackborderarea = m.borderArea; break;
-      case kCheckStains: item.stainsarea = m.stainArea; break;
-      case kCheckBlankPage: item.isblankpage = m.blankPage; break;
-      case kCheckTextAngle: item.textangle = m.textAngle; break;
-      case kCheckPaperSize:
-        item.sizetype = m.sizeClass;
-        item.w = m.width;
-        item.h = m.height;
-        break;
-      case kCheckDpi:
-        item.dpi = m.dpi;
-        item.w = m.width;
-        item.h = m.height;
-        break;
-      default: break;
-    }
-    m_inspection->AddDetectResult(item);
-  }
+  DetectResultItem values;
+  values.angle = m.skewAngle;
+  values.blackborderarea = m.borderArea;
+  values.stainsarea = m.stainArea;
+  values.isblankpage = m.blankPage;
+  values.textangle = m.textAngle;
+  values.sizetype = m.sizeClass;
+  values.w = m.width;
+  values.h = m.height;
+  values.dpi = m.dpi;
+  for (const int32_t bit : kCheckBitOrder)
+    if (m.checkBits & bit) m_inspection->AddDetectResult(CheckMeasurement(relative, bit, values));
 }
 
 void CBatchController::OnWorkersDone(int32_t mode) {

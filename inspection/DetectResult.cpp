@@ -137,6 +137,39 @@ void CDetectResultList::Append(DetectResultItem item) {
   Index(m_items.size() - 1);
 }
 
+void CopyCheckValues(int32_t bit, const DetectResultItem& from, DetectResultItem& to) {
+  switch (bit) {
+    case kCheckSkew: to.angle = from.angle; break;
+    case kCheckBlackBorder: to.blackborderarea = from.blackborderarea; break;
+    case kCheckStains: to.stainsarea = from.stainsarea; break;
+    case kCheckBlankPage: to.isblankpage = from.isblankpage; break;
+    case kCheckTextAngle: to.textangle = from.textangle; break;
+    case kCheckPaperSize:
+      // A size measurement carries dpi 0: a stored dpi is 0 until a DPI
+      // measurement arrives.
+      to.sizetype = from.sizetype;
+      to.w = from.w;
+      to.h = from.h;
+      to.dpi = from.dpi;
+      break;
+    case kCheckDpi:
+      to.dpi = from.dpi;
+      to.w = from.w;
+      to.h = from.h;
+      break;
+    default: break;
+  }
+}
+
+DetectResultItem CheckMeasurement(const std::string& path, int32_t bit, const DetectResultItem& values) {
+  DetectResultItem item;
+  item.path = path;
+  item.type = bit;
+  CopyCheckValues(bit, values, item);
+  if (bit == kCheckPaperSize) item.dpi = 0;
+  return item;
+}
+
 void CDetectResultList::Clear() {
   m_items.clear();
   m_slots.clear();
@@ -156,27 +189,7 @@ void CDetectResultList::Merge(const DetectResultItem& m, const DetectResultHeade
     return;
   }
   DetectResultItem& stored = m_items[at];
-  switch (m.type) {
-    case kCheckSkew: stored.angle = m.angle; break;
-    case kCheckBlackBorder: stored.blackborderarea = m.blackborderarea; break;
-    case kCheckStains: stored.stainsarea = m.stainsarea; break;
-    case kCheckBlankPage: stored.isblankpage = m.isblankpage; break;
-    case kCheckTextAngle: stored.textangle = m.textangle; break;
-    case kCheckPaperSize:
-      // A size measurement carries dpi 0: the stored dpi is 0 until a DPI
-      // measurement arrives.
-      stored.sizetype = m.sizetype;
-      stored.w = m.w;
-      stored.h = m.h;
-      stored.dpi = m.dpi;
-      break;
-    case kCheckDpi:
-      stored.dpi = m.dpi;
-      stored.w = m.w;
-      stored.h = m.h;
-      break;
-    default: break;
-  }
+  CopyCheckValues(m.type, m, stored);
   stored.type |= m.type;
   stored.manualproc = IsCheckItemPassed(judgeBy, stored) ? kManualPasses : kManualFails;
 }

@@ -80,6 +80,17 @@ bool IsCheckItemPassed(const DetectResultHeader& header, const DetectResultItem&
 // line, then an empty line; lines end with "\r\n".
 void FormatCheckItemText(const DetectResultHeader& header, const DetectResultItem& item, std::string& text);
 
+// The values a measurement of check `bit` carries, copied from `from` to
+// `to`: 0x1 angle, 0x4 blackborderarea, 0x8 stainsarea, 0x10 isblankpage,
+// 0x20 textangle, 0x40 sizetype, w, h and dpi, 0x80 dpi, w and h; any other
+// value copies nothing.
+void CopyCheckValues(int32_t bit, const DetectResultItem& from, DetectResultItem& to);
+
+// One check's measurement of the image at `path`: an item of that bit alone
+// with that check's values from `values` (an item holding every value
+// measured). A size measurement carries dpi 0.
+DetectResultItem CheckMeasurement(const std::string& path, int32_t bit, const DetectResultItem& values);
+
 // The run header from the criteria and the run's list: version 1, the source
 // folder and file count, detectcnt = the list's size, the enabled checks' bits,
 // the limits (the integer area limits as float), the accepted sizes and
@@ -112,10 +123,8 @@ class CDetectResultList {
   void Reserve(size_t count);
 
   // Merges one measurement (an item carrying exactly one check bit and that
-  // bit's values). An item with the same path takes the bit's fields (0x1
-  // angle, 0x4 blackborderarea, 0x8 stainsarea, 0x10 isblankpage, 0x20
-  // textangle, 0x40 sizetype, w, h and dpi, 0x80 dpi, w and h; any other type
-  // copies nothing) and the bit; otherwise the item is appended. Either way
+  // bit's values). An item with the same path takes the bit's values
+  // (CopyCheckValues) and the bit; otherwise the item is appended. Either way
   // the stored item's manualproc becomes 1 when it fails against `judgeBy`,
   // else 0.
   void Merge(const DetectResultItem& measurement, const DetectResultHeader& judgeBy);
