@@ -217,6 +217,40 @@ class MainWindowBatch : public ::testing::Test {
     ASSERT_TRUE(dlg.SelectConcurrency(workers));
   }
 
+  // Starts the batch and closes the window once two images are done and two
+  // workers are held at the gate; 50 ms into the close `inTheClose` runs and
+  // the gate opens. Should the close ever block the UI thread, the gate still
+  // opens after 20 s, so that the test fails instead of hanging. True when the
+  // window opened it, that is kept handling its events while it waited.
+  static bool StartThenCloseWithTwoWorkersHeld(CVelodocDlg& dlg, const std::shared_ptr<EngineGate>& gate,
+                                               const std::function<void()>& inTheClose = {}) {
+    std::atomic<bool> openedByTheWindow{false};
+    std::thread safety([gate] { gate->OpenAfter(std::chrono::seconds(20)); });
+    bool closing = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &dlg, [&] {
+      if (!closing && Controller(dlg).Processed() == 2 && gate->Waiting() == 2) {
+        closing = true;
+        // The close waits for the two workers; this timer must still fire
+        // meanwhile, and it lets them go on.
+        QTimer::singleShot(50, &dlg, [&] {
+          if (inTheClose) inTheClose();
+          openedByTheWindow = true;
+          gate->Open();
+        });
+        dlg.close();
+      }
+    });
+    QTimer::singleShot(0, &dlg, [&] {
+      Ctl<QPushButton>(dlg, 1002)->click();
+      poll.start(5);
+    });
+    dlg.exec();
+    poll.stop();
+    safety.join();
+    return openedByTheWindow;
+  }
+
   // `count` good pages directly in the source folder.
   void FlatPages(int count) {
     for (int i = 0; i < count; ++i) WritePage(src / ("p" + std::to_string(i) + (i % 2 ? ".png" : ".jpg")), i);
@@ -409,33 +443,10 @@ TEST_F(MainWindowBatch, CloseMidBatchWaitsWithoutFreezingAndLeavesNothingRunning
   auto gate = std::make_shared<EngineGate>(2);
   auto dlg = GatedWindow(gate);
   ChooseFolders(*dlg, 2);
-  // Should the close ever block the UI thread, the gate still opens, so that
-  // the test fails instead of hanging.
-  std::atomic<bool> openedByTheWindow{false};
-  std::thread safety([gate] { gate->OpenAfter(std::chrono::seconds(20)); });
-  bool closing = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, dlg.get(), [&] {
-    if (!closing && Controller(*dlg).Processed() == 2 && gate->Waiting() == 2) {
-      closing = true;
-      // The close waits for the two workers; this timer must still fire
-      // meanwhile, and it lets them go on.
-      QTimer::singleShot(50, dlg.get(), [&] {
-        EXPECT_TRUE(Controller(*dlg).PoolAlive());
-        EXPECT_TRUE(dlg->isVisible()) << "the window stays until the workers have left";
-        openedByTheWindow = true;
-        gate->Open();
-      });
-      dlg->close();
-    }
+  const bool openedByTheWindow = StartThenCloseWithTwoWorkersHeld(*dlg, gate, [&] {
+    EXPECT_TRUE(Controller(*dlg).PoolAlive());
+    EXPECT_TRUE(dlg->isVisible()) << "the window stays until the workers have left";
   });
-  QTimer::singleShot(0, dlg.get(), [&] {
-    Ctl<QPushButton>(*dlg, 1002)->click();
-    poll.start(5);
-  });
-  dlg->exec();
-  poll.stop();
-  safety.join();
   EXPECT_TRUE(openedByTheWindow) << "the window kept handling its events while it waited";
   EXPECT_FALSE(Controller(*dlg).PoolAlive());
   EXPECT_EQ(Controller(*dlg).WorkerThreads(), 0) << "the workers were joined";
@@ -458,27 +469,7 @@ TEST_F(MainWindowBatch, CloseMidInspectionBooksTheImagesInHandAndWritesThem) {
   CInspectionModel& model = UseWorkFolder(*dlg);
   ChooseFolders(*dlg, 2);
   Ctl<QPushButton>(*dlg, 9)->click();
-  std::atomic<bool> openedByTheWindow{false};
-  std::thread safety([gate] { gate->OpenAfter(std::chrono::seconds(20)); });  // a failure, not a hang
-  bool closing = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, dlg.get(), [&] {
-    if (!closing && Controller(*dlg).Processed() == 2 && gate->Waiting() == 2) {
-      closing = true;
-      QTimer::singleShot(50, dlg.get(), [&] {
-        openedByTheWindow = true;
-        gate->Open();
-      });
-      dlg->close();
-    }
-  });
-  QTimer::singleShot(0, dlg.get(), [&] {
-    Ctl<QPushButton>(*dlg, 1002)->click();
-    poll.start(5);
-  });
-  dlg->exec();
-  poll.stop();
-  safety.join();
+  const bool openedByTheWindow = StartThenCloseWithTwoWorkersHeld(*dlg, gate);
   EXPECT_TRUE(openedByTheWindow) << "the window kept handling its events while it waited";
   EXPECT_EQ(Controller(*dlg).WorkerThreads(), 0) << "the workers were joined";
   EXPECT_EQ(Controller(*dlg).Processed(), 4) << "the images in hand were finished and booked";

@@ -48,15 +48,7 @@ const int kNumberedControls[] = {10,   14,   11,   1047, 13,   12,   5147, 1276,
 const int kOperationBoxes[] = {5144, 5145, 5188, 5149, 1115, 1058, 9118, 1141};
 const int kInspectionBoxes[] = {5148, 5150, 5151, 5152, 1116, 1117, 1298};
 
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
+using velodoc::testing::WaitFor;
 
 class MainWindow : public ::testing::Test {
  protected:

@@ -26,9 +26,7 @@ void SavePage(const fs::path& path, int width, int height) {
   ASSERT_TRUE(SaveImage(page.View(), ImageFormat::kPng, {}, path));
 }
 
-struct RunOutput {
-  std::vector<std::string> lines;
-  int status = -1;
+struct RunOutput : ShellOutput {
   std::string ResultFile() const {
     const std::string key = "result file: ";
     for (const std::string& line : lines)
@@ -39,22 +37,8 @@ struct RunOutput {
 
 // Runs batch_run with the configuration folder below `config`.
 RunOutput BatchRun(const fs::path& config, const std::string& args) {
-  const std::string command =
-      "XDG_CONFIG_HOME='" + PathToUtf8(config) + "' '" BATCH_RUN "' " + args + " 2>/dev/null";
-  RunOutput run;
-  FILE* out = ::popen(command.c_str(), "r");
-  if (!out) return run;
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  run.status = ::pclose(out);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-  return run;
-}
-
-std::string Quoted(const fs::path& p) {
-  return "'" + PathToUtf8(p) + "'";
+  return {RunThroughShell("XDG_CONFIG_HOME='" + PathToUtf8(config) + "' '" BATCH_RUN "' " + args +
+                          " 2>/dev/null")};
 }
 
 }  // namespace
@@ -207,16 +191,7 @@ namespace {
 
 // Runs page_report with `args`.
 RunOutput PageReport(const std::string& args) {
-  RunOutput run;
-  FILE* out = ::popen(("'" PAGE_REPORT "' " + args + " 2>/dev/null").c_str(), "r");
-  if (!out) return run;
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  run.status = ::pclose(out);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-  return run;
+  return {RunThroughShell("'" PAGE_REPORT "' " + args + " 2>/dev/null")};
 }
 
 std::vector<std::string> Fields(const std::string& line) {

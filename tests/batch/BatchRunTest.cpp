@@ -34,22 +34,12 @@ struct Outcome {
   }
 };
 
-std::string Quoted(const fs::path& p) {
-  return "'" + PathToUtf8(p) + "'";
-}
-
 // Runs `command` through the shell, its standard error into `errFile`.
 Outcome Execute(const std::string& command, const fs::path& errFile) {
+  ShellOutput shell = RunThroughShell(command + " 2>" + Quoted(errFile));
   Outcome run;
-  FILE* pipe = ::popen((command + " 2>" + Quoted(errFile)).c_str(), "r");
-  if (!pipe) return run;
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) run.out.push_back(line);
+  run.status = WIFEXITED(shell.status) ? WEXITSTATUS(shell.status) : -1;
+  run.out = std::move(shell.lines);
   run.err = ReadFile(errFile);
   return run;
 }

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,31 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A path in single quotes for the shell.
+inline std::string Quoted(const fs::path& p) {
+  return "'" + PathToUtf8(p) + "'";
+}
+
+// What a command run through the shell printed on its standard output, line
+// by line, and pclose's status (-1 when the shell could not be started).
+struct ShellOutput {
+  std::vector<std::string> lines;
+  int status = -1;
+};
+
+inline ShellOutput RunThroughShell(const std::string& command) {
+  ShellOutput run;
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return run;
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  run.status = ::pclose(out);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  return run;
 }
 
 // Page files the fake engine can "decode": a JPEG from FF D8 to FF D9, a PNG or

@@ -1,15 +1,18 @@
 #pragma once
 // One QApplication for a whole test binary, made before the first test and
 // ended after the last. The configuration folder goes to a fresh temporary
-// folder, so windows that look for it never touch the user's.
+// folder, so windows that look for it never touch the user's. And waiting
+// for a condition while the UI thread keeps handling its events.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace velodoc::testing {
 
@@ -38,5 +41,16 @@ class QtAppEnvironment : public ::testing::Environment {
 
 inline ::testing::Environment* const kQtAppEnvironment =
     ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+// Handles the events until `pred` holds, for at most `ms`; whether it held.
+template <class Pred>
+bool WaitFor(Pred pred, int ms = 5000) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
 
 }  // namespace velodoc::testing

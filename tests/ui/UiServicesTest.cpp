@@ -42,16 +42,7 @@ void Drain() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
-// Waits for a condition while the UI thread keeps handling its events.
-template <class Pred>
-bool WaitFor(Pred pred, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
+using velodoc::testing::WaitFor;
 
 }  // namespace
 
