@@ -69,7 +69,7 @@ void Usage(FILE* out) {
       "  blank_page        1 when the page is blank both by text and by dark pixels, else 0\n"
       "  text_angle        0, 90, 180 or 270: the page reads upright turned by that many degrees "
       "counter-clockwise as displayed\n"
-      "  size_class        4 A4, 2 A3, 1 A2, 0 none of them (sides within 10 %)\n"
+      "  size_class        4 A4, 2 A3, 1 A2, 0 none of them (sides within 10 %%)\n"
       "  width, height     the page in pixels; dpi its horizontal resolution in DPI\n"
       "Exit status: 0, or 1 when a file cannot be read or decoded (named on stderr), 2 for a usage error.\n");
 }

@@ -294,8 +294,12 @@ TEST(TextDirectionDecision, ThresholdFromTheSettings) {
     settings.threholdtype = c.type;
     const PageView view{page.Data(), nullptr, page.width, page.height, 8, 300, "page"};
     const TextDirectionDecision d = DecideTextDirection(view, settings);
-    if (c.type == 1) EXPECT_EQ(d.threshold, 200);
-    if (c.type == 0) EXPECT_GE(d.threshold, c.ink);
+    if (c.type == 1) {
+      EXPECT_EQ(d.threshold, 200);
+    }
+    if (c.type == 0) {
+      EXPECT_GE(d.threshold, c.ink);
+    }
     EXPECT_EQ(d.scores[0] > 0, c.found) << c.type << " " << c.ink;
     EXPECT_EQ(d.angle, 0);
   }
