@@ -42,6 +42,15 @@ void CDetectPage::Register(int id, QWidget* control) {
   if (id != 0) m_controls.Register(id, control);
 }
 
+void CDetectPage::OthersFailGroup(const char* title) {
+  Group(title);
+  NewRow();
+  QCheckBox* others = Check(7058, "除以上选中之外的");
+  others->setChecked(true);
+  others->setEnabled(false);
+  EndGroup();
+}
+
 QWidget* CDetectPage::RowParent() const {
   return m_group ? static_cast<QWidget*>(m_group) : const_cast<CDetectPage*>(this);
 }
@@ -232,12 +241,7 @@ CDetectSizePage::CDetectSizePage(QWidget* parent) : CDetectPage(8, "幅面尺寸
   Check(7052, "A2");
   Check(7053, "A3");
   Check(7054, "A4");
-  Group("不合格的尺寸");
-  NewRow();
-  QCheckBox* others = Check(7058, "除以上选中之外的");
-  others->setChecked(true);
-  others->setEnabled(false);
-  EndGroup();
+  OthersFailGroup("不合格的尺寸");
   NewRow();
   Label("允许偏差");
   Edit(1297);
@@ -265,12 +269,7 @@ CDetectDpiPage::CDetectDpiPage(QWidget* parent) : CDetectPage(9, "DPI检测", pa
   NewRow();
   for (auto [id, text] : {std::pair{1299, "200"}, {1300, "300"}, {1301, "600"}})
     Check(id, text)->setEnabled(false);
-  Group("不合格的DPI");
-  NewRow();
-  QCheckBox* others = Check(7058, "除以上选中之外的");
-  others->setChecked(true);
-  others->setEnabled(false);
-  EndGroup();
+  OthersFailGroup("不合格的DPI");
   NewRow();
   Label("提示：如果仅需要DPI统计，使用 更多功能-幅面统计 更快。");
   Finish();

@@ -43,6 +43,8 @@ class CDetectPage : public QWidget {
   QCheckBox* Check(int id, const char* text);
   QComboBox* List(int id);
   void Finish();  // a stretch under the last row
+  // The group of what fails: the disabled ticked box 7058 "除以上选中之外的".
+  void OthersFailGroup(const char* title);
 
   std::string EditText(int id) const;
   void SetEditText(int id, const std::string& text);
