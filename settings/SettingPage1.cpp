@@ -63,11 +63,7 @@ CSettingPage1::CSettingPage1(QWidget* parent) : CSettingsPage(0, "page1", parent
   Radio(6222, "全转成灰度");
   Stretch();
   NewRow();
-  Label("色差 [1, 100]");
-  Edit(1171);
-  Label("饱和度 [0, 1]");
-  Edit(1177);
-  Stretch();
+  ColourLimitsRow();
   NewRow();
   Label("彩色辐射范围([0, 6]):");
   Edit(1213);

@@ -44,11 +44,7 @@ CSettingPage3Dlg::CSettingPage3Dlg(QWidget* parent) : CSettingsPage(2, "page3", 
   NewRow();
   Label("大于以下参数时视为有用彩色像素：");
   NewRow();
-  Label("色差 [1, 100]");
-  Edit(1171);
-  Label("饱和度 [0, 1]");
-  Edit(1177);
-  Stretch();
+  ColourLimitsRow();
 
   Group(1274);
   Check(1117, "文字二值化");

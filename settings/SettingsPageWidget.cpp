@@ -303,4 +303,12 @@ void CSettingsPage::Tip(int id, const char* text) {
   }
 }
 
+void CSettingsPage::ColourLimitsRow() {
+  Label("色差 [1, 100]");
+  Edit(1171);
+  Label("饱和度 [0, 1]");
+  Edit(1177);
+  Stretch();
+}
+
 }  // namespace velodoc

@@ -95,6 +95,9 @@ class CSettingsPage : public QWidget {
   CColourSwatch* Swatch(int id);
   void Stretch();
   void Tip(int id, const char* text);
+  // The row of a colour pixel's limits: edits 1171 (colour difference) and
+  // 1177 (saturation) with their ranges.
+  void ColourLimitsRow();
 
  private:
   void Register(int id, QWidget* control);
