@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/Image.h"
+#include "core/PageView.h"
 
 namespace velodoc::bench {
 
@@ -19,6 +20,11 @@ struct Page {
 inline cv::Mat Header(ImageBuffer& b) {
   return cv::Mat(b.height, b.width, b.bitCount == 24 ? CV_8UC3 : CV_8UC1, b.Data(),
                  static_cast<size_t>(b.Stride()));
+}
+
+// The page's grey plane, and its colour plane for a colour run, at 300 DPI.
+inline PageView ViewOfPage(Page& page, bool colour) {
+  return BufferViewOf(page.grey, colour ? &page.colour : nullptr, 300);
 }
 
 inline void FillGreyFromColour(Page& page) {

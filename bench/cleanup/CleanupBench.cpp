@@ -49,11 +49,6 @@ const bench::Page& ScannedPage() {
   return page;
 }
 
-// The page's grey plane, and its colour plane for a colour run, at 300 DPI.
-PageView View(bench::Page& page, bool colour) {
-  return BufferViewOf(page.grey, colour ? &page.colour : nullptr, 300);
-}
-
 // ---- The reference: decode and encode the page as JPEG ----
 
 void JpegDecodeEncode(benchmark::State& state, bool colour) {
@@ -73,7 +68,7 @@ void OnFreshPages(benchmark::State& state, bool colour, Run run) {
     state.PauseTiming();
     bench::Page page = ScannedPage();
     state.ResumeTiming();
-    run(View(page, colour));
+    run(bench::ViewOfPage(page, colour));
     benchmark::DoNotOptimize(page.grey.Data());
   }
 }

@@ -63,11 +63,6 @@ const bench::Page& ColourPage() {
   return page;
 }
 
-// The page's grey plane, and its colour plane for a colour run, at 300 DPI.
-PageView View(bench::Page& page, bool colour) {
-  return BufferViewOf(page.grey, colour ? &page.colour : nullptr, 300);
-}
-
 void JpegDecodeEncode(benchmark::State& state) {
   std::vector<uint8_t> file;
   if (!bench::JpegFileOf(ColourPage().colour, 85, file)) state.SkipWithError("encode");
@@ -82,7 +77,7 @@ void OnFreshPages(benchmark::State& state, const bench::Page& source, bool colou
     state.PauseTiming();
     bench::Page page = source;
     state.ResumeTiming();
-    run(page, View(page, colour));
+    run(page, bench::ViewOfPage(page, colour));
     benchmark::DoNotOptimize(page.colour.Data());
   }
 }
