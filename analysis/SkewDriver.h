@@ -45,6 +45,13 @@ inline int ValidSkewMethod(int method) {
 // outermost level it falls back to 0 as well (its last method's best angle is
 // only the best of a search without a peak); inside the wider search it
 // leaves the angle to the caller.
+//
+// In a search of 29 degrees or more, a projection method's angle that lies on
+// the other side of upright from the angle of long lines is not taken: the
+// long-lines flag says the page is dominated by straight rules and edges,
+// and a projection peak that would turn it the other way is a false one of
+// the steep angles. Where the lines have not run yet (text first) they run
+// for this check. Without switching the method's own angle stands.
 template <class Methods>
 bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, int method,
                          bool outermost = true) {
@@ -55,6 +62,20 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   float score[kSkewMethodCount] = {};
   const float limit = static_cast<float>(std::abs(maxAngle));
   const auto beyond = [limit](float a) { return std::fabs(a) > limit; };
+  // Whether method i's angle a may be the result of this search. The lines
+  // run here when they have not run yet; the skew angle stays method i's.
+  const auto takes = [&](int i, float a) {
+    if (i == kSkewLineMethod || limit < 29.0f || s.autoTryOther == 0) return true;
+    if (state[kSkewLineMethod] == kUntried) {
+      const float kept = m.Angle();
+      state[kSkewLineMethod] = m.RunLines() ? kSucceeded : kTried;
+      angle[kSkewLineMethod] = m.Angle();
+      m.SetAngle(kept, i);
+    }
+    const float lines = angle[kSkewLineMethod];
+    if (state[kSkewLineMethod] != kSucceeded || !m.LongLines() || a == 0.0f || lines == 0.0f) return true;
+    return (a > 0.0f) == (lines > 0.0f);
+  };
   bool wider = false;
   // A failed search whose angle lies beyond the maximum was still rising at
   // its limit: its peak lies beyond, and the wider search looks for it. The
@@ -86,8 +107,11 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         if (!beyond(m.Angle())) return true;
         wider = s.autoTryOther != 0;
       } else if (score[method] >= kSkewAcceptScore) {
-        if (!beyond(m.Angle())) return true;
-        wider = s.autoTryOther != 0;
+        if (!beyond(m.Angle())) {
+          if (takes(method, m.Angle())) return true;
+        } else {
+          wider = s.autoTryOther != 0;
+        }
       }
     } else if (stillRisingBeyond()) {
       wider = s.autoTryOther != 0;  // still rising at the limit: the peak lies beyond
@@ -120,7 +144,7 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         if (score[i] >= kSkewAcceptScore) {
           if (beyond(m.Angle())) {
             wider = true;
-          } else {
+          } else if (takes(i, m.Angle())) {
             return true;
           }
         }
@@ -131,11 +155,11 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
       // score (the configured one on a tie), else the lines; the configured
       // line method keeps its own angle. One beyond the maximum sends the
       // driver wider instead.
-      int taken = state[method] == kSucceeded ? method : -1;
+      const auto candidate = [&](int i) { return state[i] == kSucceeded && takes(i, angle[i]); };
+      int taken = candidate(method) ? method : -1;
       if (taken != kSkewLineMethod) {
         for (int i = 0; i < kSkewMethodCount; ++i) {
-          if (state[i] == kSucceeded && i != kSkewLineMethod && (taken < 0 || score[i] > score[taken]))
-            taken = i;
+          if (i != kSkewLineMethod && (taken < 0 || score[i] > score[taken]) && candidate(i)) taken = i;
         }
       }
       if (taken < 0 && state[kSkewLineMethod] == kSucceeded) taken = kSkewLineMethod;
