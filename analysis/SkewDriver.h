@@ -46,12 +46,14 @@ inline int ValidSkewMethod(int method) {
 // only the best of a search without a peak); inside the wider search it
 // leaves the angle to the caller.
 //
-// In a search of 29 degrees or more, a projection method's angle that lies on
-// the other side of upright from the angle of long lines is not taken: the
-// long-lines flag says the page is dominated by straight rules and edges,
-// and a projection peak that would turn it the other way is a false one of
-// the steep angles. Where the lines have not run yet (text first) they run
-// for this check. Without switching the method's own angle stands.
+// In a search of 29 degrees or more, a projection method's angle that would
+// leave the page further from upright than long lines read it is not taken:
+// one on the other side of upright from their angle, or more than twice as
+// large on the same side. The long-lines flag says the page is dominated by
+// straight rules and edges; a projection peak that would turn it past their
+// reading is a false one of the steep angles. Where the lines have not run
+// yet (text first) they run for this check. Without switching the method's
+// own angle stands.
 template <class Methods>
 bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, int method,
                          bool outermost = true) {
@@ -72,9 +74,9 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
       angle[kSkewLineMethod] = m.Angle();
       m.SetAngle(kept, i);
     }
+    if (state[kSkewLineMethod] != kSucceeded || !m.LongLines()) return true;
     const float lines = angle[kSkewLineMethod];
-    if (state[kSkewLineMethod] != kSucceeded || !m.LongLines() || a == 0.0f || lines == 0.0f) return true;
-    return (a > 0.0f) == (lines > 0.0f);
+    return std::fabs(lines - a) <= std::fabs(lines);
   };
   bool wider = false;
   // A failed search whose angle lies beyond the maximum was still rising at
