@@ -24,6 +24,9 @@ inline constexpr int kSkewMethodCount = 4;
 inline constexpr int kSkewLineMethod = 3;
 inline constexpr float kSkewAcceptScore = 0.15f;
 inline constexpr int kSkewWiderAngle = 30;
+// How much further from upright than lines without the long-lines flag read
+// the page a projection angle may leave it.
+inline constexpr float kSkewLinesAllowance = 0.25f;
 
 struct SkewDriverSettings {
   int autoTryOther = 1;  // 0 stay with the method, 1 switch with lines first, 2 switch with text first
@@ -46,13 +49,15 @@ inline int ValidSkewMethod(int method) {
 // only the best of a search without a peak); inside the wider search it
 // leaves the angle to the caller.
 //
-// In a search of 29 degrees or more, a projection method's angle that would
-// leave the page further from upright than long lines read it is not taken:
-// one on the other side of upright from their angle, or more than twice as
-// large on the same side. The long-lines flag says the page is dominated by
-// straight rules and edges; a projection peak that would turn it past their
-// reading is a false one of the steep angles. Where the lines have not run
-// yet (text first) they run for this check. Without switching the method's
+// A projection method's angle that would leave the page further from upright
+// than the line-segment method reads it is not taken: one on the other side
+// of upright from the lines' angle, or more than twice as large on the same
+// side. Where the lines succeeded without the long-lines flag their own
+// reading may be off by a little, so the projection angle is refused only
+// when it leaves the page more than 0.25 degrees further from upright than
+// the lines do. In a search of 29 degrees or more the lines run for this check
+// where they have not run yet (text first); in a search within the maximum
+// only lines that have already run are asked. Without switching the method's
 // own angle stands.
 template <class Methods>
 bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, int method,
@@ -65,18 +70,19 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   const float limit = static_cast<float>(std::abs(maxAngle));
   const auto beyond = [limit](float a) { return std::fabs(a) > limit; };
   // Whether method i's angle a may be the result of this search. The lines
-  // run here when they have not run yet; the skew angle stays method i's.
+  // may run here; the skew angle stays method i's.
   const auto takes = [&](int i, float a) {
-    if (i == kSkewLineMethod || limit < 29.0f || s.autoTryOther == 0) return true;
-    if (state[kSkewLineMethod] == kUntried) {
+    if (i == kSkewLineMethod || s.autoTryOther == 0) return true;
+    if (state[kSkewLineMethod] == kUntried && limit >= 29.0f) {
       const float kept = m.Angle();
       state[kSkewLineMethod] = m.RunLines() ? kSucceeded : kTried;
       angle[kSkewLineMethod] = m.Angle();
       m.SetAngle(kept, i);
     }
-    if (state[kSkewLineMethod] != kSucceeded || !m.LongLines()) return true;
+    if (state[kSkewLineMethod] != kSucceeded) return true;
     const float lines = angle[kSkewLineMethod];
-    return std::fabs(lines - a) <= std::fabs(lines);
+    const float allowance = m.LongLines() ? 0.0f : kSkewLinesAllowance;
+    return std::fabs(lines - a) <= std::fabs(lines) + allowance;
   };
   bool wider = false;
   // A failed search whose angle lies beyond the maximum was still rising at

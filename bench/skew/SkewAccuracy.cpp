@@ -4,13 +4,13 @@
 // as given) lies from the truth, on real
 // straight pages of the corpus turned by known angles in [-10, 10] degrees,
 // once with white fill and once lying on a dark scanner bed. Prints the
-// median, 95th percentile and maximum error, by group, and every case off by
-// more than 0.25 degrees (with --explain, followed by what each method gives
-// on its own at the maximum and at 30 degrees). With --lines-reference it
-// compares instead, on every case and on every corpus page as it is, the vote
-// over the line detector's segments with the vote over OpenCV's LSD segments:
-// success, long-lines flag, winning bin and angle. Run by hand; the corpus is not part of the
-// repository (absent: nothing to measure, exit code 0).
+// median, 95th percentile and maximum error, by group, with how many cases
+// off by more than 0.25 degrees were left further from upright than they came
+// or turned the wrong way round, and every case off by more than 0.25 degrees (with --explain, followed by
+// what each method gives on its own at the maximum and at 30 degrees). With --lines-reference it compares
+// instead, on every case and on every corpus page as it is, the vote over the line detector's segments with
+// the vote over OpenCV's LSD segments: success, long-lines flag, winning bin and angle. Run by hand; the
+// corpus is not part of the repository (absent: nothing to measure, exit code 0).
 //
 // Pages whose manifest gives vertical text are measured with
 // correct.textdirecthor off, as the operator sets it for such books.
@@ -231,15 +231,22 @@ double Percentile(std::vector<double> v, double p) {
 
 void Summary(const char* name, const std::vector<const Case*>& cases) {
   std::vector<double> e;
-  int over = 0;
+  int over = 0, further = 0, wrongWay = 0;
   for (const Case* c : cases) {
-    e.push_back(std::fabs(c->error));
-    over += std::fabs(c->error) > 0.25;
+    const double error = std::fabs(c->error);
+    e.push_back(error);
+    if (error <= 0.25) continue;
+    ++over;
+    // Left further from upright than it came; turned the wrong way round.
+    further += error > std::fabs(c->expected);
+    wrongWay += c->found * c->expected < 0.0 && std::fabs(c->found) > 0.05;
   }
   if (e.empty()) return;
-  std::printf("%-26s n=%4zu  median %.3f  p95 %.3f  max %.3f  over 0.25: %d (%.1f %%)\n", name, e.size(),
-              Percentile(e, 0.5), Percentile(e, 0.95), *std::max_element(e.begin(), e.end()), over,
-              100.0 * over / e.size());
+  std::printf(
+      "%-26s n=%4zu  median %.3f  p95 %.3f  max %.3f  over 0.25: %d (%.1f %%)  further from upright %d  "
+      "wrong way %d\n",
+      name, e.size(), Percentile(e, 0.5), Percentile(e, 0.95), *std::max_element(e.begin(), e.end()), over,
+      100.0 * over / e.size(), further, wrongWay);
 }
 
 }  // namespace
