@@ -145,37 +145,93 @@ int CountDarkOnLine(const uint64_t* bits, size_t words, const uint8_t* dark, con
 // up to 32767 pixels and slopes of at most 1.
 constexpr double kTieMargin = 1e-9;
 
+// Whether x lies within kTieMargin of a whole number, as |x - floor(x +
+// 0.5)| < kTieMargin reads it; f receives floor(x). Where x lies less than
+// 0.5 from a whole number, x - f or (f + 1) - x is exact and is that distance.
+VELODOC_ALWAYS_INLINE bool FloorOrTie(double x, double& f) {
+  f = std::floor(x);
+  return x - f < kTieMargin || (f + 1.0) - x < kTieMargin;
+}
+
+// Runs are cut into pieces of at most this many samples, which a count takes
+// in a spread order (see CountBlankPatternLines).
+constexpr int kPieceLength = 32;
+
 // The lanes of one line of a search: the same for every line up to the line's
 // own offset (its row for horizontal lines, its column for vertical ones).
-// Sample s lies in raw lane offset + m where it belongs to a run with m; ties
-// are left out of the runs.
+// Sample s lies in raw lane offset + m where it belongs to a piece with m;
+// ties are left out of the pieces.
 struct LinePattern {
   std::vector<int32_t> first, last, m;
   std::vector<int32_t> ties;
+
+  void AddRun(int from, int to, int32_t lane) {
+    for (int f = from; f <= to; f += kPieceLength) {
+      first.push_back(f);
+      last.push_back(std::min(to, f + kPieceLength - 1));
+      m.push_back(lane);
+    }
+  }
 };
 
-// value(s): the line-independent part of the value before truncation.
+// value(s): the line-independent part of the value before truncation. It is
+// monotone in s (a product or quotient by the same tangent, then the same
+// sums), so the samples of one run (a floor m, no tie) are consecutive and the
+// first sample past a run is a tie or has another floor. slope: about how much
+// the value changes from one sample to the next. Where runs are longer than
+// two samples, each run's end is looked for where the slope puts it and
+// settled by value() itself.
 template <class Value>
-void BuildPattern(int s0, int s1, Value value, LinePattern& p) {
+void BuildPattern(int s0, int s1, Value value, double slope, LinePattern& p) {
   p.first.clear();
   p.last.clear();
   p.m.clear();
   p.ties.clear();
-  for (int s = s0; s <= s1; ++s) {
+  if (s1 < s0) return;
+  const int samples = s1 - s0 + 1;
+  const double runs = std::min(1.0, std::fabs(slope)) * samples + samples / kPieceLength + 2.0;
+  const size_t pieces = static_cast<size_t>(std::min<double>(samples, runs));
+  p.first.reserve(pieces);
+  p.last.reserve(pieces);
+  p.m.reserve(pieces);
+  if (!(std::fabs(slope) < 0.4)) {  // runs of a few samples: sample by sample
+    int first = s0, last = s0 - 2;
+    double m = 0.0;
+    for (int s = s0; s <= s1; ++s) {
+      double f;
+      if (FloorOrTie(value(s), f)) {
+        p.ties.push_back(s);
+        continue;
+      }
+      if (last == s - 1 && f == m) {
+        last = s;
+        continue;
+      }
+      if (last >= first) p.AddRun(first, last, static_cast<int32_t>(m));
+      first = last = s;
+      m = f;
+    }
+    if (last >= first) p.AddRun(first, last, static_cast<int32_t>(m));
+    return;
+  }
+  for (int s = s0; s <= s1;) {
     const double x = value(s);
-    const double whole = std::floor(x + 0.5);
-    if (std::fabs(x - whole) < kTieMargin) {
-      p.ties.push_back(s);
+    double m;
+    if (FloorOrTie(x, m)) {
+      p.ties.push_back(s++);
       continue;
     }
-    const int32_t m = static_cast<int32_t>(std::floor(x));
-    if (!p.first.empty() && p.m.back() == m && p.last.back() == s - 1) {
-      p.last.back() = s;
-    } else {
-      p.first.push_back(s);
-      p.last.push_back(s);
-      p.m.push_back(m);
-    }
+    const double guess = slope > 0.0   ? s + (m + 1.0 - x) / slope
+                         : slope < 0.0 ? s + (m - x) / slope
+                                       : std::numeric_limits<double>::infinity();
+    const int end = FirstTrue(s + 1, s1, guess,
+                              [&](int v) {
+                                double f;
+                                return FloorOrTie(value(v), f) || f != m;
+                              }) -
+                    1;
+    p.AddRun(s, end, static_cast<int32_t>(m));
+    s = end + 1;
   }
 }
 
@@ -276,11 +332,18 @@ struct GroupCounters {
   }
 };
 
-// The blank lines among laneLo..laneHi, counted 64 lines at a time. At a run's
-// positions the 64 lines of a group sample 64 consecutive raw lanes, which are
-// 64 consecutive bits of the crossing plane at that position; ties are
-// evaluated line by line. A run whose lanes are all light is passed over. A
-// group ends as soon as all its lines have reached the allowance.
+// The pieces of a count are taken in this many rounds: piece phase, then
+// phase + kPieceStride, and so on. A line's samples then come from all over
+// its length early, so that on a page of large dark and light areas each line
+// reaches the allowance after a few pieces instead of after crossing a light
+// area first. Which lines reach it does not depend on the order.
+constexpr int kPieceStride = 16;
+
+// The blank lines among laneLo..laneHi, counted 64 lines at a time. At a
+// piece's positions the 64 lines of a group sample 64 consecutive raw lanes,
+// which are 64 consecutive bits of the crossing plane at that position; ties
+// are evaluated line by line. A piece whose lanes are all light is passed
+// over. A group ends as soon as all its lines have reached the allowance.
 int CountBlankPatternLines(const PatternLines& in) {
   const LinePattern& p = *in.pattern;
   const long long crossWords = static_cast<long long>(in.crossWords);
@@ -298,34 +361,36 @@ int CountBlankPatternLines(const PatternLines& in) {
       }
       c.Add(samples);
     }
-    for (int r = 0; r < runs && (c.done & valid) != valid; ++r) {
-      const long long base = static_cast<long long>(g0) + p.m[r];  // the raw lane of line g0
-      // Raw lane -1 is lane 0 (the truncation of a value in (-1, 0)).
-      const int minusOne =
-          in.laneLo == 0 && base <= -1 && base + lines - 1 >= -1 ? static_cast<int>(-1 - base) : -1;
-      const long long kLo = std::max<long long>(0, in.laneLo - base);
-      const long long kHi = std::min<long long>(lines - 1, in.laneHi - base);
-      uint64_t lanes = 0;
-      if (kLo <= kHi && in.next[base + kLo] <= base + kHi)
-        lanes = BitRange(static_cast<int>(kLo), static_cast<int>(kHi));
-      const bool laneZero = minusOne >= 0 && in.dark[0] && !((c.done >> minusOne) & 1u);
-      if (!(lanes & ~c.done) && !laneZero) continue;
-      const long long word = base >> 6;
-      const int shift = static_cast<int>(base & 63);
-      if (!laneZero && word >= 0 && word + (shift ? 1 : 0) < crossWords) {
-        // The window lies inside every lane: read it straight.
-        const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords + word;
-        for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords) {
-          const uint64_t window = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
-          if (const uint64_t samples = window & lanes) c.Add(samples);
+    for (int phase = 0; phase < kPieceStride && (c.done & valid) != valid; ++phase) {
+      for (int r = phase; r < runs && (c.done & valid) != valid; r += kPieceStride) {
+        const long long base = static_cast<long long>(g0) + p.m[r];  // the raw lane of line g0
+        // Raw lane -1 is lane 0 (the truncation of a value in (-1, 0)).
+        const int minusOne =
+            in.laneLo == 0 && base <= -1 && base + lines - 1 >= -1 ? static_cast<int>(-1 - base) : -1;
+        const long long kLo = std::max<long long>(0, in.laneLo - base);
+        const long long kHi = std::min<long long>(lines - 1, in.laneHi - base);
+        uint64_t lanes = 0;
+        if (kLo <= kHi && in.next[base + kLo] <= base + kHi)
+          lanes = BitRange(static_cast<int>(kLo), static_cast<int>(kHi));
+        const bool laneZero = minusOne >= 0 && in.dark[0] && !((c.done >> minusOne) & 1u);
+        if (!(lanes & ~c.done) && !laneZero) continue;
+        const long long word = base >> 6;
+        const int shift = static_cast<int>(base & 63);
+        if (!laneZero && word >= 0 && word + (shift ? 1 : 0) < crossWords) {
+          // The window lies inside every lane: read it straight.
+          const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords + word;
+          for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords) {
+            const uint64_t window = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
+            if (const uint64_t samples = window & lanes) c.Add(samples);
+          }
+          continue;
         }
-        continue;
-      }
-      for (int s = p.first[r]; s <= p.last[r]; ++s) {
-        uint64_t samples =
-            Window64(in.crossBits + static_cast<size_t>(s) * in.crossWords, crossWords, base) & lanes;
-        if (laneZero && BitAt(in.crossBits, in.crossWords, s, 0)) samples |= uint64_t{1} << minusOne;
-        if (samples) c.Add(samples);
+        for (int s = p.first[r]; s <= p.last[r]; ++s) {
+          uint64_t samples =
+              Window64(in.crossBits + static_cast<size_t>(s) * in.crossWords, crossWords, base) & lanes;
+          if (laneZero && BitAt(in.crossBits, in.crossWords, s, 0)) samples |= uint64_t{1} << minusOne;
+          if (samples) c.Add(samples);
+        }
       }
     }
     blank += std::popcount(valid & ~c.done);
@@ -545,6 +610,8 @@ const CSkewProjection::LaneIndex& CSkewProjection::ColumnIndex(int firstRow, int
 
 int CSkewProjection::CountBlankRows(double t, int method, int columns) {
   if (Empty()) return 0;
+  // -0 samples the rows that 0 does: the first angle of both passes is counted once.
+  if (t == 0.0) t = 0.0;
   const int bands = ColumnCount(columns);
   auto& memo = m_rowCounts[bands - 1][method == 1 ? 1 : 0];
   if (auto it = memo.find(TangentKey(t)); it != memo.end()) return it->second;
@@ -567,7 +634,7 @@ int CSkewProjection::CountBlankRows(double t, int method, int columns) {
     if (std::fabs(t) <= 1.0) {
       LinePattern pattern;
       BuildPattern(
-          c0, c1, [&](int v) { return v * t - pt + 0.5; }, pattern);
+          c0, c1, [&](int v) { return v * t - pt + 0.5; }, t, pattern);
       BuildColumnPlane();
       PatternLines in = LinesOver(pattern, m_rows, index, m_columns, laneLo, laneHi, g.allowance, t);
       in.pt = pt;
@@ -607,7 +674,7 @@ int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
       const double half = m_nHeight * 0.5;
       LinePattern pattern;
       BuildPattern(
-          g.firstRow, g.lastRow, [&](int j) { return (j - half) / t + 0.5; }, pattern);
+          g.firstRow, g.lastRow, [&](int j) { return (j - half) / t + 0.5; }, 1.0 / t, pattern);
       PatternLines in = LinesOver(pattern, m_columns, index, m_rows, laneLo, laneHi, g.allowance, t);
       in.height = m_nHeight;
       in.rows = false;

@@ -29,6 +29,19 @@ ImageBuffer RandomMask(int w, int h, double darkShare, unsigned seed) {
   return m;
 }
 
+// Large dark and light areas, as a photograph's mask has them: a line may
+// cross a long light stretch before it meets the dark.
+ImageBuffer AreaMask(int w, int h, int cells, unsigned seed) {
+  std::mt19937 rng(seed);
+  cv::Mat coarse(cells, cells, CV_8UC1);
+  for (int y = 0; y < cells; ++y)
+    for (int x = 0; x < cells; ++x) coarse.at<uint8_t>(y, x) = static_cast<uint8_t>(rng() % 256);
+  cv::Mat smooth;
+  cv::resize(coarse, smooth, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
+  cv::threshold(smooth, smooth, 100, 255, cv::THRESH_BINARY);
+  return test::FromTopDown(smooth);
+}
+
 // Lines of text, tilted; the page itself is the mask (0 and 255).
 ImageBuffer TextMask(int w, int h, double turn, int columns = 1, int offset = 0) {
   test::TextLayout l;
@@ -88,6 +101,7 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
   // the truncation) decide whether it is blank.
   masks.push_back({RandomMask(120, 19, 0.55, 9), "dense rows from 0"});
   masks.push_back({RandomMask(1000, 60, 0.4, 10), "dense columns from 0"});
+  masks.push_back({AreaMask(1000, 800, 5, 11), "areas"});
   masks.push_back({ImageBuffer(300, 200, 8, 255), "white"});
   masks.push_back({ImageBuffer(300, 200, 8, 0), "black"});
 
