@@ -228,13 +228,7 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
       return i < bmp.palette.size() ? GreyOf(bmp.palette[i].blue, bmp.palette[i].green, bmp.palette[i].red)
                                     : uint8_t{0};
     };
-    const uint8_t grey0 = greyOfEntry(0), grey1 = greyOfEntry(1);
-    m_gray = ImageBuffer(width, height, 8);
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* src = bmp.Row(y);
-      uint8_t* dst = m_gray.Row(y);
-      for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? grey1 : grey0;
-    }
+    GreyFromBilevel(bmp.pixels.data(), bmp.Stride(), width, height, greyOfEntry(0), greyOfEntry(1), m_gray);
     m_nBitCount = 8;
   } else if (bits == 24) {
     m_color.width = width;

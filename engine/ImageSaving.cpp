@@ -7,24 +7,11 @@
 #include "core/Files.h"
 #include "core/Logger.h"
 #include "engine/ImageProcessor.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
 namespace {
-
-// The packed rows of a bilevel page: a bit is 1 (black) where the grey result
-// is at most 128.
-std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height) {
-  const int64_t srcStride = GrayRowStride(width), dstStride = BilevelRowStride(width);
-  std::vector<uint8_t> packed(static_cast<size_t>(dstStride * height), 0);
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* src = grey + y * srcStride;
-    uint8_t* dst = packed.data() + y * dstStride;
-    for (int x = 0; x < width; ++x)
-      if (src[x] <= 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-  }
-  return packed;
-}
 
 bool IsFrameFileName(const std::string& name, const std::string& ext) {
   auto [stem, e] = SplitFileName(name);

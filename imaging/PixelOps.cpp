@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -68,6 +69,31 @@ void OtsuBinarizeGrayClamped(const uint8_t* gray, int width, int height, bool cl
 }
 
 }  // namespace
+
+void GreyFromBilevel(const uint8_t* bits, ptrdiff_t stride, int width, int height, uint8_t grey0,
+                     uint8_t grey1, ImageBuffer& grey) {
+  if (!bits || !ValidSize(width, height)) return;
+  ImageBuffer out(width, height, 8);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = bits + y * stride;
+    uint8_t* dst = out.Row(y);
+    for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? grey1 : grey0;
+  }
+  grey = std::move(out);
+}
+
+std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height) {
+  if (!grey || !ValidSize(width, height)) return {};
+  const int64_t srcStride = GrayRowStride(width), dstStride = BilevelRowStride(width);
+  std::vector<uint8_t> packed(static_cast<size_t>(dstStride * height), 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = grey + y * srcStride;
+    uint8_t* dst = packed.data() + y * dstStride;
+    for (int x = 0; x < width; ++x)
+      if (src[x] <= 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+  return packed;
+}
 
 // --- grey planes and channels ------------------------------------------------
 

@@ -10,7 +10,9 @@
 // A null input makes every operation do nothing (thresholds then give 128);
 // so does a non-positive size.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/Image.h"
 
@@ -20,6 +22,17 @@ using Histogram = std::array<uint32_t, 256>;
 using LevelTable = std::array<uint8_t, 256>;
 
 // --- grey planes and channels ------------------------------------------------
+
+// The grey plane of width x height 1-bit rows (`stride` bytes apart, the
+// leftmost pixel in the high bit): grey0 where a bit is 0, grey1 where it is 1.
+// `grey` is replaced by the new plane.
+void GreyFromBilevel(const uint8_t* bits, ptrdiff_t stride, int width, int height, uint8_t grey0,
+                     uint8_t grey1, ImageBuffer& grey);
+
+// The 1-bit rows of an 8-bit grey plane (BilevelRowStride apart, the leftmost
+// pixel in the high bit, the padding 0): a bit is 1 where the grey value is
+// at most 128.
+std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height);
 
 // Grey of every pixel of a 24-bit buffer (the engine's grey rule) into an 8-bit
 // buffer of the same size.

@@ -71,17 +71,29 @@ ImageBuffer PhotoPage() {
   return page;
 }
 
+// The 3-degree book page as a scanner gives it in 1 bit (dark below 128), in
+// grey: only 0 and 255.
+ImageBuffer Bilevel(ImageBuffer page) {
+  for (int y = 0; y < page.height; ++y) {
+    uint8_t* row = page.Row(y);
+    for (int x = 0; x < page.width; ++x) row[x] = row[x] < 128 ? 0 : 255;
+  }
+  return page;
+}
+
 ImageBuffer& Fixture(int which) {
   static ImageBuffer book = Turned3(BookPage());
   static ImageBuffer photo = PhotoPage();
   static ImageBuffer blank(kA4Width, kA4Height, 8, 255);
   static ImageBuffer dense = Turned3(TextPage().grey);
   static ImageBuffer upright = BookPage();
+  static ImageBuffer bilevel = Bilevel(book);
   switch (which) {
     case 0: return book;
     case 1: return photo;
     case 2: return blank;
     case 3: return dense;
+    case 5: return bilevel;
     default: return upright;
   }
 }
@@ -90,7 +102,7 @@ ImageBuffer& Fixture(int which) {
 // so every method is tried. book0deg: the book page upright, as most scans
 // come.
 const char* FixtureName(int which) {
-  static const char* kNames[] = {"book3deg", "photo", "blank", "dense3deg", "book0deg"};
+  static const char* kNames[] = {"book3deg", "photo", "blank", "dense3deg", "book0deg", "bilevel3deg"};
   return kNames[which];
 }
 
@@ -133,6 +145,79 @@ void BM_JpegDecodeEncode(benchmark::State& state) {
   state.counters["file_kb"] = static_cast<double>(file.size()) / 1024.0;
 }
 BENCHMARK(BM_JpegDecodeEncode)->Unit(benchmark::kMillisecond);
+
+// The 1-bit page's file: CCITT G4 in TIFF, palette entry 0 black.
+const std::vector<uint8_t>& BilevelFile() {
+  static const std::vector<uint8_t> file = [] {
+    const ImageBuffer& page = Fixture(5);
+    const std::vector<uint8_t> bits = PackBilevel(page.Data(), page.width, page.height);
+    // PackBilevel sets the dark pixels; with black as entry 0 they are the 0 bits.
+    std::vector<uint8_t> inverted(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i) inverted[i] = static_cast<uint8_t>(~bits[i]);
+    const std::vector<BmpPaletteEntry> palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    BmpView view{
+        page.width, page.height, 1, 300, 300, palette, inverted.data(), BilevelRowStride(page.width)};
+    EncodeOptions options;
+    options.tiffCompression = kTiffCcittG4;
+    std::vector<uint8_t> out;
+    EncodeImage(view, ImageFormat::kTiff, options, out);
+    return out;
+  }();
+  return file;
+}
+
+// The reference of the 1-bit page: decoding its G4 file and encoding it again.
+void BM_G4DecodeEncode(benchmark::State& state) {
+  OneThread one;
+  const std::vector<uint8_t>& file = BilevelFile();
+  EncodeOptions options;
+  options.tiffCompression = kTiffCcittG4;
+  ImageDecoder decoder;
+  BmpImage decoded;
+  std::vector<uint8_t> again;
+  for (auto _ : state) {
+    decoder.Decode(file, ImageFormat::kTiff, decoded);
+    EncodeImage(decoded.View(), ImageFormat::kTiff, options, again);
+    benchmark::DoNotOptimize(again.data());
+  }
+  state.counters["file_kb"] = static_cast<double>(file.size()) / 1024.0;
+}
+BENCHMARK(BM_G4DecodeEncode)->Unit(benchmark::kMillisecond);
+
+// Deskewing the 1-bit page as a batch does between reading and writing it:
+// its G4 file decoded and unpacked to grey, the detection with the default
+// settings, the turn, the packing at 128 and the G4 file written.
+void BM_BilevelDeskew(benchmark::State& state) {
+  OneThread one;
+  const std::vector<uint8_t>& file = BilevelFile();
+  EncodeOptions options;
+  options.tiffCompression = kTiffCcittG4;
+  const std::vector<BmpPaletteEntry> palette = {{255, 255, 255, 255}, {0, 0, 0, 255}};
+  ImageDecoder decoder;
+  BmpImage decoded;
+  ImageBuffer grey, turned;
+  std::vector<uint8_t> again;
+  SkewResult result;
+  const ProcessSettings::Correct c = DefaultProcessSettings().correct;
+  for (auto _ : state) {
+    decoder.Decode(file, ImageFormat::kTiff, decoded);
+    GreyFromBilevel(decoded.pixels.data(), decoded.Stride(), decoded.Width(), decoded.Height(), 0, 255, grey);
+    SkewRequest request = RequestFor(grey);
+    request.page.imageName = "bench.tif";
+    CSkewDetector detector;
+    result = detector.DetectSkewAngle(request, c.angle, c.method);
+    const RotationPage turnPage{grey.Data(), nullptr, grey.width, grey.height, 8, 1};
+    RotateByAngle(turnPage, -result.angle, c.fillcolor, c.inter, c.fillcolor, false, turned);
+    const std::vector<uint8_t> bits = PackBilevel(turned.Data(), turned.width, turned.height);
+    const BmpView view{turned.width, turned.height, 1,           300,
+                       300,          palette,       bits.data(), BilevelRowStride(turned.width)};
+    EncodeImage(view, ImageFormat::kTiff, options, again);
+    benchmark::DoNotOptimize(again.data());
+  }
+  state.counters["angle"] = result.angle;
+  state.counters["method"] = result.method;
+}
+BENCHMARK(BM_BilevelDeskew)->Unit(benchmark::kMillisecond);
 
 // Detection with the default settings, then the turn by the negated angle
 // (white fill, bilinear), as the deskew step does on a grey page.
@@ -207,6 +292,10 @@ BENCHMARK(BM_Part)
     ->Args({1, 4})
     ->Args({2, 4})
     ->Args({0, 2})
+    ->Args({0, 5})
+    ->Args({1, 5})
+    ->Args({2, 5})
+    ->Args({5, 5})
     ->Unit(benchmark::kMillisecond);
 
 // One projection method on its own at a maximum angle, with the levelled
