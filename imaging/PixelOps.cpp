@@ -74,22 +74,59 @@ void GreyFromBilevel(const uint8_t* bits, ptrdiff_t stride, int width, int heigh
                      uint8_t grey1, ImageBuffer& grey) {
   if (!bits || !ValidSize(width, height)) return;
   ImageBuffer out(width, height, 8);
+  // The eight grey bytes of every byte of bits.
+  std::array<uint64_t, 256> eight;
+  for (int v = 0; v < 256; ++v) {
+    uint8_t bytes[8];
+    for (int k = 0; k < 8; ++k) bytes[k] = (v >> (7 - k)) & 1 ? grey1 : grey0;
+    std::memcpy(&eight[v], bytes, 8);
+  }
+  const int whole = width / 8;
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = bits + y * stride;
     uint8_t* dst = out.Row(y);
-    for (int x = 0; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? grey1 : grey0;
+    for (int b = 0; b < whole; ++b) std::memcpy(dst + 8 * b, &eight[src[b]], 8);
+    for (int x = 8 * whole; x < width; ++x) dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1 ? grey1 : grey0;
   }
   grey = std::move(out);
 }
 
 std::vector<uint8_t> PackBilevel(const uint8_t* grey, int width, int height) {
   if (!grey || !ValidSize(width, height)) return {};
-  const int64_t srcStride = GrayRowStride(width), dstStride = BilevelRowStride(width);
-  std::vector<uint8_t> packed(static_cast<size_t>(dstStride * height), 0);
+  const ptrdiff_t srcStride = GrayRowStride(width), dstStride = BilevelRowStride(width);
+  std::vector<uint8_t> packed(static_cast<size_t>(dstStride) * height, 0);
+  const auto packEight = [](const uint8_t* p) {
+    uint8_t byte = 0;
+    for (int k = 0; k < 8; ++k) byte = static_cast<uint8_t>(byte << 1 | (p[k] <= 128 ? 1 : 0));
+    return byte;
+  };
+  const int whole = width / 8;
   for (int y = 0; y < height; ++y) {
     const uint8_t* src = grey + y * srcStride;
     uint8_t* dst = packed.data() + y * dstStride;
-    for (int x = 0; x < width; ++x)
+    int b = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: the lanes at most 128, their mask with the
+    // first pixel in the low bit, each byte of it reversed.
+    static const std::array<uint8_t, 256> reversed = [] {
+      std::array<uint8_t, 256> r{};
+      for (int v = 0; v < 256; ++v) {
+        uint8_t out = 0;
+        for (int k = 0; k < 8; ++k) out = static_cast<uint8_t>(out | ((v >> k) & 1) << (7 - k));
+        r[v] = out;
+      }
+      return r;
+    }();
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(128));
+    for (; b + 2 <= whole; b += 2) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8 * b));
+      const int dark = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+      dst[b] = reversed[dark & 0xFF];
+      dst[b + 1] = reversed[(dark >> 8) & 0xFF];
+    }
+#endif
+    for (; b < whole; ++b) dst[b] = packEight(src + 8 * b);
+    for (int x = 8 * whole; x < width; ++x)
       if (src[x] <= 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
   }
   return packed;

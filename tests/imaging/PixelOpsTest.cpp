@@ -289,3 +289,42 @@ TEST(PixelOps, IsMostlyWhite) {
   EXPECT_FALSE(IsMostlyWhite(nullptr, 3, 3));
   EXPECT_FALSE(IsMostlyWhite(almost.Data(), 0, 1));
 }
+
+// Widths around the eight- and sixteen-pixel groups: every pixel's bit, the
+// threshold at 128 on both sides, the padding bits 0, and the grey of 1-bit
+// rows with either palette order.
+TEST(PixelOps, BilevelRowsPackAndUnpackPixelByPixel) {
+  const uint8_t values[] = {0, 127, 128, 129, 200, 255, 128, 3, 130};
+  for (const int width : {1, 7, 8, 9, 15, 16, 17, 31, 33, 40}) {
+    const int height = 3;
+    ImageBuffer grey(width, height, 8, 0);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) grey.Row(y)[x] = values[(x * 5 + y * 3) % std::size(values)];
+    const std::vector<uint8_t> bits = PackBilevel(grey.Data(), width, height);
+    const int stride = BilevelRowStride(width);
+    ASSERT_EQ(bits.size(), static_cast<size_t>(stride) * height) << width;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < stride * 8; ++x) {
+        const bool bit = (bits[y * stride + x / 8] >> (7 - x % 8)) & 1;
+        EXPECT_EQ(bit, x < width && grey.Row(y)[x] <= 128) << width << " " << x << " " << y;
+      }
+    }
+    ImageBuffer back;
+    GreyFromBilevel(bits.data(), stride, width, height, 255, 0, back);
+    ImageBuffer inverted;
+    GreyFromBilevel(bits.data(), stride, width, height, 10, 250, inverted);
+    ASSERT_EQ(back.width, width);
+    ASSERT_EQ(back.height, height);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool dark = grey.Row(y)[x] <= 128;
+        EXPECT_EQ(back.Row(y)[x], dark ? 0 : 255) << width << " " << x;
+        EXPECT_EQ(inverted.Row(y)[x], dark ? 250 : 10) << width << " " << x;
+      }
+    }
+  }
+  ImageBuffer untouched(2, 2, 8, 7);
+  GreyFromBilevel(nullptr, 4, 2, 2, 0, 255, untouched);
+  EXPECT_TRUE(AllPixels(untouched, 7));
+  EXPECT_TRUE(PackBilevel(nullptr, 2, 2).empty());
+}
