@@ -1,8 +1,12 @@
 #include "analysis/LineSegmentDetector.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,10 +21,35 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A work plane of the field: large ones in huge pages where the system gives
+// them, so that growing regions all over the page does not miss the address
+// cache at every seed, and the plane is mapped in a few steps.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using Plane = std::unique_ptr<T[], FreeDeleter>;
+
+template <class T>
+Plane<T> NewPlane(size_t count) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  const size_t bytes = count * sizeof(T);
+  void* p = nullptr;
+  if (bytes >= kHuge) {
+    p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+    if (p) madvise(p, (bytes + kHuge - 1) / kHuge * kHuge, MADV_HUGEPAGE);
+  } else {
+    p = std::malloc(bytes ? bytes : 1);
+  }
+  if (!p) throw std::bad_alloc();
+  return Plane<T>(static_cast<T*>(p));
+}
+
 // The sub-sampled page, rows from the top of the picture.
 struct FloatImage {
   int width = 0, height = 0;
-  cv::Mat pixels;  // CV_32F
+  Plane<float> storage;  // of the sub-sampled pixels
+  cv::Mat pixels;        // CV_32F
   const float* Row(int y) const { return pixels.ptr<float>(y); }
 };
 
@@ -77,7 +106,8 @@ bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
     if (outW < 2 || outH < 2) return false;
     const LinearTaps cols = LinearSampling(width, outW, p.scale);
     const LinearTaps rows = LinearSampling(height, outH, p.scale);
-    out.pixels.create(outH, outW, CV_32F);
+    out.storage = NewPlane<float>(static_cast<size_t>(outW) * outH);
+    out.pixels = cv::Mat(outH, outW, CV_32F, out.storage.get());
     constexpr int kStripRows = 48;  // output rows per strip
     cv::Mat blurred;
     std::vector<float> lower(static_cast<size_t>(outW)), upper(static_cast<size_t>(outW));
@@ -122,16 +152,25 @@ constexpr uint8_t kFree = 0, kUsed = 1, kUndefined = 2;
 
 struct LevelLines {
   int width = 0, height = 0;
-  int stride = 0;                      // width + 2
-  std::unique_ptr<float[]> dir;        // ux, uy interleaved; defined pixels only
-  std::unique_ptr<float[]> norm;       // defined pixels only
-  std::unique_ptr<uint8_t[]> used;     // kFree, kUsed or kUndefined
-  std::unique_ptr<int32_t[]> defined;  // the pixels with a level line, in scan order
-  size_t definedCount = 0;
+  int stride = 0;           // width + 2
+  Plane<float> dir;         // ux, uy interleaved; defined pixels only
+  Plane<float> norm;        // defined pixels only
+  Plane<uint8_t> used;      // kFree, kUsed or kUndefined
+  size_t definedCount = 0;  // pixels with a level line
   float maxNorm = 0.0f;
   size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
   float Ux(size_t q) const { return dir[2 * q]; }
   float Uy(size_t q) const { return dir[2 * q + 1]; }
+  // A pixel's neighbourhood as growing reads it, into the caches.
+  void Prefetch(size_t q) const {
+    for (const ptrdiff_t row :
+         {-static_cast<ptrdiff_t>(stride), ptrdiff_t{0}, static_cast<ptrdiff_t>(stride)}) {
+      const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(q) + row);
+      __builtin_prefetch(&used[at - 1]);
+      __builtin_prefetch(&dir[2 * (at - 1)]);
+      __builtin_prefetch(&dir[2 * (at + 1)]);
+    }
+  }
 };
 
 void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
@@ -140,9 +179,9 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
   f.height = h;
   f.stride = w + 2;
   const size_t n = static_cast<size_t>(w + 2) * (h + 2);
-  f.dir.reset(new float[2 * n]);
-  f.norm.reset(new float[n]);
-  f.used.reset(new uint8_t[n]);
+  f.dir = NewPlane<float>(2 * n);
+  f.norm = NewPlane<float>(n);
+  f.used = NewPlane<uint8_t>(n);
   f.maxNorm = 0.0f;
   // The border, the last row and the last column: no level line.
   const auto undefined = [&f](size_t q) { f.used[q] = kUndefined; };
@@ -154,7 +193,6 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
   // Compared squared: |g|^2 / 4 <= threshold^2.
   const float limit2 = threshold * threshold * 4.0f;
   float max2 = 0.0f;
-  f.defined.reset(new int32_t[static_cast<size_t>(w) * h]);
   size_t count = 0;
   for (int y = 0; y + 1 < h; ++y) {
     const float* r0 = image.Row(y);
@@ -186,7 +224,7 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
       dir[2 * x + 1] = gx * inv;
       used[x] = kFree;
       nm[x] = length * 0.5f;
-      f.defined[count++] = static_cast<int32_t>(row + x);
+      ++count;
     }
   }
   f.definedCount = count;
@@ -203,11 +241,17 @@ std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
     const int b = static_cast<int>(f.norm[i] * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
-  const std::span<const int32_t> defined(f.defined.get(), f.definedCount);
-  for (const int32_t i : defined) ++start[binOf(i) + 1];
+  // The pixels with a level line in scan order: the free ones of the usage
+  // plane before any region is grown.
+  const size_t n = static_cast<size_t>(f.stride) * (f.height + 2);
+  const auto eachDefined = [&](auto&& visit) {
+    for (size_t q = 0; q < n; ++q)
+      if (f.used[q] == kFree) visit(static_cast<int32_t>(q));
+  };
+  eachDefined([&](int32_t i) { ++start[binOf(i) + 1]; });
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  std::vector<int32_t> order(defined.size());
-  for (const int32_t i : defined) order[start[binOf(i)]++] = i;
+  std::vector<int32_t> order(f.definedCount);
+  eachDefined([&](int32_t i) { order[start[binOf(i)]++] = i; });
   return order;
 }
 
@@ -550,7 +594,25 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
 
     const std::vector<int32_t> order = PseudoOrder(field, parameters.bins);
     RegionFinder finder(field, tolerance);
-    for (const int32_t index : order) {
+    // The seeds jump about the page, and the work planes are far larger than
+    // the caches: the usage bytes of the seeds well ahead, and the
+    // neighbourhoods of the next few free seeds, are fetched before they are
+    // read. A seed that is taken in the meantime was fetched for nothing.
+    constexpr size_t kUsageAhead = 64, kFreeAhead = 6, kRing = 8;
+    const size_t seeds = order.size();
+    std::array<size_t, kRing> fetched{};  // positions of the free seeds fetched
+    size_t first = 0, last = 0, ahead = 0;
+    for (size_t i = 0; i < seeds; ++i) {
+      while (last - first < kFreeAhead && ahead < seeds) {
+        if (ahead + kUsageAhead < seeds) __builtin_prefetch(&field.used[order[ahead + kUsageAhead]]);
+        if (field.used[order[ahead]] == kFree) {
+          field.Prefetch(order[ahead]);
+          fetched[last++ % kRing] = ahead;
+        }
+        ++ahead;
+      }
+      if (first != last && fetched[first % kRing] == i) ++first;
+      const int32_t index = order[i];
       if (field.used[index] != kFree) continue;
       const Pixel seed{index % field.stride - 1, index / field.stride - 1};
       finder.Grow(seed, tolerance);
