@@ -1,5 +1,6 @@
 #include "analysis/LineSegmentDetector.h"
 
+#include <emmintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -125,10 +126,19 @@ bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
       cv::sepFilter2D(bottomUp(strip), blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
                       cv::BORDER_REFLECT_101);
       const auto blurredRow = [&](int top) { return blurred.ptr<float>(t1 - top); };
+      // The source rows sampled along the row last: the upper of one output
+      // row is often the lower of the next.
+      int lowerRow = -1, upperRow = -1;
       for (int i = i0; i < i1; ++i) {
-        const int t = rows.first[i];
-        sampleRow(blurredRow(t), lower.data());
-        sampleRow(blurredRow(std::min(t + 1, t1)), upper.data());
+        const int t = rows.first[i], below = std::min(t + 1, t1);
+        if (t == upperRow) {
+          std::swap(lower, upper);
+        } else if (t != lowerRow) {
+          sampleRow(blurredRow(t), lower.data());
+        }
+        lowerRow = t;
+        if (below != upperRow || t == upperRow) sampleRow(blurredRow(below), upper.data());
+        upperRow = below;
         const float w = rows.weight[i];
         float* target = out.pixels.ptr<float>(i);
         for (int x = 0; x < outW; ++x) target[x] = lower[x] + (upper[x] - lower[x]) * w;
@@ -143,32 +153,41 @@ bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
 
 // The level-line field: where the gradient is above the threshold, the unit
 // vector of the level line and the gradient magnitude; elsewhere (and on the
-// last row and column) no level line, marked in the usage plane and never
-// read from the other planes, which are not cleared. The planes have a border
-// of one pixel without a level line, so that neighbours need no bounds.
-// Usage of a pixel: free to join a region, taken by one, or without a level
-// line (never to be taken).
-constexpr uint8_t kFree = 0, kUsed = 1, kUndefined = 2;
+// last row and column) no level line. The field has a border of one pixel
+// without a level line, so that neighbours need no bounds.
+//
+// A pixel's direction, magnitude and usage lie side by side, so that growing
+// a region reads one cache line where it would read one of each plane. The
+// usage is the magnitude's sign: positive while the pixel is free to join a
+// region, negative once one has taken it, and zero without a level line
+// (never to be taken; its direction is not set).
+struct LevelCell {
+  float ux, uy;
+  float norm;
+};
 
 struct LevelLines {
   int width = 0, height = 0;
-  int stride = 0;           // width + 2
-  Plane<float> dir;         // ux, uy interleaved; defined pixels only
-  Plane<float> norm;        // defined pixels only
-  Plane<uint8_t> used;      // kFree, kUsed or kUndefined
-  size_t definedCount = 0;  // pixels with a level line
+  int stride = 0;  // width + 2
+  Plane<LevelCell> cells;
+  Plane<int32_t> defined;  // the pixels with a level line, in scan order
+  size_t definedCount = 0;
   float maxNorm = 0.0f;
   size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
-  float Ux(size_t q) const { return dir[2 * q]; }
-  float Uy(size_t q) const { return dir[2 * q + 1]; }
+  float Ux(size_t q) const { return cells[q].ux; }
+  float Uy(size_t q) const { return cells[q].uy; }
+  float Norm(size_t q) const { return std::fabs(cells[q].norm); }
+  bool Free(size_t q) const { return cells[q].norm > 0.0f; }
+  bool Defined(size_t q) const { return cells[q].norm != 0.0f; }
+  void Take(size_t q) { cells[q].norm = -std::fabs(cells[q].norm); }
+  void Release(size_t q) { cells[q].norm = std::fabs(cells[q].norm); }
   // A pixel's neighbourhood as growing reads it, into the caches.
   void Prefetch(size_t q) const {
     for (const ptrdiff_t row :
          {-static_cast<ptrdiff_t>(stride), ptrdiff_t{0}, static_cast<ptrdiff_t>(stride)}) {
       const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(q) + row);
-      __builtin_prefetch(&used[at - 1]);
-      __builtin_prefetch(&dir[2 * (at - 1)]);
-      __builtin_prefetch(&dir[2 * (at + 1)]);
+      __builtin_prefetch(&cells[at - 1]);
+      __builtin_prefetch(&cells[at + 1]);
     }
   }
 };
@@ -179,12 +198,11 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
   f.height = h;
   f.stride = w + 2;
   const size_t n = static_cast<size_t>(w + 2) * (h + 2);
-  f.dir = NewPlane<float>(2 * n);
-  f.norm = NewPlane<float>(n);
-  f.used = NewPlane<uint8_t>(n);
+  f.cells = NewPlane<LevelCell>(n);
+  f.defined = NewPlane<int32_t>(static_cast<size_t>(w) * h);
   f.maxNorm = 0.0f;
   // The border, the last row and the last column: no level line.
-  const auto undefined = [&f](size_t q) { f.used[q] = kUndefined; };
+  const auto undefined = [&f](size_t q) { f.cells[q].norm = 0.0f; };
   for (int x = -1; x <= w; ++x) {
     undefined(f.At(x, -1));
     undefined(f.At(x, h - 1));
@@ -201,10 +219,40 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
     undefined(row - 1);
     undefined(row + w - 1);
     undefined(row + w);
-    float* dir = &f.dir[2 * row];
-    float* nm = &f.norm[row];
-    uint8_t* used = &f.used[row];
-    for (int x = 0; x + 1 < w; ++x) {
+    LevelCell* cell = &f.cells[row];
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time with the same single-precision operations; the
+    // direction of a pixel without a level line is written too but never read.
+    const __m128 limit = _mm_set1_ps(limit2), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 maxLanes = _mm_setzero_ps();
+    for (; x + 5 <= w; x += 4) {
+      const __m128 a = _mm_loadu_ps(r0 + x), b = _mm_loadu_ps(r0 + x + 1);
+      const __m128 c = _mm_loadu_ps(r1 + x), d = _mm_loadu_ps(r1 + x + 1);
+      const __m128 com1 = _mm_sub_ps(d, a), com2 = _mm_sub_ps(b, c);
+      const __m128 gx = _mm_add_ps(com1, com2), gy = _mm_sub_ps(com1, com2);
+      const __m128 g2 = _mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy));
+      const __m128 defined = _mm_cmpgt_ps(g2, limit);
+      maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, defined));
+      const __m128 length = _mm_sqrt_ps(g2);
+      const __m128 inv = _mm_div_ps(one, length);
+      alignas(16) float ux[4], uy[4], nm[4];
+      _mm_store_ps(ux, _mm_mul_ps(_mm_xor_ps(gy, sign), inv));
+      _mm_store_ps(uy, _mm_mul_ps(gx, inv));
+      _mm_store_ps(nm, _mm_and_ps(_mm_mul_ps(length, half), defined));
+      const int lanes = _mm_movemask_ps(defined);
+      for (int j = 0; j < 4; ++j) {
+        cell[x + j] = {ux[j], uy[j], nm[j]};
+        f.defined[count] = static_cast<int32_t>(row + x + j);
+        count += (lanes >> j) & 1;
+      }
+    }
+    alignas(16) float maxOf[4];
+    _mm_store_ps(maxOf, maxLanes);
+    for (const float m : maxOf) max2 = std::max(max2, m);
+#endif
+    for (; x + 1 < w; ++x) {
       // gx = (B + D - A - C) / 2, gy = (C + D - A - B) / 2 over the 2 x 2
       // window A B / C D; here without the halves.
       const float com1 = r1[x + 1] - r0[x];
@@ -213,18 +261,15 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
       const float gy = com1 - com2;
       const float g2 = gx * gx + gy * gy;
       if (g2 <= limit2) {
-        used[x] = kUndefined;
+        cell[x].norm = 0.0f;
         continue;
       }
       max2 = std::max(max2, g2);
       // The level line runs along (-gy, gx) normalised: angle atan2(gx, -gy).
       const float length = std::sqrt(g2);
       const float inv = 1.0f / length;
-      dir[2 * x] = -gy * inv;
-      dir[2 * x + 1] = gx * inv;
-      used[x] = kFree;
-      nm[x] = length * 0.5f;
-      ++count;
+      cell[x] = {-gy * inv, gx * inv, length * 0.5f};
+      f.defined[count++] = static_cast<int32_t>(row + x);
     }
   }
   f.definedCount = count;
@@ -238,20 +283,14 @@ std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin.
   const auto binOf = [&](int32_t i) {
-    const int b = static_cast<int>(f.norm[i] * k);
+    const int b = static_cast<int>(f.Norm(i) * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
-  // The pixels with a level line in scan order: the free ones of the usage
-  // plane before any region is grown.
-  const size_t n = static_cast<size_t>(f.stride) * (f.height + 2);
-  const auto eachDefined = [&](auto&& visit) {
-    for (size_t q = 0; q < n; ++q)
-      if (f.used[q] == kFree) visit(static_cast<int32_t>(q));
-  };
-  eachDefined([&](int32_t i) { ++start[binOf(i) + 1]; });
+  const std::span<const int32_t> defined(f.defined.get(), f.definedCount);
+  for (const int32_t i : defined) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  std::vector<int32_t> order(f.definedCount);
-  eachDefined([&](int32_t i) { order[start[binOf(i)]++] = i; });
+  std::vector<int32_t> order(defined.size());
+  for (const int32_t i : defined) order[start[binOf(i)]++] = i;
   return order;
 }
 
@@ -286,33 +325,23 @@ class RegionFinder {
     const float cosTol = tol >= kPi ? -2.0f : static_cast<float>(std::cos(tol));
     const size_t s = m_f.At(seed.x, seed.y);
     m_region.push_back(seed);
-    m_f.used[s] = kUsed;
+    m_f.Take(s);
     float sx = m_f.Ux(s), sy = m_f.Uy(s);
     float cx = sx, cy = sy;
     const ptrdiff_t st = m_f.stride;
-    uint8_t* used = m_f.used.get();
-    const float* dir = m_f.dir.get();
+    LevelCell* cells = m_f.cells.get();
     for (size_t i = 0; i < m_region.size(); ++i) {
       const Pixel p = m_region[i];
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
-      // The neighbours row by row, left to right; the free ones (0 in the
-      // usage plane) are found four bytes at a time. Region pixels are never
-      // on the last row or column, so the three bytes and the one after them
-      // lie inside the plane.
+      // The neighbours row by row, left to right.
       for (int dy = -1; dy <= 1; ++dy) {
         const ptrdiff_t left = base + dy * st - 1;
-        uint32_t bytes;
-        std::memcpy(&bytes, used + left, sizeof bytes);
-        bytes |= 0xFF000000u;
-        uint32_t zero = (bytes - 0x01010101u) & ~bytes & 0x80808080u;
-        while (zero) {
-          const int k = std::countr_zero(zero) >> 3;
-          zero &= zero - 1;
-          const ptrdiff_t q = left + k;
-          if (used[q] != kFree) continue;  // a borrow from a free byte before it
-          const float ux = dir[2 * q], uy = dir[2 * q + 1];
+        for (int k = 0; k < 3; ++k) {
+          LevelCell& c = cells[left + k];
+          if (!(c.norm > 0.0f)) continue;
+          const float ux = c.ux, uy = c.uy;
           if (ux * cx + uy * cy < cosTol) continue;
-          used[q] = kUsed;
+          c.norm = -c.norm;
           m_region.push_back({p.x + k - 1, p.y + dy});
           sx += ux;
           sy += uy;
@@ -332,7 +361,7 @@ class RegionFinder {
   Rect ToRect() const {
     double sw = 0.0, sx = 0.0, sy = 0.0;
     for (const Pixel& p : m_region) {
-      const double w = m_f.norm[m_f.At(p.x, p.y)];
+      const double w = m_f.Norm(m_f.At(p.x, p.y));
       sw += w;
       sx += w * p.x;
       sy += w * p.y;
@@ -342,7 +371,7 @@ class RegionFinder {
     r.cy = sy / sw;
     double mxx = 0.0, myy = 0.0, mxy = 0.0;
     for (const Pixel& p : m_region) {
-      const double w = m_f.norm[m_f.At(p.x, p.y)];
+      const double w = m_f.Norm(m_f.At(p.x, p.y));
       const double ex = p.x - r.cx, ey = p.y - r.cy;
       mxx += w * ex * ex;
       myy += w * ey * ey;
@@ -391,7 +420,7 @@ class RegionFinder {
     int n = 0;
     for (const Pixel& p : m_region) {
       const size_t q = m_f.At(p.x, p.y);
-      m_f.used[q] = kFree;
+      m_f.Release(q);
       if (Distance(seed.x, seed.y, p.x, p.y) < r.width) {
         // The signed angle from the seed's level line to this one.
         const double d =
@@ -416,7 +445,7 @@ class RegionFinder {
       for (size_t i = 0; i < m_region.size(); ++i) {
         const Pixel p = m_region[i];
         if (Distance(seed.x, seed.y, p.x, p.y) > radius) {
-          m_f.used[m_f.At(p.x, p.y)] = kFree;
+          m_f.Release(m_f.At(p.x, p.y));
         } else {
           m_region[kept++] = p;
         }
@@ -494,7 +523,7 @@ double RectLogNfa(const Rect& r, const LevelLines& f, double logNT) {
     for (int x = xa; x <= xb; ++x) {
       ++n;
       const size_t q = f.At(x, y);
-      if (f.used[q] != kUndefined && f.Ux(q) * dirX + f.Uy(q) * dirY >= cosPrec) ++k;
+      if (f.Defined(q) && f.Ux(q) * dirX + f.Uy(q) * dirY >= cosPrec) ++k;
     }
   }
   return LogNfa(n, k, r.p, logNT);
@@ -604,8 +633,8 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     size_t first = 0, last = 0, ahead = 0;
     for (size_t i = 0; i < seeds; ++i) {
       while (last - first < kFreeAhead && ahead < seeds) {
-        if (ahead + kUsageAhead < seeds) __builtin_prefetch(&field.used[order[ahead + kUsageAhead]]);
-        if (field.used[order[ahead]] == kFree) {
+        if (ahead + kUsageAhead < seeds) __builtin_prefetch(&field.cells[order[ahead + kUsageAhead]]);
+        if (field.Free(order[ahead])) {
           field.Prefetch(order[ahead]);
           fetched[last++ % kRing] = ahead;
         }
@@ -613,7 +642,7 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
       }
       if (first != last && fetched[first % kRing] == i) ++first;
       const int32_t index = order[i];
-      if (field.used[index] != kFree) continue;
+      if (!field.Free(index)) continue;
       const Pixel seed{index % field.stride - 1, index / field.stride - 1};
       finder.Grow(seed, tolerance);
       if (finder.Size() < minRegion) continue;
