@@ -446,17 +446,46 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
       TurnRunScalar<C, false>(r, x, x + 4);
       continue;
     }
-    const __m128i idx = _mm_and_si128(
-        _mm_add_epi32(_mm_mullo_epi32(py, vstride), _mm_mullo_epi32(px, _mm_set1_epi32(C))), inPage);
     const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
     __m128i value[C];
     if constexpr (C == 1) {
-      // One 32-bit read per row holds the cell's two pixels of that row.
-      const __m128i fill = _mm_set1_epi32(static_cast<int>(around));
-      const __m128i r0 =
-          _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels), idx, inPage, 1);
-      const __m128i r1 =
-          _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels + stride), idx, inPage, 1);
+      // The cells' two pixels of each row in the low bytes of the lanes. The
+      // lanes' columns and rows follow the run's map, so they rise or fall
+      // from the first lane to the last: where all four cells lie in the page
+      // within sixteen columns and two rows of each other, three 16-byte rows
+      // shuffled into place hold them; elsewhere one 32-bit gather per row.
+      __m128i r0, r1;
+      const int pxFirst = _mm_cvtsi128_si32(px), pxLast = _mm_extract_epi32(px, 3);
+      const int pyFirst = _mm_cvtsi128_si32(py), pyLast = _mm_extract_epi32(py, 3);
+      const int left = std::min(pxFirst, pxLast), top = std::min(pyFirst, pyLast);
+      const int rows = std::max(pyFirst, pyLast) - top;
+      if (_mm_movemask_epi8(inPage) == 0xFFFF && std::max(pxFirst, pxLast) - left <= 14 &&
+          left + 16 <= stride && rows <= 1 && top + 1 + rows < s.height) {
+        const __m128i at = _mm_sub_epi32(px, _mm_set1_epi32(left));
+        const __m128i pick =
+            _mm_or_si128(_mm_or_si128(at, _mm_slli_epi32(_mm_add_epi32(at, _mm_set1_epi32(1)), 8)),
+                         _mm_set1_epi32(static_cast<int>(0x80800000u)));
+        const uint8_t* row = s.pixels + static_cast<size_t>(top) * stride + left;
+        const __m128i s0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)), pick);
+        const __m128i s1 =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + stride)), pick);
+        if (rows == 0) {
+          r0 = s0;
+          r1 = s1;
+        } else {
+          const __m128i s2 =
+              _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * stride)), pick);
+          const __m128i lower = _mm_cmpgt_epi32(py, _mm_set1_epi32(top));
+          r0 = _mm_blendv_epi8(s0, s1, lower);
+          r1 = _mm_blendv_epi8(s1, s2, lower);
+        }
+      } else {
+        const __m128i fill = _mm_set1_epi32(static_cast<int>(around));
+        const __m128i idx = _mm_and_si128(
+            _mm_add_epi32(_mm_mullo_epi32(py, vstride), _mm_mullo_epi32(px, _mm_set1_epi32(C))), inPage);
+        r0 = _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels), idx, inPage, 1);
+        r1 = _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels + stride), idx, inPage, 1);
+      }
       const __m256d v00 = _mm256_cvtepi32_pd(_mm_and_si128(r0, byteMask));
       const __m256d v10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(r0, 8), byteMask));
       const __m256d v01 = _mm256_cvtepi32_pd(_mm_and_si128(r1, byteMask));
@@ -467,7 +496,10 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
       // lane by lane. Lanes off the page read offset 0 (inside the buffer:
       // the page is at least 2 x 2) and take the canvas byte instead.
       alignas(16) int32_t offset[4], onPage[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(offset), idx);
+      _mm_store_si128(
+          reinterpret_cast<__m128i*>(offset),
+          _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(py, vstride), _mm_mullo_epi32(px, _mm_set1_epi32(C))),
+                        inPage));
       _mm_store_si128(reinterpret_cast<__m128i*>(onPage), inPage);
       const uint64_t fill = static_cast<uint64_t>(around) * 0x100000001ULL;
       uint64_t row0[4], row1[4];
