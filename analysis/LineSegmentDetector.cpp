@@ -46,14 +46,6 @@ Plane<T> NewPlane(size_t count) {
   return Plane<T>(static_cast<T*>(p));
 }
 
-// The sub-sampled page, rows from the top of the picture.
-struct FloatImage {
-  int width = 0, height = 0;
-  Plane<float> storage;  // of the sub-sampled pixels
-  cv::Mat pixels;        // CV_32F
-  const float* Row(int y) const { return pixels.ptr<float>(y); }
-};
-
 // Linear sampling of n source positions at the centres of m output pixels,
 // (i + 0.5) / scale - 0.5, kept inside the source.
 struct LinearTaps {
@@ -84,71 +76,76 @@ LinearTaps LinearSampling(int sourceSize, int outputSize, double scale) {
   return t;
 }
 
+// The size of the page sub-sampled by `scale`; false below 2 x 2.
+bool SampledSize(int width, int height, const LsdParameters& p, int& outW, int& outH) {
+  outW = p.scale == 1.0 ? width : static_cast<int>(std::lround(width * p.scale));
+  outH = p.scale == 1.0 ? height : static_cast<int>(std::lround(height * p.scale));
+  return outW >= 2 && outH >= 2;
+}
+
 // The page sub-sampled by `scale` with Gaussian anti-aliasing, rows from the
 // top of the picture: a Gaussian of deviation sigma (sigmaScale / scale when
 // shrinking), cut where it falls below a thousandth of its centre and
 // mirrored at the edges, then linear sampling at the centres of the output
 // pixels. The page is blurred a strip of rows at a time straight from its
-// bottom-up rows (the Gaussian is symmetric), so no turned or blurred copy of
-// the whole page is made.
-bool SubSample(const uint8_t* plane, int width, int height, const LsdParameters& p, FloatImage& out) {
+// bottom-up rows (the Gaussian is symmetric), and each output row is handed
+// on as it is made, with the one before it: onRow(i, row, previous), previous
+// null for row 0, both valid only during the call. No turned, blurred or
+// sampled copy of the whole page is made. outW x outH is SampledSize's.
+template <class OnRow>
+void SubSample(const uint8_t* plane, int width, int height, const LsdParameters& p, int outW, int outH,
+               OnRow&& onRow) {
   const cv::Mat bottomUp(height, width, CV_8UC1, const_cast<uint8_t*>(plane),
                          static_cast<size_t>(GrayRowStride(width)));
   if (p.scale == 1.0) {
-    cv::Mat topDown;
+    cv::Mat topDown, pixels;
     cv::flip(bottomUp, topDown, 0);
-    topDown.convertTo(out.pixels, CV_32F);
-  } else {
-    const double sigma = p.scale < 1.0 ? p.sigmaScale / p.scale : p.sigmaScale;
-    const int half = static_cast<int>(std::ceil(sigma * std::sqrt(2.0 * 3.0 * std::log(10.0))));
-    const cv::Mat kernel = cv::getGaussianKernel(2 * half + 1, sigma, CV_32F);
-    const int outW = static_cast<int>(std::lround(width * p.scale));
-    const int outH = static_cast<int>(std::lround(height * p.scale));
-    if (outW < 2 || outH < 2) return false;
-    const LinearTaps cols = LinearSampling(width, outW, p.scale);
-    const LinearTaps rows = LinearSampling(height, outH, p.scale);
-    out.storage = NewPlane<float>(static_cast<size_t>(outW) * outH);
-    out.pixels = cv::Mat(outH, outW, CV_32F, out.storage.get());
-    constexpr int kStripRows = 48;  // output rows per strip
-    cv::Mat blurred;
-    std::vector<float> lower(static_cast<size_t>(outW)), upper(static_cast<size_t>(outW));
-    const auto sampleRow = [&](const float* source, float* target) {
-      for (int x = 0; x < outW; ++x) {
-        const float a = source[cols.first[x]], b = source[cols.first[x] + 1];
-        target[x] = a + (b - a) * cols.weight[x];
+    topDown.convertTo(pixels, CV_32F);
+    for (int i = 0; i < outH; ++i) onRow(i, pixels.ptr<float>(i), i > 0 ? pixels.ptr<float>(i - 1) : nullptr);
+    return;
+  }
+  const double sigma = p.scale < 1.0 ? p.sigmaScale / p.scale : p.sigmaScale;
+  const int half = static_cast<int>(std::ceil(sigma * std::sqrt(2.0 * 3.0 * std::log(10.0))));
+  const cv::Mat kernel = cv::getGaussianKernel(2 * half + 1, sigma, CV_32F);
+  const LinearTaps cols = LinearSampling(width, outW, p.scale);
+  const LinearTaps rows = LinearSampling(height, outH, p.scale);
+  constexpr int kStripRows = 48;  // output rows per strip
+  cv::Mat blurred;
+  std::vector<float> lower(static_cast<size_t>(outW)), upper(static_cast<size_t>(outW));
+  std::vector<float> sampled(static_cast<size_t>(outW)), previous(static_cast<size_t>(outW));
+  const auto sampleRow = [&](const float* source, float* target) {
+    for (int x = 0; x < outW; ++x) {
+      const float a = source[cols.first[x]], b = source[cols.first[x] + 1];
+      target[x] = a + (b - a) * cols.weight[x];
+    }
+  };
+  for (int i0 = 0; i0 < outH; i0 += kStripRows) {
+    const int i1 = std::min(outH, i0 + kStripRows);
+    // Top-down source rows t0..t1 are bottom-up rows height-1-t1 .. height-1-t0.
+    const int t0 = rows.first[i0], t1 = std::min(height - 1, rows.first[i1 - 1] + 1);
+    const cv::Rect strip(0, height - 1 - t1, width, t1 - t0 + 1);
+    cv::sepFilter2D(bottomUp(strip), blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
+                    cv::BORDER_REFLECT_101);
+    const auto blurredRow = [&](int top) { return blurred.ptr<float>(t1 - top); };
+    // The source rows sampled along the row last: the upper of one output
+    // row is often the lower of the next.
+    int lowerRow = -1, upperRow = -1;
+    for (int i = i0; i < i1; ++i) {
+      const int t = rows.first[i], below = std::min(t + 1, t1);
+      if (t == upperRow) {
+        std::swap(lower, upper);
+      } else if (t != lowerRow) {
+        sampleRow(blurredRow(t), lower.data());
       }
-    };
-    for (int i0 = 0; i0 < outH; i0 += kStripRows) {
-      const int i1 = std::min(outH, i0 + kStripRows);
-      // Top-down source rows t0..t1 are bottom-up rows height-1-t1 .. height-1-t0.
-      const int t0 = rows.first[i0], t1 = std::min(height - 1, rows.first[i1 - 1] + 1);
-      const cv::Rect strip(0, height - 1 - t1, width, t1 - t0 + 1);
-      cv::sepFilter2D(bottomUp(strip), blurred, CV_32F, kernel, kernel, cv::Point(-1, -1), 0.0,
-                      cv::BORDER_REFLECT_101);
-      const auto blurredRow = [&](int top) { return blurred.ptr<float>(t1 - top); };
-      // The source rows sampled along the row last: the upper of one output
-      // row is often the lower of the next.
-      int lowerRow = -1, upperRow = -1;
-      for (int i = i0; i < i1; ++i) {
-        const int t = rows.first[i], below = std::min(t + 1, t1);
-        if (t == upperRow) {
-          std::swap(lower, upper);
-        } else if (t != lowerRow) {
-          sampleRow(blurredRow(t), lower.data());
-        }
-        lowerRow = t;
-        if (below != upperRow || t == upperRow) sampleRow(blurredRow(below), upper.data());
-        upperRow = below;
-        const float w = rows.weight[i];
-        float* target = out.pixels.ptr<float>(i);
-        for (int x = 0; x < outW; ++x) target[x] = lower[x] + (upper[x] - lower[x]) * w;
-      }
+      lowerRow = t;
+      if (below != upperRow || t == upperRow) sampleRow(blurredRow(below), upper.data());
+      upperRow = below;
+      const float w = rows.weight[i];
+      for (int x = 0; x < outW; ++x) sampled[x] = lower[x] + (upper[x] - lower[x]) * w;
+      onRow(i, sampled.data(), i > 0 ? previous.data() : nullptr);
+      std::swap(sampled, previous);
     }
   }
-  if (out.pixels.cols < 2 || out.pixels.rows < 2) return false;
-  out.width = out.pixels.cols;
-  out.height = out.pixels.rows;
-  return true;
 }
 
 // The level-line field: where the gradient is above the threshold, the unit
@@ -192,33 +189,37 @@ struct LevelLines {
   }
 };
 
-void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
-  const int w = image.width, h = image.height;
-  f.width = w;
-  f.height = h;
-  f.stride = w + 2;
-  const size_t n = static_cast<size_t>(w + 2) * (h + 2);
-  f.cells = NewPlane<LevelCell>(n);
-  f.defined = NewPlane<int32_t>(static_cast<size_t>(w) * h);
-  f.maxNorm = 0.0f;
-  // The border, the last row and the last column: no level line.
-  const auto undefined = [&f](size_t q) { f.cells[q].norm = 0.0f; };
-  for (int x = -1; x <= w; ++x) {
-    undefined(f.At(x, -1));
-    undefined(f.At(x, h - 1));
-    undefined(f.At(x, h));
+// Builds the field of a w x h sub-sampled page row by row: Row(y, r0, r1)
+// for y = 0 .. h - 2 with the page's rows y and y + 1, then Finish().
+class LevelLineBuilder {
+ public:
+  LevelLineBuilder(int w, int h, float threshold, LevelLines& f)
+      : m_f(f), m_w(w), m_limit2(threshold * threshold * 4.0f) {
+    f.width = w;
+    f.height = h;
+    f.stride = w + 2;
+    const size_t n = static_cast<size_t>(w + 2) * (h + 2);
+    f.cells = NewPlane<LevelCell>(n);
+    f.defined = NewPlane<int32_t>(static_cast<size_t>(w) * h);
+    f.maxNorm = 0.0f;
+    // The border, the last row and the last column: no level line.
+    for (int x = -1; x <= w; ++x) {
+      Undefined(f.At(x, -1));
+      Undefined(f.At(x, h - 1));
+      Undefined(f.At(x, h));
+    }
   }
-  // Compared squared: |g|^2 / 4 <= threshold^2.
-  const float limit2 = threshold * threshold * 4.0f;
-  float max2 = 0.0f;
-  size_t count = 0;
-  for (int y = 0; y + 1 < h; ++y) {
-    const float* r0 = image.Row(y);
-    const float* r1 = image.Row(y + 1);
+
+  void Row(int y, const float* r0, const float* r1) {
+    LevelLines& f = m_f;
+    const int w = m_w;
+    const float limit2 = m_limit2;  // compared squared: |g|^2 / 4 <= threshold^2
+    float max2 = m_max2;
+    size_t count = m_count;
     const size_t row = f.At(0, y);
-    undefined(row - 1);
-    undefined(row + w - 1);
-    undefined(row + w);
+    Undefined(row - 1);
+    Undefined(row + w - 1);
+    Undefined(row + w);
     LevelCell* cell = &f.cells[row];
     int x = 0;
 #if defined(__SSE2__)
@@ -271,10 +272,26 @@ void BuildLevelLines(const FloatImage& image, float threshold, LevelLines& f) {
       cell[x] = {-gy * inv, gx * inv, length * 0.5f};
       f.defined[count++] = static_cast<int32_t>(row + x);
     }
+    m_max2 = max2;
+    m_count = count;
   }
-  f.definedCount = count;
-  f.maxNorm = std::sqrt(max2) * 0.5f;
-}
+
+  void Finish() {
+    m_f.definedCount = m_count;
+    m_f.maxNorm = std::sqrt(m_max2) * 0.5f;
+  }
+
+ private:
+  void Undefined(size_t q) {
+    m_f.cells[q].norm = 0.0f;
+  }
+
+  LevelLines& m_f;
+  int m_w;
+  float m_limit2;
+  float m_max2 = 0.0f;
+  size_t m_count = 0;
+};
 
 // Pixels that may start a region, from the strongest gradient down: 1024
 // bins between 0 and the largest magnitude, in scan order within a bin.
@@ -604,11 +621,16 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
   try {
     LevelLines field;
     {
-      FloatImage scaled;
-      if (!SubSample(grayPlane, width, height, parameters, scaled)) return false;
+      int outW = 0, outH = 0;
+      if (!SampledSize(width, height, parameters, outW, outH)) return false;
       const double tolerance = parameters.angleTolerance * kPi / 180.0;
       const float threshold = static_cast<float>(parameters.quant / std::sin(tolerance));
-      BuildLevelLines(scaled, threshold, field);
+      LevelLineBuilder build(outW, outH, threshold, field);
+      SubSample(grayPlane, width, height, parameters, outW, outH,
+                [&build](int i, const float* row, const float* previous) {
+                  if (i > 0) build.Row(i - 1, previous, row);
+                });
+      build.Finish();
     }
     const double tolerance = parameters.angleTolerance * kPi / 180.0;
     const double p = parameters.angleTolerance / 180.0;
