@@ -141,7 +141,15 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
       if (below != upperRow || t == upperRow) sampleRow(blurredRow(below), upper.data());
       upperRow = below;
       const float w = rows.weight[i];
-      for (int x = 0; x < outW; ++x) sampled[x] = lower[x] + (upper[x] - lower[x]) * w;
+      int x = 0;
+#if defined(__SSE2__)
+      const __m128 weight = _mm_set1_ps(w);
+      for (; x + 4 <= outW; x += 4) {
+        const __m128 a = _mm_loadu_ps(lower.data() + x), b = _mm_loadu_ps(upper.data() + x);
+        _mm_storeu_ps(sampled.data() + x, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), weight)));
+      }
+#endif
+      for (; x < outW; ++x) sampled[x] = lower[x] + (upper[x] - lower[x]) * w;
       onRow(i, sampled.data(), i > 0 ? previous.data() : nullptr);
       std::swap(sampled, previous);
     }
