@@ -146,34 +146,25 @@ int CountDarkOnLine(const uint64_t* bits, size_t words, const uint8_t* dark, con
 constexpr double kTieMargin = 1e-9;
 
 // Whether x lies within kTieMargin of a whole number, as |x - floor(x +
-// 0.5)| < kTieMargin reads it; f receives floor(x). Where x lies less than
-// 0.5 from a whole number, x - f or (f + 1) - x is exact and is that distance.
+// 0.5)| < kTieMargin reads it; f receives floor(x). The nearer of x - f and
+// (f + 1) - x is computed exactly whenever it is below 0.5, so both read the
+// same exact distance.
 VELODOC_ALWAYS_INLINE bool FloorOrTie(double x, double& f) {
   f = std::floor(x);
   return x - f < kTieMargin || (f + 1.0) - x < kTieMargin;
 }
 
-// Runs are cut into pieces of at most this many samples, which a count takes
-// in a spread order (see CountBlankPatternLines).
-constexpr int kPieceLength = 32;
+// The positions of a pattern are taken in blocks of this many.
+constexpr int kBlockLength = 32;
 
 // The lanes of one line of a search: the same for every line up to the line's
 // own offset (its row for horizontal lines, its column for vertical ones).
-// Sample s lies in raw lane offset + m where it belongs to a piece with m;
-// ties are left out of the pieces.
-struct LinePattern {
-  std::vector<int32_t> first, last, m;
-  std::vector<int32_t> ties;
-
-  void AddRun(int from, int to, int32_t lane) {
-    for (int f = from; f <= to; f += kPieceLength) {
-      first.push_back(f);
-      last.push_back(std::min(to, f + kPieceLength - 1));
-      m.push_back(lane);
-    }
-  }
-};
-
+// Sample s lies in raw lane offset + m where it belongs to a run with m; ties
+// are left out of the runs. The positions s0..s1 are cut into blocks of
+// kBlockLength, and a block's runs and ties are found when a count first asks
+// for them: a count whose lines all reach the allowance early never looks at
+// most of them.
+//
 // value(s): the line-independent part of the value before truncation. It is
 // monotone in s (a product or quotient by the same tangent, then the same
 // sums), so the samples of one run (a floor m, no tie) are consecutive and the
@@ -182,63 +173,121 @@ struct LinePattern {
 // two samples, each run's end is looked for where the slope puts it and
 // settled by value() itself.
 template <class Value>
-void BuildPattern(int s0, int s1, Value value, double slope, LinePattern& p) {
-  p.first.clear();
-  p.last.clear();
-  p.m.clear();
-  p.ties.clear();
-  if (s1 < s0) return;
-  const int samples = s1 - s0 + 1;
-  const double runs = std::min(1.0, std::fabs(slope)) * samples + samples / kPieceLength + 2.0;
-  const size_t pieces = static_cast<size_t>(std::min<double>(samples, runs));
-  p.first.reserve(pieces);
-  p.last.reserve(pieces);
-  p.m.reserve(pieces);
-  if (!(std::fabs(slope) < 0.4)) {  // runs of a few samples: sample by sample
-    int first = s0, last = s0 - 2;
-    double m = 0.0;
-    for (int s = s0; s <= s1; ++s) {
-      double f;
-      if (FloorOrTie(value(s), f)) {
-        p.ties.push_back(s);
-        continue;
-      }
-      if (last == s - 1 && f == m) {
-        last = s;
-        continue;
-      }
-      if (last >= first) p.AddRun(first, last, static_cast<int32_t>(m));
-      first = last = s;
-      m = f;
-    }
-    if (last >= first) p.AddRun(first, last, static_cast<int32_t>(m));
-    return;
+class LinePattern {
+ public:
+  struct Block {
+    int from = 0, to = -1;         // the positions
+    int runBegin = 0, runEnd = 0;  // into first, last, m
+    int tieBegin = 0, tieEnd = 0;  // into ties
+    int32_t mLo = 0, mHi = 0;      // the least and the greatest m of its runs
+    bool made = false;
+  };
+  // LaneAt(s) of a tie.
+  static constexpr int32_t kTie = std::numeric_limits<int32_t>::min();
+
+  LinePattern(int s0, int s1, Value value, double slope)
+      : m_s0(s0), m_s1(s1), m_value(value), m_slope(slope), m_stepwise(!(std::fabs(slope) < 0.4)) {
+    const int samples = std::max(0, s1 - s0 + 1);
+    m_blocks.resize(static_cast<size_t>((samples + kBlockLength - 1) / kBlockLength));
+    const double runs =
+        std::min(1.0, std::fabs(slope)) * samples + static_cast<double>(m_blocks.size()) + 1.0;
+    const size_t reserve = static_cast<size_t>(std::min<double>(samples, runs));
+    first.reserve(reserve);
+    last.reserve(reserve);
+    m.reserve(reserve);
+    m_laneAt.resize(static_cast<size_t>(samples));
   }
-  for (int s = s0; s <= s1;) {
-    const double x = value(s);
-    double m;
-    if (FloorOrTie(x, m)) {
-      p.ties.push_back(s++);
-      continue;
-    }
-    const double guess = slope > 0.0   ? s + (m + 1.0 - x) / slope
-                         : slope < 0.0 ? s + (m - x) / slope
-                                       : std::numeric_limits<double>::infinity();
-    const int end = FirstTrue(s + 1, s1, guess,
-                              [&](int v) {
-                                double f;
-                                return FloorOrTie(value(v), f) || f != m;
-                              }) -
-                    1;
-    p.AddRun(s, end, static_cast<int32_t>(m));
-    s = end + 1;
+
+  int Blocks() const { return static_cast<int>(m_blocks.size()); }
+  const Block& At(int b) {
+    Block& block = m_blocks[static_cast<size_t>(b)];
+    if (!block.made) Make(b, block);
+    return block;
   }
-}
+
+  // The m of sample s of a made block, kTie for a tie.
+  int32_t LaneAt(int s) const { return m_laneAt[static_cast<size_t>(s - m_s0)]; }
+
+  std::vector<int32_t> first, last, m;
+  std::vector<int32_t> ties;
+
+ private:
+  void Make(int b, Block& block) {
+    const int from = m_s0 + b * kBlockLength, to = std::min(m_s1, from + kBlockLength - 1);
+    block.runBegin = static_cast<int>(first.size());
+    block.tieBegin = static_cast<int>(ties.size());
+    block.from = from;
+    block.to = to;
+    const auto add = [this](int a, int z, double lane) {
+      first.push_back(a);
+      last.push_back(z);
+      m.push_back(static_cast<int32_t>(lane));
+      std::fill(m_laneAt.begin() + (a - m_s0), m_laneAt.begin() + (z - m_s0 + 1), static_cast<int32_t>(lane));
+    };
+    const auto tie = [this](int s) {
+      ties.push_back(s);
+      m_laneAt[static_cast<size_t>(s - m_s0)] = kTie;
+    };
+    if (m_stepwise) {  // runs of a few samples: sample by sample
+      int a = from, z = from - 2;
+      double lane = 0.0;
+      for (int s = from; s <= to; ++s) {
+        double f;
+        if (FloorOrTie(m_value(s), f)) {
+          tie(s);
+          continue;
+        }
+        if (z == s - 1 && f == lane) {
+          z = s;
+          continue;
+        }
+        if (z >= a) add(a, z, lane);
+        a = z = s;
+        lane = f;
+      }
+      if (z >= a) add(a, z, lane);
+    } else {
+      for (int s = from; s <= to;) {
+        const double x = m_value(s);
+        double lane;
+        if (FloorOrTie(x, lane)) {
+          tie(s++);
+          continue;
+        }
+        const double guess = m_slope > 0.0   ? s + (lane + 1.0 - x) / m_slope
+                             : m_slope < 0.0 ? s + (lane - x) / m_slope
+                                             : std::numeric_limits<double>::infinity();
+        const int end = FirstTrue(s + 1, to, guess,
+                                  [&](int v) {
+                                    double f;
+                                    return FloorOrTie(m_value(v), f) || f != lane;
+                                  }) -
+                        1;
+        add(s, end, lane);
+        s = end + 1;
+      }
+    }
+    block.runEnd = static_cast<int>(first.size());
+    block.tieEnd = static_cast<int>(ties.size());
+    if (block.runEnd > block.runBegin) {
+      const auto [lo, hi] = std::minmax_element(m.begin() + block.runBegin, m.begin() + block.runEnd);
+      block.mLo = *lo;
+      block.mHi = *hi;
+    }
+    block.made = true;
+  }
+
+  int m_s0, m_s1;
+  Value m_value;
+  double m_slope;
+  bool m_stepwise;
+  std::vector<Block> m_blocks;
+  std::vector<int32_t> m_laneAt;
+};
 
 // The lines of one count that follow a pattern: rows j of a band
 // (horizontal) or columns i (vertical), each offset by its own number.
 struct PatternLines {
-  const LinePattern* pattern = nullptr;
   // The lines' own plane (lane = a line's lane, bits along the positions) for
   // the ties, with its light-lane index.
   const uint64_t* bits = nullptr;
@@ -260,10 +309,9 @@ struct PatternLines {
 // The lines over lanes laneLo..laneHi of a packed plane, its light-lane index
 // and the crossing plane.
 template <typename Plane, typename Index>
-PatternLines LinesOver(const LinePattern& pattern, const Plane& plane, const Index& index, const Plane& cross,
-                       int laneLo, int laneHi, int allowance, double t) {
+PatternLines LinesOver(const Plane& plane, const Index& index, const Plane& cross, int laneLo, int laneHi,
+                       int allowance, double t) {
   PatternLines in;
-  in.pattern = &pattern;
   in.bits = plane.bits.data();
   in.words = plane.words;
   in.dark = index.dark.data();
@@ -306,96 +354,151 @@ VELODOC_ALWAYS_INLINE uint64_t BitRange(int lo, int hi) {
 // The dark-sample counts of 64 lines, bit-sliced: bit k of slice i is bit i of
 // line k's counter. Each counter starts at 2^K - allowance, so that a line has
 // reached the allowance when its counter carries out of the top slice; such a
-// line is done and counts no further.
+// line is done for good (its counter may go on and wrap, which changes
+// nothing). kSlices is K where it is known when compiling (0: not known): the
+// first two slices then take every addition without a branch, the others only
+// a carry out of them.
+template <int kSlices>
 struct GroupCounters {
-  uint64_t slice[32] = {};
-  int slices = 0;
+  static constexpr int kMost = kSlices > 0 ? kSlices : 31;
+  uint64_t slice[kMost] = {};
+  int slices = kSlices;
   uint64_t done = 0;
 
   explicit GroupCounters(int allowance) {
-    if (allowance < 1) {  // every line has reached it
-      done = ~uint64_t{0};
-      return;
-    }
     slices = std::bit_width(static_cast<unsigned>(allowance));
     const uint64_t start = (uint64_t{1} << slices) - static_cast<uint64_t>(allowance);
     for (int i = 0; i < slices; ++i) slice[i] = (start >> i) & 1u ? ~uint64_t{0} : 0;
   }
   VELODOC_ALWAYS_INLINE void Add(uint64_t samples) {
-    uint64_t carry = samples & ~done;
-    for (int i = 0; i < slices && carry; ++i) {
-      const uint64_t next = slice[i] & carry;
-      slice[i] ^= carry;
-      carry = next;
+    uint64_t carry = samples;
+    if constexpr (kSlices > 0) {
+      for (int i = 0; i < 2; ++i) {
+        const uint64_t next = slice[i] & carry;
+        slice[i] ^= carry;
+        carry = next;
+      }
+      if (carry) {
+        for (int i = 2; i < kSlices; ++i) {
+          const uint64_t next = slice[i] & carry;
+          slice[i] ^= carry;
+          carry = next;
+        }
+      }
+    } else {
+      for (int i = 0; i < slices && carry; ++i) {
+        const uint64_t next = slice[i] & carry;
+        slice[i] ^= carry;
+        carry = next;
+      }
     }
     done |= carry;
   }
 };
 
-// The pieces of a count are taken in this many rounds: piece phase, then
-// phase + kPieceStride, and so on. A line's samples then come from all over
+// The blocks of a count are taken in this many rounds: block phase, then
+// phase + kBlockStride, and so on. A line's samples then come from all over
 // its length early, so that on a page of large dark and light areas each line
-// reaches the allowance after a few pieces instead of after crossing a light
+// reaches the allowance after a few blocks instead of after crossing a light
 // area first. Which lines reach it does not depend on the order.
-constexpr int kPieceStride = 16;
+constexpr int kBlockStride = 16;
 
-// The blank lines among laneLo..laneHi, counted 64 lines at a time. At a
-// piece's positions the 64 lines of a group sample 64 consecutive raw lanes,
-// which are 64 consecutive bits of the crossing plane at that position; ties
-// are evaluated line by line. A piece whose lanes are all light is passed
-// over. A group ends as soon as all its lines have reached the allowance.
-int CountBlankPatternLines(const PatternLines& in) {
-  const LinePattern& p = *in.pattern;
+// A block of more runs than this is taken sample by sample where it can be.
+constexpr int kFlatRuns = 6;
+
+// The blank lines among laneLo..laneHi, counted 64 lines at a time. At a run's
+// positions the 64 lines of a group sample 64 consecutive raw lanes, which are
+// 64 consecutive bits of the crossing plane at that position; ties are
+// evaluated line by line. A run whose lanes are all light is passed over. A
+// group ends as soon as all its lines have reached the allowance.
+template <int kSlices, class Pattern>
+int CountBlankPatternLinesWith(const PatternLines& in, Pattern& p) {
   const long long crossWords = static_cast<long long>(in.crossWords);
-  const int runs = static_cast<int>(p.first.size());
   int blank = 0;
   for (int g0 = in.laneLo; g0 <= in.laneHi; g0 += 64) {
     const int lines = std::min(64, in.laneHi - g0 + 1);
     const uint64_t valid = BitRange(0, lines - 1);
-    GroupCounters c(in.allowance);
-    for (int32_t s : p.ties) {
-      uint64_t samples = 0;
-      for (int k = 0; k < lines; ++k) {
-        const int l = ExactLaneOf(in, g0 + k, s);
-        if (l >= in.laneLo && l <= in.laneHi && BitAt(in.bits, in.words, l, s)) samples |= uint64_t{1} << k;
-      }
-      c.Add(samples);
-    }
-    for (int phase = 0; phase < kPieceStride && (c.done & valid) != valid; ++phase) {
-      for (int r = phase; r < runs && (c.done & valid) != valid; r += kPieceStride) {
-        const long long base = static_cast<long long>(g0) + p.m[r];  // the raw lane of line g0
-        // Raw lane -1 is lane 0 (the truncation of a value in (-1, 0)).
-        const int minusOne =
-            in.laneLo == 0 && base <= -1 && base + lines - 1 >= -1 ? static_cast<int>(-1 - base) : -1;
-        const long long kLo = std::max<long long>(0, in.laneLo - base);
-        const long long kHi = std::min<long long>(lines - 1, in.laneHi - base);
-        uint64_t lanes = 0;
-        if (kLo <= kHi && in.next[base + kLo] <= base + kHi)
-          lanes = BitRange(static_cast<int>(kLo), static_cast<int>(kHi));
-        const bool laneZero = minusOne >= 0 && in.dark[0] && !((c.done >> minusOne) & 1u);
-        if (!(lanes & ~c.done) && !laneZero) continue;
-        const long long word = base >> 6;
-        const int shift = static_cast<int>(base & 63);
-        if (!laneZero && word >= 0 && word + (shift ? 1 : 0) < crossWords) {
-          // The window lies inside every lane: read it straight.
-          const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords + word;
-          for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords) {
-            const uint64_t window = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
-            if (const uint64_t samples = window & lanes) c.Add(samples);
+    GroupCounters<kSlices> c(in.allowance);
+    for (int phase = 0; phase < kBlockStride && (c.done & valid) != valid; ++phase) {
+      for (int b = phase; b < p.Blocks() && (c.done & valid) != valid; b += kBlockStride) {
+        const auto& block = p.At(b);
+        for (int i = block.tieBegin; i < block.tieEnd; ++i) {
+          const int s = p.ties[static_cast<size_t>(i)];
+          uint64_t samples = 0;
+          for (int k = 0; k < lines; ++k) {
+            const int l = ExactLaneOf(in, g0 + k, s);
+            if (l >= in.laneLo && l <= in.laneHi && BitAt(in.bits, in.words, l, s))
+              samples |= uint64_t{1} << k;
+          }
+          c.Add(samples);
+        }
+        if (lines == 64 && block.runEnd - block.runBegin > kFlatRuns &&
+            static_cast<long long>(g0) + block.mLo >= in.laneLo &&
+            static_cast<long long>(g0) + block.mHi + 63 <= in.laneHi &&
+            (static_cast<long long>(g0) + block.mHi + 64) >> 6 < crossWords) {
+          // Short runs whose windows all lie inside the lanes: sample by
+          // sample, each window read straight (both its words lie inside the
+          // crossing plane's lane).
+          for (int s = block.from; s <= block.to; ++s) {
+            const int32_t lane = p.LaneAt(s);
+            if (lane == Pattern::kTie) continue;
+            const long long base = static_cast<long long>(g0) + lane;
+            const uint64_t* at =
+                in.crossBits + static_cast<size_t>(s) * in.crossWords + static_cast<size_t>(base >> 6);
+            const int shift = static_cast<int>(base & 63);
+            // The second word shifted in two steps, so that a shift of 0 takes none of it.
+            if (const uint64_t window = (at[0] >> shift) | ((at[1] << 1) << (63 - shift))) c.Add(window);
           }
           continue;
         }
-        for (int s = p.first[r]; s <= p.last[r]; ++s) {
-          uint64_t samples =
-              Window64(in.crossBits + static_cast<size_t>(s) * in.crossWords, crossWords, base) & lanes;
-          if (laneZero && BitAt(in.crossBits, in.crossWords, s, 0)) samples |= uint64_t{1} << minusOne;
-          if (samples) c.Add(samples);
+        for (int r = block.runBegin; r < block.runEnd; ++r) {
+          const long long base = static_cast<long long>(g0) + p.m[r];  // the raw lane of line g0
+          // Raw lane -1 is lane 0 (the truncation of a value in (-1, 0)).
+          const int minusOne =
+              in.laneLo == 0 && base <= -1 && base + lines - 1 >= -1 ? static_cast<int>(-1 - base) : -1;
+          const long long kLo = std::max<long long>(0, in.laneLo - base);
+          const long long kHi = std::min<long long>(lines - 1, in.laneHi - base);
+          uint64_t lanes = 0;
+          if (kLo <= kHi && in.next[base + kLo] <= base + kHi)
+            lanes = BitRange(static_cast<int>(kLo), static_cast<int>(kHi));
+          const bool laneZero = minusOne >= 0 && in.dark[0] && !((c.done >> minusOne) & 1u);
+          if (!(lanes & ~c.done) && !laneZero) continue;
+          const long long word = base >> 6;
+          const int shift = static_cast<int>(base & 63);
+          if (!laneZero && word >= 0 && word + (shift ? 1 : 0) < crossWords) {
+            // The window lies inside every lane: read it straight.
+            const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords + word;
+            for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords) {
+              const uint64_t window = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
+              if (const uint64_t samples = window & lanes) c.Add(samples);
+            }
+            continue;
+          }
+          for (int s = p.first[r]; s <= p.last[r]; ++s) {
+            uint64_t samples =
+                Window64(in.crossBits + static_cast<size_t>(s) * in.crossWords, crossWords, base) & lanes;
+            if (laneZero && BitAt(in.crossBits, in.crossWords, s, 0)) samples |= uint64_t{1} << minusOne;
+            if (samples) c.Add(samples);
+          }
         }
       }
     }
     blank += std::popcount(valid & ~c.done);
   }
   return blank;
+}
+
+template <class Pattern>
+int CountBlankPatternLines(const PatternLines& in, Pattern& p) {
+  if (in.allowance < 1) return 0;  // every line has reached it
+  switch (std::bit_width(static_cast<unsigned>(in.allowance))) {
+    case 4: return CountBlankPatternLinesWith<4>(in, p);  // the text mask's 10
+    case 5: return CountBlankPatternLinesWith<5>(in, p);
+    case 6: return CountBlankPatternLinesWith<6>(in, p);
+    case 7: return CountBlankPatternLinesWith<7>(in, p);
+    case 8: return CountBlankPatternLinesWith<8>(in, p);
+    default: return CountBlankPatternLinesWith<0>(in, p);
+  }
 }
 
 // Turns a 64 x 64 bit block: bit j of word i goes to bit i of word j.
@@ -632,14 +735,13 @@ int CSkewProjection::CountBlankRows(double t, int method, int columns) {
     }
     const double pt = g.Pivot(band) * t;
     if (std::fabs(t) <= 1.0) {
-      LinePattern pattern;
-      BuildPattern(
-          c0, c1, [&](int v) { return v * t - pt + 0.5; }, t, pattern);
+      LinePattern pattern(
+          c0, c1, [t, pt](int v) { return v * t - pt + 0.5; }, t);
       BuildColumnPlane();
-      PatternLines in = LinesOver(pattern, m_rows, index, m_columns, laneLo, laneHi, g.allowance, t);
+      PatternLines in = LinesOver(m_rows, index, m_columns, laneLo, laneHi, g.allowance, t);
       in.pt = pt;
       in.rows = true;
-      blank += CountBlankPatternLines(in);
+      blank += CountBlankPatternLines(in, pattern);
       continue;
     }
     for (int j = laneLo; j <= laneHi; ++j) {
@@ -672,13 +774,12 @@ int CSkewProjection::CountBlankColumns(double t, int method, int columns) {
       blank = laneHi - laneLo + 1;
     } else if (std::fabs(t) >= 1.0 && std::isfinite(t)) {
       const double half = m_nHeight * 0.5;
-      LinePattern pattern;
-      BuildPattern(
-          g.firstRow, g.lastRow, [&](int j) { return (j - half) / t + 0.5; }, 1.0 / t, pattern);
-      PatternLines in = LinesOver(pattern, m_columns, index, m_rows, laneLo, laneHi, g.allowance, t);
+      LinePattern pattern(
+          g.firstRow, g.lastRow, [t, half](int j) { return (j - half) / t + 0.5; }, 1.0 / t);
+      PatternLines in = LinesOver(m_columns, index, m_rows, laneLo, laneHi, g.allowance, t);
       in.height = m_nHeight;
       in.rows = false;
-      blank = CountBlankPatternLines(in);
+      blank = CountBlankPatternLines(in, pattern);
     } else {
       for (int i = laneLo; i <= laneHi; ++i) {
         const double k = m_nHeight * 0.5 - i * t;

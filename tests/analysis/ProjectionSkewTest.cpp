@@ -102,6 +102,9 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
   masks.push_back({RandomMask(120, 19, 0.55, 9), "dense rows from 0"});
   masks.push_back({RandomMask(1000, 60, 0.4, 10), "dense columns from 0"});
   masks.push_back({AreaMask(1000, 800, 5, 11), "areas"});
+  // Tall enough that the columns' allowance needs 6 and 9 bits.
+  masks.push_back({RandomMask(40, 3300, 0.01, 12), "tall"});
+  masks.push_back({RandomMask(16, 26000, 0.01, 13), "very tall"});
   masks.push_back({ImageBuffer(300, 200, 8, 255), "white"});
   masks.push_back({ImageBuffer(300, 200, 8, 0), "black"});
 
