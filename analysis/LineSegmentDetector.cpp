@@ -361,9 +361,14 @@ class RegionFinder {
       // The neighbours row by row, left to right.
       for (int dy = -1; dy <= 1; ++dy) {
         const ptrdiff_t left = base + dy * st - 1;
-        for (int k = 0; k < 3; ++k) {
+        // The free ones of the three, found together: taking one of them
+        // leaves the others as they are.
+        unsigned free = (cells[left].norm > 0.0f ? 1u : 0u) | (cells[left + 1].norm > 0.0f ? 2u : 0u) |
+                        (cells[left + 2].norm > 0.0f ? 4u : 0u);
+        while (free) {
+          const int k = std::countr_zero(free);
+          free &= free - 1;
           LevelCell& c = cells[left + k];
-          if (!(c.norm > 0.0f)) continue;
           const float ux = c.ux, uy = c.uy;
           if (ux * cx + uy * cy < cosTol) continue;
           c.norm = -c.norm;
