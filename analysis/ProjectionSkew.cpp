@@ -447,7 +447,8 @@ int CountBlankPatternLinesWith(const PatternLines& in, Pattern& p) {
                 in.crossBits + static_cast<size_t>(s) * in.crossWords + static_cast<size_t>(base >> 6);
             const int shift = static_cast<int>(base & 63);
             // The second word shifted in two steps, so that a shift of 0 takes none of it.
-            if (const uint64_t window = (at[0] >> shift) | ((at[1] << 1) << (63 - shift))) c.Add(window);
+            const uint64_t window = (at[0] >> shift) | ((at[1] << 1) << (63 - shift));
+            if (const uint64_t samples = window & ~c.done) c.Add(samples);
           }
           continue;
         }
@@ -470,7 +471,7 @@ int CountBlankPatternLinesWith(const PatternLines& in, Pattern& p) {
             const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords + word;
             for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords) {
               const uint64_t window = shift ? (at[0] >> shift) | (at[1] << (64 - shift)) : at[0];
-              if (const uint64_t samples = window & lanes) c.Add(samples);
+              if (const uint64_t samples = window & lanes & ~c.done) c.Add(samples);
             }
             continue;
           }
