@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,26 +23,44 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A work plane of the field: large ones in huge pages where the system gives
-// them, so that growing regions all over the page does not miss the address
-// cache at every seed, and the plane is mapped in a few steps.
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
+// A work plane of the field: large ones mapped on their own, in huge pages
+// where the system gives them, so that growing regions all over the page does
+// not miss the address cache at every seed, and the plane is mapped in a few
+// steps. A mapped plane goes back to the system when it is freed: left in the
+// heap, huge pages once touched stay resident from page to page of a batch.
+struct PlaneDeleter {
+  size_t mapped = 0;  // bytes of an own mapping; 0 for a heap block
+  void operator()(void* p) const {
+    if (mapped)
+      munmap(p, mapped);
+    else
+      std::free(p);
+  }
 };
 template <class T>
-using Plane = std::unique_ptr<T[], FreeDeleter>;
+using Plane = std::unique_ptr<T[], PlaneDeleter>;
 
 template <class T>
 Plane<T> NewPlane(size_t count) {
   constexpr size_t kHuge = size_t{2} << 20;
   const size_t bytes = count * sizeof(T);
-  void* p = nullptr;
   if (bytes >= kHuge) {
-    p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
-    if (p) madvise(p, (bytes + kHuge - 1) / kHuge * kHuge, MADV_HUGEPAGE);
-  } else {
-    p = std::malloc(bytes ? bytes : 1);
+    const size_t size = (bytes + kHuge - 1) / kHuge * kHuge;
+    // One huge page more than needed, so that the plane can start on a huge
+    // page boundary; the ends outside it are given back at once.
+    void* raw = mmap(nullptr, size + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHuge - 1) / kHuge * kHuge;
+    if (aligned > start) munmap(raw, aligned - start);
+    if (const size_t tail = start + size + kHuge - (aligned + size)) {
+      munmap(reinterpret_cast<void*>(aligned + size), tail);
+    }
+    void* p = reinterpret_cast<void*>(aligned);
+    madvise(p, size, MADV_HUGEPAGE);
+    return Plane<T>(static_cast<T*>(p), PlaneDeleter{size});
   }
+  void* p = std::malloc(bytes ? bytes : 1);
   if (!p) throw std::bad_alloc();
   return Plane<T>(static_cast<T*>(p));
 }
