@@ -10,6 +10,7 @@
 
 #include "analysis/SkewDetector.h"
 #include "bench/analysis/PageFixtures.h"
+#include "bench/imagefile/DecodeEncode.h"
 #include "imaging/PixelOps.h"
 #include "imaging/Rotation.h"
 #include "platform/imagefile/ImageFile.h"
@@ -172,14 +173,7 @@ void BM_G4DecodeEncode(benchmark::State& state) {
   const std::vector<uint8_t>& file = BilevelFile();
   EncodeOptions options;
   options.tiffCompression = kTiffCcittG4;
-  ImageDecoder decoder;
-  BmpImage decoded;
-  std::vector<uint8_t> again;
-  for (auto _ : state) {
-    decoder.Decode(file, ImageFormat::kTiff, decoded);
-    EncodeImage(decoded.View(), ImageFormat::kTiff, options, again);
-    benchmark::DoNotOptimize(again.data());
-  }
+  for (auto _ : state) bench::DecodeAndEncode(state, file, ImageFormat::kTiff, options);
   state.counters["file_kb"] = static_cast<double>(file.size()) / 1024.0;
 }
 BENCHMARK(BM_G4DecodeEncode)->Unit(benchmark::kMillisecond);
