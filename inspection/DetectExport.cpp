@@ -82,21 +82,18 @@ bool AddPassRateChartSheet(const std::filesystem::path& file, const DetectResult
   WriteXlsxString(sheet, 0, 1, "合格率", bold);
 
   const DetectCounts counts = CountDetectResults(header, list);
-  auto percent = [](const CheckCount& c) {
-    return static_cast<double>(static_cast<float>(c.passed) * 100.0f / static_cast<float>(c.measured));
-  };
   uint32_t row = 1;
   for (const int32_t bit : kCheckBitOrder) {
     if (!(header.type & bit)) continue;
     WriteXlsxString(sheet, row, 0, ChartRowName(bit));
     const CheckCount& c = counts.Of(bit);
-    if (c.measured > 0) worksheet_write_number(sheet, row, 1, percent(c), nullptr);
+    if (c.measured > 0) worksheet_write_number(sheet, row, 1, static_cast<double>(PassPercent(c)), nullptr);
     ++row;
   }
   if (row > 1) {  // the header has a check bit
     WriteXlsxString(sheet, row, 0, "总结果");
     if (counts.typedItems.measured > 0)
-      worksheet_write_number(sheet, row, 1, percent(counts.typedItems), nullptr);
+      worksheet_write_number(sheet, row, 1, static_cast<double>(PassPercent(counts.typedItems)), nullptr);
     ++row;
   }
 

@@ -14,11 +14,6 @@ size_t BitIndex(int32_t bit) {
   return std::size(kCheckBitOrder);
 }
 
-// passed × 100 / measured, in single precision.
-float PassPercent(const CheckCount& count) {
-  return static_cast<float>(count.passed) * 100.0f / static_cast<float>(count.measured);
-}
-
 const char* SummaryTitle(int32_t bit) {
   switch (bit) {
     case kCheckSkew: return "倾斜检测:\r\n";
@@ -33,6 +28,10 @@ const char* SummaryTitle(int32_t bit) {
 }
 
 }  // namespace
+
+float PassPercent(const CheckCount& count) {
+  return static_cast<float>(count.passed) * 100.0f / static_cast<float>(count.measured);
+}
 
 const CheckCount& DetectCounts::Of(int32_t bit) const {
   static const CheckCount none;

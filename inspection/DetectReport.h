@@ -33,6 +33,9 @@ struct DetectCounts {
 
 DetectCounts CountDetectResults(const DetectResultHeader& header, const CDetectResultList& list);
 
+// passed × 100 / measured, in single precision (measured must not be 0).
+float PassPercent(const CheckCount& count);
+
 // passed × 100 / measured in single precision as "%.2f%%"; "-" when nothing
 // was measured.
 std::string FormatPassPercent(const CheckCount& count);
