@@ -6,28 +6,22 @@
 #include "core/ConfigFolder.h"
 #include "core/NumberFormat.h"
 #include "core/Xml.h"
+#include "platform/ui/VirtualKeys.h"
 
 namespace velodoc {
 
 namespace fs = std::filesystem;
 
-namespace {
+using namespace ui;  // the virtual-key codes
 
-constexpr int kVkEnter = 13;
-constexpr int kVkSpace = 32;
-constexpr int kVkLeft = 37;
-constexpr int kVkUp = 38;
-constexpr int kVkRight = 39;
-constexpr int kVkDown = 40;
-constexpr int kVkF1 = 112;
-constexpr int kVkF12 = 123;
+namespace {
 
 ShotKeyTable MakeDefaultManualShotKeys() {
   ShotKeyTable t;
   for (uint8_t digit = '0'; digit <= '9'; ++digit) t.push_back({kShotKeyDigits, 1, digit, kCombineNone});
   const ShotKeyEntry rest[] = {
-      {kShotKeyCrop, 0, 114, kCombineNone},
-      {kShotKeyFixedOutput, 0, 115, kCombineNone},
+      {kShotKeyCrop, 0, kVkF3, kCombineNone},
+      {kShotKeyFixedOutput, 0, kVkF4, kCombineNone},
       {kShotKeyLeft, 0, kVkLeft, kCombineNone},
       {kShotKeyRight, 0, kVkRight, kCombineNone},
       {kShotKeyPreviousPage, 0, kVkUp, kCombineNone},
@@ -63,8 +57,8 @@ const ShotKeyTable& DefaultManualShotKeys() {
 
 const ShotKeyTable& DefaultScanShotKeys() {
   static const ShotKeyTable table = {{kShotKeyScan, 0, kVkSpace, kCombineNone},
-                                     {kShotKeyInsertScan, 0, 122, kCombineNone},
-                                     {kShotKeyReplaceScan, 0, 123, kCombineNone}};
+                                     {kShotKeyInsertScan, 0, kVkF11, kCombineNone},
+                                     {kShotKeyReplaceScan, 0, kVkF12, kCombineNone}};
   return table;
 }
 
