@@ -15,6 +15,14 @@ uint8_t ClampByte(int v) {
   return static_cast<uint8_t>(std::clamp(v, 0, 255));
 }
 
+// The darken curve after a brightness/contrast table, as one table.
+std::array<uint8_t, 256> CurveAfter(const std::array<uint8_t, 256>& curve,
+                                    const std::array<uint8_t, 256>& table) {
+  std::array<uint8_t, 256> composed{};
+  for (int v = 0; v < 256; ++v) composed[v] = curve[table[v]];
+  return composed;
+}
+
 // The rows of a page with the columns of the spared pictures: inside(y)
 // gives null when no picture covers row y, else one byte per column (1
 // inside).
@@ -67,7 +75,6 @@ void CBkColorRemover::RemoveBkColor(const BkColorRemoverRequest& request) {
     AdjustColourPlane();
   } else {
     AdjustGreyPlane(page.gray);
-    ApplyDarkenCurveGrey(page.gray);
   }
 }
 
@@ -115,12 +122,7 @@ void CBkColorRemover::ShiftColoursByGrey() {
   const bool weighted = m_request.textAware == 1;
   WeightedTables tables(MeanPlaneValue(page.gray, w, h, 8), m_request.brightness, m_request.contrast);
   const std::array<uint8_t, 256>& curve = m_curve.Table();
-  // The change of each grey value at each text-mask weight.
-  std::array<int16_t, 256> plainShift{};
-  {
-    const std::array<uint8_t, 256>& t = tables.ForMaskValue(255);
-    for (int v = 0; v < 256; ++v) plainShift[v] = static_cast<int16_t>(curve[t[v]] - v);
-  }
+  const std::array<uint8_t, 256> plain = CurveAfter(curve, tables.ForMaskValue(255));
   const size_t greyStride = static_cast<size_t>(page.GrayStride());
   const size_t colourStride = static_cast<size_t>(page.ColorStride());
   PictureRows pictures(Spared(), w);
@@ -132,8 +134,7 @@ void CBkColorRemover::ShiftColoursByGrey() {
     for (int x = 0; x < w; ++x, bgr += 3) {
       if (inside && inside[x]) continue;
       const uint8_t g = grey[x];
-      int d = plainShift[g];
-      if (text && text[x] != 255) d = curve[tables.ForMaskValue(text[x])[g]] - g;
+      const int d = (text && text[x] != 255 ? curve[tables.ForMaskValue(text[x])[g]] : plain[g]) - g;
       if (d == 0) continue;
       bgr[0] = ClampByte(bgr[0] + d);
       bgr[1] = ClampByte(bgr[1] + d);
@@ -197,11 +198,7 @@ void CBkColorRemover::AdjustColourPlane() {
   const bool weighted = m_request.textAware == 1;
   WeightedTables tables(MeanPlaneValue(page.color, w, h, 24), m_request.brightness, m_request.contrast);
   const std::array<uint8_t, 256>& curve = m_curve.Table();
-  std::array<uint8_t, 256> plain{};
-  {
-    const std::array<uint8_t, 256>& t = tables.ForMaskValue(255);
-    for (int v = 0; v < 256; ++v) plain[v] = curve[t[v]];
-  }
+  const std::array<uint8_t, 256> plain = CurveAfter(curve, tables.ForMaskValue(255));
   const size_t maskStride = static_cast<size_t>(page.GrayStride());
   const size_t colourStride = static_cast<size_t>(page.ColorStride());
   PictureRows pictures(Spared(), w);
@@ -226,12 +223,15 @@ void CBkColorRemover::AdjustColourPlane() {
   }
 }
 
+// The table around the mean of the grey plane, then the darken curve, in one
+// pass over the pixels outside the pictures.
 void CBkColorRemover::AdjustGreyPlane(uint8_t* plane) {
   const PageView& page = m_request.page;
   const int w = page.width, h = page.height;
   const bool weighted = m_request.textAware == 1;
   WeightedTables tables(MeanPlaneValue(plane, w, h, 8), m_request.brightness, m_request.contrast);
-  const std::array<uint8_t, 256>& plain = tables.ForMaskValue(255);
+  const std::array<uint8_t, 256>& curve = m_curve.Table();
+  const std::array<uint8_t, 256> plain = CurveAfter(curve, tables.ForMaskValue(255));
   const size_t stride = static_cast<size_t>(page.GrayStride());
   PictureRows pictures(Spared(), w);
   for (int y = 0; y < h; ++y) {
@@ -240,22 +240,7 @@ void CBkColorRemover::AdjustGreyPlane(uint8_t* plane) {
     const uint8_t* text = weighted ? m_textMask.data() + static_cast<size_t>(y) * w : nullptr;
     for (int x = 0; x < w; ++x) {
       if (inside && inside[x]) continue;
-      row[x] = (text && text[x] != 255) ? tables.ForMaskValue(text[x])[row[x]] : plain[row[x]];
-    }
-  }
-}
-
-void CBkColorRemover::ApplyDarkenCurveGrey(uint8_t* plane) {
-  const PageView& page = m_request.page;
-  const int w = page.width, h = page.height;
-  const std::array<uint8_t, 256>& curve = m_curve.Table();
-  const size_t stride = static_cast<size_t>(page.GrayStride());
-  PictureRows pictures(Spared(), w);
-  for (int y = 0; y < h; ++y) {
-    uint8_t* row = plane + y * stride;
-    const uint8_t* inside = pictures.Inside(y);
-    for (int x = 0; x < w; ++x) {
-      if (!(inside && inside[x])) row[x] = curve[row[x]];
+      row[x] = (text && text[x] != 255) ? curve[tables.ForMaskValue(text[x])[row[x]]] : plain[row[x]];
     }
   }
 }

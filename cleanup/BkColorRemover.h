@@ -91,7 +91,6 @@ class CBkColorRemover {
   void GreyOut();
   void AdjustColourPlane();
   void AdjustGreyPlane(uint8_t* plane);
-  void ApplyDarkenCurveGrey(uint8_t* plane);
   void BuildDarkenCurve();
   // The pictures that are spared on this page (none with pictureKind 0).
   const std::vector<PageRect>& Spared() const;
