@@ -167,26 +167,23 @@ const DetectResultItem* CDetectRealTimeResultDlg::SelectedItem() {
   return nullptr;
 }
 
-void CDetectRealTimeResultDlg::OnOpenFile() {
+void CDetectRealTimeResultDlg::OpenSelected(ItemTarget target, const char* refusal) {
   const DetectResultItem* item = SelectedItem();
   if (!item) return;
-  const auto file = ItemImageToOpen(m_model.RunHeader().path, item->path);
-  if (!file) {
-    LogInfo("not opened, no image under the run's folder: %s", item->path.c_str());
+  const auto shown = target(m_model.RunHeader().path, item->path);
+  if (!shown) {
+    LogInfo("not opened, %s: %s", refusal, item->path.c_str());
     return;
   }
-  ui::OpenInFileManager(*file);
+  ui::OpenInFileManager(*shown);
+}
+
+void CDetectRealTimeResultDlg::OnOpenFile() {
+  OpenSelected(ItemImageToOpen, "no image under the run's folder");
 }
 
 void CDetectRealTimeResultDlg::OnOpenFolder() {
-  const DetectResultItem* item = SelectedItem();
-  if (!item) return;
-  const auto folder = ItemFolderToOpen(m_model.RunHeader().path, item->path);
-  if (!folder) {
-    LogInfo("not opened, outside the run's folder: %s", item->path.c_str());
-    return;
-  }
-  ui::OpenInFileManager(*folder);
+  OpenSelected(ItemFolderToOpen, "outside the run's folder");
 }
 
 }  // namespace velodoc

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QIcon>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "inspection/InspectionModel.h"
@@ -69,6 +71,11 @@ class CDetectRealTimeResultDlg : public QDialog {
   void OnSelectionChanged();
   // The selected item, or null after showing "先选中一个项".
   const DetectResultItem* SelectedItem();
+  // Opens what `target` finds for the selected item; logs `refusal` when it
+  // finds nothing.
+  using ItemTarget = std::optional<std::filesystem::path> (*)(const std::string& runFolder,
+                                                              const std::string& itemPath);
+  void OpenSelected(ItemTarget target, const char* refusal);
 
   CInspectionModel& m_model;
   ui::CNumberedControls m_controls;
