@@ -68,15 +68,23 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   float angle[kSkewMethodCount] = {};
   float score[kSkewMethodCount] = {};
   const float limit = static_cast<float>(std::abs(maxAngle));
+  const bool widest = limit >= 29.0f;  // no wider search to go to
   const auto beyond = [limit](float a) { return std::fabs(a) > limit; };
+  // The line-segment method into its slot (score 0); its success.
+  const auto runLines = [&] {
+    const bool ok = m.RunLines();
+    state[kSkewLineMethod] = ok ? kSucceeded : kTried;
+    angle[kSkewLineMethod] = m.Angle();
+    score[kSkewLineMethod] = 0.0f;
+    return ok;
+  };
   // Whether method i's angle a may be the result of this search. The lines
   // may run here; the skew angle stays method i's.
   const auto takes = [&](int i, float a) {
     if (i == kSkewLineMethod || s.autoTryOther == 0) return true;
-    if (state[kSkewLineMethod] == kUntried && limit >= 29.0f) {
+    if (state[kSkewLineMethod] == kUntried && widest) {
       const float kept = m.Angle();
-      state[kSkewLineMethod] = m.RunLines() ? kSucceeded : kTried;
-      angle[kSkewLineMethod] = m.Angle();
+      runLines();
       m.SetAngle(kept, i);
     }
     if (state[kSkewLineMethod] != kSucceeded) return true;
@@ -88,21 +96,12 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   // A failed search whose angle lies beyond the maximum was still rising at
   // its limit: its peak lies beyond, and the wider search looks for it. The
   // score at the limit says nothing of the peak's, so it is not asked for.
-  const auto stillRisingBeyond = [&] { return limit < 29.0f && beyond(m.Angle()); };
+  const auto stillRisingBeyond = [&] { return !widest && beyond(m.Angle()); };
 
   state[method] = kTried;
-  if (s.autoTryOther == 1 && method != kSkewLineMethod) {
-    state[kSkewLineMethod] = kTried;
-    const bool ok = m.RunLines();
-    angle[kSkewLineMethod] = m.Angle();
-    score[kSkewLineMethod] = 0.0f;
-    if (ok) {
-      state[kSkewLineMethod] = kSucceeded;
-      if (m.LongLines()) {
-        if (!beyond(m.Angle())) return true;  // the lines' angle stands
-        wider = true;
-      }
-    }
+  if (s.autoTryOther == 1 && method != kSkewLineMethod && runLines() && m.LongLines()) {
+    if (!beyond(m.Angle())) return true;  // the lines' angle stands
+    wider = true;
   }
 
   if (!wider) {
@@ -182,7 +181,7 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   }
 
   // The wider search, then 0.
-  if (limit < 29.0f) {
+  if (!widest) {
     if (DetectSkewAngleWith(m, s, kSkewWiderAngle, method, false)) return true;
   } else if (!outermost) {
     return false;
