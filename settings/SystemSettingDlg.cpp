@@ -56,6 +56,24 @@ QIcon PageButtonIcon(bool current) {
 
 }  // namespace
 
+// What tells the two key pages apart: their commands, the window's table
+// they edit, its defaults and its file.
+struct ShotKeyPageKind {
+  const std::vector<ShotKeyCommand>& (*commands)();
+  ShotKeyTable SystemSettingsState::*table;
+  const ShotKeyTable& (*defaults)();
+  void (*save)(const SystemSettingsState&);
+};
+
+namespace {
+
+constexpr ShotKeyPageKind kManualKeys{ManualShotKeyCommands, &SystemSettingsState::ManualShotKeyTable,
+                                      DefaultManualShotKeys, SaveManualShotKeys};
+constexpr ShotKeyPageKind kScanKeys{ScanShotKeyCommands, &SystemSettingsState::ScanShotKeyTable,
+                                    DefaultScanShotKeys, SaveScanShotKeys};
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Pages
 
@@ -74,10 +92,10 @@ QWidget* CNumberedPage::Register(int id, QWidget* control) {
 CShotKeyPage::CShotKeyPage(CSystemSettingDlg& owner, bool scan, const char* name, QWidget* parent)
     : CNumberedPage(name, parent),
       m_owner(owner),
-      m_scan(scan),
+      m_kind(scan ? kScanKeys : kManualKeys),
       m_capture(std::make_unique<CSysSettingAddShotCutDlg>()) {
   auto* root = new QVBoxLayout(this);
-  const auto& commands = scan ? ScanShotKeyCommands() : ManualShotKeyCommands();
+  const auto& commands = m_kind.commands();
   const QIcon editIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
   QGroupBox* group = nullptr;
   QGridLayout* grid = nullptr;
@@ -120,7 +138,7 @@ void CShotKeyPage::ShowKeys(const ShotKeyTable& table) {
 }
 
 void CShotKeyPage::WriteKeyBoxes() {
-  for (const ShotKeyCommand& c : m_scan ? ScanShotKeyCommands() : ManualShotKeyCommands()) {
+  for (const ShotKeyCommand& c : m_kind.commands()) {
     const ShotKeyEntry* e = FindCommandEntry(m_table, c.operation);
     auto* box = static_cast<QLineEdit*>(Control(c.box));
     box->setText(e ? QString::fromStdString(FormatShotKeyText(*e, true)) : QString());
@@ -142,13 +160,15 @@ void CShotKeyPage::EditShotKey(int32_t operation) {
   }
   WriteKeyBoxes();
   // The change is on disk at once.
-  if (m_scan) {
-    m_owner.ScanShotKeyTable = m_table;
-    SaveScanShotKeys(m_owner);
-  } else {
-    m_owner.ManualShotKeyTable = m_table;
-    SaveManualShotKeys(m_owner);
-  }
+  m_owner.*m_kind.table = m_table;
+  m_kind.save(m_owner);
+}
+
+void CShotKeyPage::RestoreDefaults() {
+  ShotKeyTable& table = m_owner.*m_kind.table;
+  table = m_kind.defaults();
+  m_kind.save(m_owner);
+  ShowKeys(table);
 }
 
 CSysSettingShotKeyPage::CSysSettingShotKeyPage(CSystemSettingDlg& owner, QWidget* parent)
@@ -232,11 +252,22 @@ void CSystemSettingLanguagePage::OnLanguage(int language) {
 }
 
 void CSystemSettingLanguagePage::SaveOtherSettings() {
+  StoreAutoSave(static_cast<QCheckBox*>(Control(5186))->isChecked() ? 1 : 0);
+}
+
+void CSystemSettingLanguagePage::StoreAutoSave(int flag) {
   IMainWindowServices* main = MainWindowServices();
   if (!main) return;
-  const int flag = static_cast<QCheckBox*>(Control(5186))->isChecked() ? 1 : 0;
   main->SetManualAutoSave(flag);
   SaveOtherSettingsFile(main->WorkFolder(), flag);
+}
+
+void CSystemSettingLanguagePage::RestoreDefaults() {
+  OnLanguage(0);
+  StoreAutoSave(0);
+  ManualViewBackgroundMode() = 0;
+  ManualViewBackgroundColor() = 0;
+  ShowOptions();
 }
 
 // ---------------------------------------------------------------------------
@@ -335,28 +366,9 @@ void CSystemSettingDlg::ShowPage(int index) {
 
 void CSystemSettingDlg::OnRestoreDefaults() {
   switch (m_currentPage) {
-    case kManualKeysPage:
-      ManualShotKeyTable = DefaultManualShotKeys();
-      SaveManualShotKeys(*this);
-      m_manualPage->ShowKeys(ManualShotKeyTable);
-      return;
-    case kScanKeysPage:
-      ScanShotKeyTable = DefaultScanShotKeys();
-      SaveScanShotKeys(*this);
-      m_scanPage->ShowKeys(ScanShotKeyTable);
-      return;
-    case kOtherPage:
-      if (IMainWindowServices* main = MainWindowServices()) {
-        main->SetUiLanguage(0);
-        main->ApplyUiLanguage();
-        main->RepaintMainWindow();
-        main->SetManualAutoSave(0);
-        SaveOtherSettingsFile(main->WorkFolder(), 0);
-      }
-      ManualViewBackgroundMode() = 0;
-      ManualViewBackgroundColor() = 0;
-      m_otherPage->ShowOptions();
-      return;
+    case kManualKeysPage: m_manualPage->RestoreDefaults(); return;
+    case kScanKeysPage: m_scanPage->RestoreDefaults(); return;
+    case kOtherPage: m_otherPage->RestoreDefaults(); return;
     default: return;
   }
 }

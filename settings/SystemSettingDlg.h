@@ -23,6 +23,7 @@ namespace velodoc {
 
 class CSysSettingAddShotCutDlg;
 class CSystemSettingDlg;
+struct ShotKeyPageKind;
 
 inline constexpr const char* kTextDeleteWorkFolderQuestion =
     "此操作会让你的修改快捷键、处理目录都变成默认。检测记录也会被删除。仍确定删除工作目录下所有的文件吗？";
@@ -56,6 +57,8 @@ class CShotKeyPage : public CNumberedPage {
   // The button beside a command's box: capture a key, refuse one in use,
   // else store it and write the window's table and file at once.
   void EditShotKey(int32_t operation);
+  // "恢复默认": the window's table and file back to the defaults, shown.
+  void RestoreDefaults();
 
   const ShotKeyTable& Keys() const { return m_table; }
   CSysSettingAddShotCutDlg& CaptureDialog() const { return *m_capture; }
@@ -64,7 +67,7 @@ class CShotKeyPage : public CNumberedPage {
   void WriteKeyBoxes();
 
   CSystemSettingDlg& m_owner;
-  bool m_scan;
+  const ShotKeyPageKind& m_kind;
   ShotKeyTable m_table;
   // Its own top-level window, so that this page's controls stay its own.
   std::unique_ptr<CSysSettingAddShotCutDlg> m_capture;
@@ -97,10 +100,14 @@ class CSystemSettingLanguagePage : public CNumberedPage {
   CSystemSettingLanguagePage(CSystemSettingDlg& owner, QWidget* parent);
   // The controls from the values in effect.
   void ShowOptions();
+  // "恢复默认": Chinese, no autosave (written to its file) and the
+  // checkerboard in "护眼绿色", shown.
+  void RestoreDefaults();
 
  private:
   void OnLanguage(int language);
   void SaveOtherSettings();
+  void StoreAutoSave(int flag);
 
   CSystemSettingDlg& m_owner;
 };
