@@ -282,6 +282,18 @@ struct StainResult {
   int removedAtOrBelow = 0, atOrBelow = 0, keptAbove = 0, above = 0, unplaced = 0;
   int64_t inkPixels = 0, inkWiped = 0;
   double ms = 0;
+
+  StainResult& operator+=(const StainResult& o) {
+    removedAtOrBelow += o.removedAtOrBelow;
+    atOrBelow += o.atOrBelow;
+    keptAbove += o.keptAbove;
+    above += o.above;
+    unplaced += o.unplaced;
+    inkPixels += o.inkPixels;
+    inkWiped += o.inkWiped;
+    ms += o.ms;
+    return *this;
+  }
 };
 
 StainResult RunStains(const bench::CorpusPage& source, unsigned seed) {
@@ -338,6 +350,16 @@ struct HoleResult {
   int placed = 0, filled = 0, unplaced = 0;
   int64_t inkPixels = 0, inkWiped = 0;
   double ms = 0;
+
+  HoleResult& operator+=(const HoleResult& o) {
+    placed += o.placed;
+    filled += o.filled;
+    unplaced += o.unplaced;
+    inkPixels += o.inkPixels;
+    inkWiped += o.inkWiped;
+    ms += o.ms;
+    return *this;
+  }
 };
 
 HoleResult RunHoles(const bench::CorpusPage& source, unsigned seed) {
@@ -428,8 +450,7 @@ int main(int argc, char** argv) {
   int pagesWiped = 0, pages = 0;
   StainResult stains;
   HoleResult holes;
-  int stainPages = 0, holePages = 0, stainPagesWiping = 0, holePagesWiping = 0;
-  double stainMs = 0, holeMs = 0;
+  int stainPagesWiping = 0, holePagesWiping = 0;
   unsigned seed = 1;
   std::printf("section\tfile\tcase\tdetail\n");
   for (const char* sub : {"scans", "zh"}) {
@@ -480,15 +501,7 @@ int main(int argc, char** argv) {
       pagesWiped += wiped;
 
       const StainResult s = RunStains(page, seed++);
-      ++stainPages;
-      stains.atOrBelow += s.atOrBelow;
-      stains.removedAtOrBelow += s.removedAtOrBelow;
-      stains.above += s.above;
-      stains.keptAbove += s.keptAbove;
-      stains.unplaced += s.unplaced;
-      stains.inkPixels += s.inkPixels;
-      stains.inkWiped += s.inkWiped;
-      stainMs += s.ms;
+      stains += s;
       const double stainWipe = Percent(s.inkWiped, s.inkPixels);
       stainPagesWiping += stainWipe >= 0.1;
       if (verbose || s.removedAtOrBelow < s.atOrBelow || s.keptAbove < s.above || stainWipe >= 0.1)
@@ -499,13 +512,7 @@ int main(int argc, char** argv) {
             s.atOrBelow, s.keptAbove, s.above, s.unplaced, stainWipe, s.ms);
 
       const HoleResult h = RunHoles(page, seed++);
-      ++holePages;
-      holes.placed += h.placed;
-      holes.filled += h.filled;
-      holes.unplaced += h.unplaced;
-      holes.inkPixels += h.inkPixels;
-      holes.inkWiped += h.inkWiped;
-      holeMs += h.ms;
+      holes += h;
       const double holeWipe = Percent(h.inkWiped, h.inkPixels);
       holePagesWiping += holeWipe >= 0.1;
       if (verbose || h.filled < h.placed || holeWipe >= 0.1)
@@ -533,12 +540,12 @@ int main(int argc, char** argv) {
   std::printf(
       "stains: %d pages; specks at or below the limit removed %d/%d, above it kept %d/%d, not placed %d; "
       "page ink wiped %.3f %% (pages wiping >= 0.1 %%: %d); %.0f ms per page\n",
-      stainPages, stains.removedAtOrBelow, stains.atOrBelow, stains.keptAbove, stains.above, stains.unplaced,
-      Percent(stains.inkWiped, stains.inkPixels), stainPagesWiping, stainMs / stainPages);
+      pages, stains.removedAtOrBelow, stains.atOrBelow, stains.keptAbove, stains.above, stains.unplaced,
+      Percent(stains.inkWiped, stains.inkPixels), stainPagesWiping, stains.ms / pages);
   std::printf(
       "binding holes: %d pages; holes filled %d/%d, not placed %d; page ink wiped %.3f %% (pages wiping >= "
       "0.1 %%: %d); %.0f ms per page\n",
-      holePages, holes.filled, holes.placed, holes.unplaced, Percent(holes.inkWiped, holes.inkPixels),
-      holePagesWiping, holeMs / holePages);
+      pages, holes.filled, holes.placed, holes.unplaced, Percent(holes.inkWiped, holes.inkPixels),
+      holePagesWiping, holes.ms / pages);
   return 0;
 }
