@@ -93,6 +93,18 @@ void ExpectFilled(const BmpImage& page, const std::string& what) {
   EXPECT_LT(page.Row(1)[bpp * (page.Width() / 2)], 100) << what;
 }
 
+// What a processing batch of the folder `in` into `out` leaves of its broken
+// "sub/broken.jpg": its unchanged copy among the results and the failed list
+// naming it alone; no temporary frames anywhere; the sources as they were.
+void ExpectBrokenFileCopiedAndSourcesKept(const fs::path& in, const fs::path& out,
+                                          const std::map<std::string, std::string>& sources) {
+  EXPECT_EQ(ReadFile(out / "pages/sub/broken.jpg"), sources.at("sub/broken.jpg"));
+  EXPECT_EQ(FailedListLines(out), std::vector<std::string>{PathToUtf8(in / "sub/broken.jpg")});
+  for (const auto& [path, bytes] : Tree(out))
+    EXPECT_EQ(path.find("_tmpformultiframe"), std::string::npos) << path;
+  EXPECT_EQ(Tree(in), sources);
+}
+
 class ProgramBatch : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ProgramBatch, GeneratedFolderEndToEnd) {
@@ -143,13 +155,7 @@ TEST_P(ProgramBatch, GeneratedFolderEndToEnd) {
   EXPECT_EQ(doc.pages[1].Width(), 82);
   EXPECT_EQ(doc.pages[1].BitCount(), 24);
   for (const BmpImage& page : doc.pages) ExpectFilled(page, "doc.tif");
-  // The broken file: its unchanged copy and the failed list.
-  EXPECT_EQ(ReadFile(res / "sub/broken.jpg"), sources.at("sub/broken.jpg"));
-  EXPECT_EQ(FailedListLines(out), std::vector<std::string>{PathToUtf8(in / "sub/broken.jpg")});
-  // No temporary frames anywhere; the sources as they were.
-  for (const auto& [path, bytes] : Tree(out))
-    EXPECT_EQ(path.find("_tmpformultiframe"), std::string::npos) << path;
-  EXPECT_EQ(Tree(in), sources);
+  ExpectBrokenFileCopiedAndSourcesKept(in, out, sources);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ProgramBatch, ::testing::Values(false, true),
@@ -318,11 +324,7 @@ TEST_P(EveryOperation, AGeneratedFolderIsAccountedForPageByPage) {
     for (const BmpImage& page : d.pages) EXPECT_GT(page.Width() * page.Height(), 0) << name;
   }
   EXPECT_FALSE(fs::exists(res / "blank.png"));
-  EXPECT_EQ(ReadFile(res / "sub/broken.jpg"), sources.at("sub/broken.jpg"));
-  EXPECT_EQ(FailedListLines(out), std::vector<std::string>{PathToUtf8(in / "sub/broken.jpg")});
-  for (const auto& [path, bytes] : Tree(out))
-    EXPECT_EQ(path.find("_tmpformultiframe"), std::string::npos) << path;
-  EXPECT_EQ(Tree(in), sources);
+  ExpectBrokenFileCopiedAndSourcesKept(in, out, sources);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, EveryOperation, ::testing::Values(false, true),
