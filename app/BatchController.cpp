@@ -289,8 +289,19 @@ void CBatchController::StartBatch(int mode) {
   }
 }
 
+namespace {
+
+// IsMarkedOutputFolder, once per folder of the map.
+bool IsMarked(const std::string& folder, std::unordered_map<std::string, bool>& marked) {
+  auto [it, fresh] = marked.try_emplace(folder, false);
+  if (fresh) it->second = IsMarkedOutputFolder(folder);
+  return it->second;
+}
+
+}  // namespace
+
 bool CBatchController::OutputExists(const FileTreeNode& node, const FileTreeNode& root,
-                                    const std::string& dst) const {
+                                    const std::string& dst, MarkedFolders& marked) const {
   const FileTreeNode& folder = *node.parent;
   const std::string outDir =
       OutputFolderOf(folder.fullPath, folder.name, m_bBatchSaveToNew, dst, root.fullPath, root.name);
@@ -302,7 +313,7 @@ bool CBatchController::OutputExists(const FileTreeNode& node, const FileTreeNode
                       (converted != node.name && fs::exists(PathFromUtf8(outDir + "/" + converted), ec));
   // Only a file in an output folder of a batch is an earlier output; any
   // other leaves the page to the job, which fails it without touching it.
-  return exists && IsMarkedOutputFolder(outDir);
+  return exists && IsMarked(outDir, marked);
 }
 
 bool CBatchController::InsideOutputTree(const FileTreeNode& node) const {
@@ -317,17 +328,14 @@ bool CBatchController::KeepCandidate(const FileTreeNode& node, const FileTreeNod
   const FileTreeNode* folder = node.parent;
   if (!folder) return false;
   if (folder->name.find("_tmpformultiframe") != std::string::npos) return false;
-  auto isMarked = [&marked](const FileTreeNode* f) {
-    auto [it, fresh] = marked.try_emplace(f, false);
-    if (fresh) it->second = IsMarkedOutputFolder(f->fullPath);
-    return it->second;
-  };
   // Output folders that earlier runs made beside their sources: named like
   // their parent and marked. A real folder named like its parent is a
   // source folder like any other.
-  if (nameRule && folder->parent && folder->name == folder->parent->name && isMarked(folder)) return false;
-  if (outputTreeRule && InsideOutputTree(node) && isMarked(folder)) return false;
-  if (outputExistsTest && OutputExists(node, root, m_strBatchDstDir)) return false;
+  if (nameRule && folder->parent && folder->name == folder->parent->name &&
+      IsMarked(folder->fullPath, marked))
+    return false;
+  if (outputTreeRule && InsideOutputTree(node) && IsMarked(folder->fullPath, marked)) return false;
+  if (outputExistsTest && OutputExists(node, root, m_strBatchDstDir, marked)) return false;
   return true;
 }
 

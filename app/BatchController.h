@@ -110,13 +110,15 @@ class CBatchController : public IBatchControl {
 
   // Start helpers.
   void BuildFileList(int mode);
-  // Whether a folder of the tree carries the output-folder marker, looked up
-  // once per folder and build of the list.
-  using MarkedFolders = std::unordered_map<const FileTreeNode*, bool>;
+  // Whether a folder (of the tree, or an output folder) carries the
+  // output-folder marker, by its path, looked up once per folder and build of
+  // the list.
+  using MarkedFolders = std::unordered_map<std::string, bool>;
   bool KeepCandidate(const FileTreeNode& node, const FileTreeNode& root, bool nameRule, bool outputTreeRule,
                      bool outputExistsTest, MarkedFolders& marked) const;
   bool InsideOutputTree(const FileTreeNode& node) const;
-  bool OutputExists(const FileTreeNode& node, const FileTreeNode& root, const std::string& dst) const;
+  bool OutputExists(const FileTreeNode& node, const FileTreeNode& root, const std::string& dst,
+                    MarkedFolders& marked) const;
   void StartBatchWorkers(int requested);
   void FillJobs();
   void StartWorkers(int requested);
