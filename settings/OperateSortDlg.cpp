@@ -50,9 +50,8 @@ COperateSortDlg::COperateSortDlg(QWidget* parent) : QDialog(parent) {
 
   auto* buttons = new QVBoxLayout;
   auto button = [this, buttons](int id, const char* text) {
-    auto* b = new QPushButton(U(text), this);
+    auto* b = ui::PlainButton(*this, text);
     b->setObjectName(QString("ctl%1").arg(id));
-    b->setAutoDefault(false);
     buttons->addWidget(b);
     return b;
   };

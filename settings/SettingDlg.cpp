@@ -63,12 +63,10 @@ CSettingDlg::~CSettingDlg() = default;
 void CSettingDlg::BuildTopBar() {
   auto* bar = new QHBoxLayout;
   auto button = [this, bar](int id, const char* text, QStyle::StandardPixmap icon) {
-    auto* b = new QPushButton(style()->standardIcon(icon), U(text), this);
+    // Enter presses no button of this window.
+    auto* b = ui::PlainButton(*this, text, icon);
     b->setObjectName(QString("ctl%1").arg(id));
     b->setIconSize(QSize(20, 20));
-    // Enter presses no button of this window.
-    b->setAutoDefault(false);
-    b->setDefault(false);
     bar->addWidget(b);
     return b;
   };

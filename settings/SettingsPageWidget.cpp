@@ -277,10 +277,8 @@ QSlider* CSettingsPage::Slider(int id) {
 
 QPushButton* CSettingsPage::Button(int id, const char* text) {
   if (!m_row) NewRow();
-  auto* button = new QPushButton(U(text), m_rowParent);
   // No button of the window is pressed by Enter.
-  button->setAutoDefault(false);
-  button->setDefault(false);
+  auto* button = ui::PlainButton(*m_rowParent, text);
   Register(id, button);
   m_row->addWidget(button);
   connect(button, &QPushButton::clicked, this, [this, id] { Report(id); });

@@ -34,9 +34,8 @@ CSysSettingAddShotCutDlg::CSysSettingAddShotCutDlg(QWidget* parent) : QDialog(pa
   auto* ok = new QPushButton(U("确定"), this);
   ok->setObjectName("ctl1231");
   ok->setDefault(true);
-  auto* cancel = new QPushButton(U("取消"), this);
+  auto* cancel = ui::PlainButton(*this, "取消");
   cancel->setObjectName("ctl1232");
-  cancel->setAutoDefault(false);
   grid->addWidget(ok, 2, 0);
   grid->addWidget(cancel, 2, 2);
   connect(ok, &QPushButton::clicked, this, [this] { accept(); });

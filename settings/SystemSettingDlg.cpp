@@ -96,7 +96,6 @@ CShotKeyPage::CShotKeyPage(CSystemSettingDlg& owner, bool scan, const char* name
       m_capture(std::make_unique<CSysSettingAddShotCutDlg>()) {
   auto* root = new QVBoxLayout(this);
   const auto& commands = m_kind.commands();
-  const QIcon editIcon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
   QGroupBox* group = nullptr;
   QGridLayout* grid = nullptr;
   int row = 0;
@@ -113,9 +112,8 @@ CShotKeyPage::CShotKeyPage(CSystemSettingDlg& owner, bool scan, const char* name
     box->setAlignment(Qt::AlignCenter);
     Register(c.box, box);
     grid->addWidget(box, row, 1);
-    auto* edit = new QPushButton(editIcon, QString(), group);
+    auto* edit = ui::PlainButton(*group, "", QStyle::SP_FileDialogContentsView);
     edit->setIconSize(QSize(16, 16));
-    edit->setAutoDefault(false);
     Register(c.button, edit);
     grid->addWidget(edit, row, 2);
     const int32_t operation = c.operation;
@@ -310,11 +308,9 @@ CSystemSettingDlg::CSystemSettingDlg(QWidget* parent) : QDialog(parent) {
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
-  auto* restore = new QPushButton(U("恢复默认"), this);
-  restore->setAutoDefault(false);
+  auto* restore = ui::PlainButton(*this, "恢复默认");
   bottom->addWidget(own(5133, restore));
-  auto* wipe = new QPushButton(U("刪除工作目录下所有文件"), this);
-  wipe->setAutoDefault(false);
+  auto* wipe = ui::PlainButton(*this, "刪除工作目录下所有文件");
   bottom->addWidget(own(1231, wipe));
   grid->addLayout(bottom, 1, 0, 1, 3);
   connect(restore, &QPushButton::clicked, this, [this] { OnRestoreDefaults(); });

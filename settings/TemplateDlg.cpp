@@ -55,7 +55,7 @@ CTemplateDlg::CTemplateDlg(QWidget* parent) : QDialog(parent) {
   grid->addWidget(new QLabel(U("文 件名"), this), 2, 1);
   m_name = new QLineEdit(this);
   grid->addWidget(Register(1283, m_name), 2, 2);
-  auto* create = new QPushButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder), U("创建配置"), this);
+  auto* create = ui::PlainButton(*this, "创建配置", QStyle::SP_FileDialogNewFolder);
   grid->addWidget(Register(1124, create), 2, 3);
   grid->addWidget(new QLabel(U("配置文件保存在工作目录 "), this), 3, 1);
   m_folderLabel = new QLabel(this);
@@ -70,14 +70,11 @@ CTemplateDlg::CTemplateDlg(QWidget* parent) : QDialog(parent) {
   m_list->setIconSize(QSize(20, 20));
   m_list->setMinimumHeight(180);
   grid->addWidget(Register(1260, m_list), 7, 1, 1, 3);
-  auto* apply = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), U("应用此配置"), this);
-  auto* remove = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), U("删除"), this);
+  auto* apply = ui::PlainButton(*this, "应用此配置", QStyle::SP_DialogApplyButton);
+  auto* remove = ui::PlainButton(*this, "删除", QStyle::SP_TrashIcon);
   grid->addWidget(Register(6, apply), 8, 1);
   grid->addWidget(Register(7, remove), 8, 3);
-  for (QPushButton* b : {create, apply, remove}) {
-    b->setIconSize(QSize(20, 20));
-    b->setAutoDefault(false);
-  }
+  for (QPushButton* b : {create, apply, remove}) b->setIconSize(QSize(20, 20));
 
   m_mark = new ui::CSelectionMark(m_list);
   m_mark->onChange = [this] { OnTemplateSelChanged(); };
