@@ -98,6 +98,11 @@ int CTemplateDlg::SelectionMark() const {
   return m_mark->Mark();
 }
 
+const TemplateEntry* CTemplateDlg::MarkedEntry() const {
+  const int mark = SelectionMark();
+  return mark >= 0 && mark < static_cast<int>(m_entries.size()) ? &m_entries[mark] : nullptr;
+}
+
 int CTemplateDlg::DoModal() {
   OnInitDialog();
   return exec();
@@ -200,26 +205,23 @@ void CTemplateDlg::ApplyTemplateFile(const fs::path& path) {
 }
 
 void CTemplateDlg::OnApplyTemplate() {
-  const int mark = SelectionMark();
-  if (mark < 0 || mark >= static_cast<int>(m_entries.size())) return;
-  ApplyTemplateFile(m_entries[mark].path);
+  if (const TemplateEntry* entry = MarkedEntry()) ApplyTemplateFile(entry->path);
 }
 
 void CTemplateDlg::OnDeleteTemplate() {
-  const int mark = SelectionMark();
-  if (mark < 0 || mark >= static_cast<int>(m_entries.size())) {
+  const TemplateEntry* entry = MarkedEntry();
+  if (!entry) {
     ui::MessageBox(this, kTextChooseTemplate, ui::kCaptionNotice, ui::MB_OK);
     return;
   }
   // The entry itself goes (a link, never what it points to); one that
   // cannot be removed is listed again.
-  DeleteTemplateEntry(m_entries[mark].path);
+  DeleteTemplateEntry(entry->path);
   FillTemplateList();
 }
 
 void CTemplateDlg::OnTemplateSelChanged() {
-  const int mark = SelectionMark();
-  if (mark >= 0 && mark < static_cast<int>(m_entries.size())) m_path->setText(PathText(m_entries[mark].path));
+  if (const TemplateEntry* entry = MarkedEntry()) m_path->setText(PathText(entry->path));
 }
 
 }  // namespace velodoc

@@ -60,6 +60,8 @@ class CTemplateDlg : public QDialog {
  private:
   QWidget* Register(int id, QWidget* control);
   void OnTemplateSelChanged();
+  // The listed template at the selection mark, null for no mark.
+  const TemplateEntry* MarkedEntry() const;
 
   ui::CNumberedControls m_controls;
   std::vector<TemplateEntry> m_entries;
