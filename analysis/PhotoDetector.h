@@ -89,6 +89,24 @@ void AdjustBrightnessContrast(uint8_t* buffer, int width, int height, int bright
 // False, leaving `inside` as it is, when no rectangle covers the row.
 bool PictureColumns(const std::vector<PageRect>& pictures, int y, int width, std::vector<uint8_t>& inside);
 
+// The rows of a page with the columns of its pictures: Inside(y) gives null
+// when no picture covers row y, else one byte per column (1 inside). The
+// pictures are borrowed.
+class PictureRows {
+ public:
+  PictureRows(const std::vector<PageRect>& pictures, int width)
+      : m_pictures(pictures), m_inside(pictures.empty() ? 0 : static_cast<size_t>(width)), m_width(width) {}
+  const uint8_t* Inside(int y) {
+    if (m_pictures.empty() || !PictureColumns(m_pictures, y, m_width, m_inside)) return nullptr;
+    return m_inside.data();
+  }
+
+ private:
+  const std::vector<PageRect>& m_pictures;
+  std::vector<uint8_t> m_inside;
+  int m_width;
+};
+
 class CPhotoDetector {
  public:
   // Returns at once, keeping the previous rectangles, on a null grey plane or a

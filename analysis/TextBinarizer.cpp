@@ -93,14 +93,14 @@ void CTextBinarizer::WriteColourPage() {
   const size_t greyStride = static_cast<size_t>(page.GrayStride());
   const size_t colourStride = static_cast<size_t>(page.ColorStride());
   const bool marks = !m_marks.empty();
-  std::vector<uint8_t> inside(static_cast<size_t>(w));
+  PictureRows pictures(m_pictures, w);
   for (int y = 0; y < h; ++y) {
     const uint8_t* grey = page.gray + y * greyStride;
     const uint8_t* mark = marks ? m_marks.data() + y * greyStride : nullptr;
     uint8_t* bgr = page.color + y * colourStride;
-    const bool pictures = PictureColumns(m_pictures, y, w, inside);
+    const uint8_t* inside = pictures.Inside(y);
     for (int x = 0; x < w; ++x) {
-      if ((pictures && inside[x]) || (mark && mark[x] != kMarkNone)) continue;
+      if ((inside && inside[x]) || (mark && mark[x] != kMarkNone)) continue;
       bgr[3 * x] = bgr[3 * x + 1] = bgr[3 * x + 2] = grey[x];
     }
   }

@@ -48,14 +48,14 @@ void CBkColorChanger::ChangeBkColor(const BkColorChangerRequest& request) {
   const std::unique_ptr<RecolourTable> red = MakeRecolourTable(tR);
 
   const size_t stride = static_cast<size_t>(page.ColorStride());
-  std::vector<uint8_t> inside(pictures.empty() ? 0 : static_cast<size_t>(w));
+  PictureRows rows(pictures, w);
   std::vector<uint8_t> lightness(static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {
     uint8_t* p = page.color + y * stride;
-    const bool someInside = !pictures.empty() && PictureColumns(pictures, y, w, inside);
+    const uint8_t* inside = rows.Inside(y);
     GreyPlaneFromBgr(p, lightness.data(), w, 1);  // L of the row by the grey rule
     for (int x = 0; x < w; ++x, p += 3) {
-      if (someInside && inside[x]) continue;
+      if (inside && inside[x]) continue;
       const int l = lightness[static_cast<size_t>(x)];
       p[0] = (*blue)[l][p[0]];
       p[1] = (*green)[l][p[1]];

@@ -23,24 +23,6 @@ std::array<uint8_t, 256> CurveAfter(const std::array<uint8_t, 256>& curve,
   return composed;
 }
 
-// The rows of a page with the columns of the spared pictures: inside(y)
-// gives null when no picture covers row y, else one byte per column (1
-// inside).
-class PictureRows {
- public:
-  PictureRows(const std::vector<PageRect>& pictures, int width)
-      : m_pictures(pictures), m_inside(pictures.empty() ? 0 : static_cast<size_t>(width)), m_width(width) {}
-  const uint8_t* Inside(int y) {
-    if (m_pictures.empty() || !PictureColumns(m_pictures, y, m_width, m_inside)) return nullptr;
-    return m_inside.data();
-  }
-
- private:
-  const std::vector<PageRect>& m_pictures;
-  std::vector<uint8_t> m_inside;
-  int m_width;
-};
-
 }  // namespace
 
 int WeightedAmount(int value, uint8_t maskValue) {
