@@ -49,6 +49,11 @@ void ProcessSettings::SetEnableFlag(int32_t bit, int32_t value) {
             [value](auto& flag) { flag = static_cast<std::remove_reference_t<decltype(flag)>>(value); });
 }
 
+void ProcessSettings::EnableOnly(int32_t bits) {
+  for (const OperationOrderEntry& entry : OperationTable())
+    SetEnableFlag(entry.bit, (bits & entry.bit) ? 1 : 0);
+}
+
 ProcessSettings DefaultProcessSettings() {
   ProcessSettings d;
   d.rmbkcolor.colorradius = 2.0f;

@@ -278,9 +278,15 @@ struct ProcessSettings {
   // The enable flag of one operation bit, 0 for an unknown bit.
   int32_t EnableFlag(int32_t bit) const;
   void SetEnableFlag(int32_t bit, int32_t value);
+  // Every operation's enable flag: 1 where its bit is in `bits`, else 0
+  // (kEveryOperation turns them all on).
+  void EnableOnly(int32_t bits);
 
   bool operator==(const ProcessSettings&) const = default;
 };
+
+// The bits of every operation, for EnableOnly.
+inline constexpr int32_t kEveryOperation = -1;  // all bits set
 
 // Comparison-image bits of comparepic.bits.
 inline constexpr int32_t kCompareBlackBorder = 1;

@@ -85,7 +85,7 @@ void BM_Batch(benchmark::State& state) {
   const Folder& folder = TheFolder();
   ProcessSettings& settings = TheProcessSettings();
   settings = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) settings.SetEnableFlag(entry.bit, 0);
+  settings.EnableOnly(0);
   settings.filesave.jpgquality = kQuality;
   ResetOperationOrder(OperationOrder());
 

@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
   // The default parameters with exactly the operations asked for.
   ProcessSettings& settings = TheProcessSettings();
   settings = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) settings.SetEnableFlag(entry.bit, 0);
+  settings.EnableOnly(0);
   settings.edgeop.choice = 0;
   for (long bit : ops) settings.SetEnableFlag(static_cast<int32_t>(bit), 1);
   ResetOperationOrder(OperationOrder());

@@ -109,8 +109,7 @@ const Pages& ThePages() {
 
 ProcessSettings With(int32_t ops) {
   ProcessSettings s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable())
-    s.SetEnableFlag(entry.bit, (ops & entry.bit) ? 1 : 0);
+  s.EnableOnly(ops);
   s.filesave.jpgquality = kQuality;
   return s;
 }

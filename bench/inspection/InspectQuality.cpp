@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
       rounds = std::max(0, std::atoi(argv[++i]));
   }
   TheProcessSettings() = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) TheProcessSettings().SetEnableFlag(entry.bit, 0);
+  TheProcessSettings().EnableOnly(0);
   TheProcessSettings().edgeop.choice = 0;
   DetectSettings& criteria = TheDetectSettings();
   criteria = DetectSettings();

@@ -336,7 +336,7 @@ TEST_F(MainWindowBatch, RefusalsAreTheControllersBoxesOverTheWindow) {
 
   FlatPages(1);
   ChooseFolders(*dlg, 1);
-  for (const OperationOrderEntry& entry : OperationTable()) TheProcessSettings().SetEnableFlag(entry.bit, 0);
+  TheProcessSettings().EnableOnly(0);
   TheProcessSettings().edgeop.choice = 0;
   Ctl<QPushButton>(*dlg, 1002)->click();
   boxes = rec.Boxes();

@@ -62,7 +62,7 @@ class LogCapture {
 void OnlyBlankPageRemoval() {
   ProcessSettings& s = TheProcessSettings();
   s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
+  s.EnableOnly(0);
   s.rmblankpage.on = 1;
 }
 

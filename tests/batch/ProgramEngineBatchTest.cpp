@@ -77,7 +77,7 @@ Decoded Decode(const fs::path& path, ImageFormat format) {
 void DeskewFreeSettings() {
   ProcessSettings& s = TheProcessSettings();
   s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
+  s.EnableOnly(0);
   s.fillborder.on = 1;
   s.fillborder.unit = 0;
   s.fillborder.left = 10.0f;
@@ -208,7 +208,7 @@ TEST(ProgramBatch, TextBinarisationOfAFolder) {
   ProgramHarness h;
   ProcessSettings& s = TheProcessSettings();
   s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
+  s.EnableOnly(0);
   s.binarize.on = 1;
   fs::create_directories(dir.path() / "out");
   ASSERT_TRUE(h.ProcessTree(in, dir.path() / "out"));
@@ -303,7 +303,7 @@ TEST_P(EveryOperation, AGeneratedFolderIsAccountedForPageByPage) {
   ProgramHarness h;
   ProcessSettings& s = TheProcessSettings();
   s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 1);
+  s.EnableOnly(kEveryOperation);
   s.comparepic.bits = kCompareBlackBorder | kCompareStains | kCompareBindingHoles;
   if (GetParam()) std::swap(OperationOrder()[3], OperationOrder()[9]);
   const fs::path out = dir.path() / "out";

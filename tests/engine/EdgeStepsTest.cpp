@@ -12,8 +12,7 @@ namespace {
 
 ProcessSettings Only(int32_t bit) {
   ProcessSettings s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
-  s.SetEnableFlag(bit, 1);
+  s.EnableOnly(bit);
   return s;
 }
 

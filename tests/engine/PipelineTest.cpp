@@ -108,13 +108,13 @@ class RecordingSteps : public CPipelineSteps {
 
 ProcessSettings NoOperations() {
   ProcessSettings s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 0);
+  s.EnableOnly(0);
   return s;
 }
 
 ProcessSettings AllOperations() {
   ProcessSettings s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable()) s.SetEnableFlag(entry.bit, 1);
+  s.EnableOnly(kEveryOperation);
   return s;
 }
 

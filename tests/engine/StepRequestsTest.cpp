@@ -303,8 +303,7 @@ std::string Missing(const std::string& line, const std::string& expected) {
 
 ProcessSettings Only(int32_t ops) {
   ProcessSettings s = DefaultProcessSettings();
-  for (const OperationOrderEntry& entry : OperationTable())
-    s.SetEnableFlag(entry.bit, (ops & entry.bit) ? 1 : 0);
+  s.EnableOnly(ops);
   return s;
 }
 
