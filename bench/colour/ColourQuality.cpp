@@ -43,16 +43,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/CorpusPages.h"
 #include "bench/imagefile/PngOut.h"
 #include "cleanup/BkColorRemover.h"
 #include "cleanup/RedStampProcessor.h"
 #include "core/Files.h"
-#include "engine/ImageProcessor.h"
 #include "engine/PipelineSteps.h"
 #include "imaging/ColourMarks.h"
 #include "imaging/PixelOps.h"
@@ -64,21 +62,7 @@ namespace {
 constexpr ColourPixelLimits kRed{0.15f, 25, true};
 constexpr ColourPixelLimits kAnyColour{0.15f, 25, false};
 
-struct Page {
-  ImageBuffer grey;
-  ImageBuffer colour;  // empty for grey pages
-  int dpi = 300;
-};
-
-bool Load(const std::string& file, Page& page) {
-  CImageProcessor engine;
-  const fs::path path = PathFromUtf8(file);
-  if (!engine.ReadWholeFile(path) || !engine.LoadImageFile(path, true)) return false;
-  page.grey = engine.m_gray;
-  page.colour = engine.m_color;
-  page.dpi = engine.m_nXDpi > 0 ? engine.m_nXDpi : 300;
-  return true;
-}
+using Page = bench::CorpusPage;
 
 const uint8_t* Px(const ImageBuffer& colour, int x, int y) {
   return colour.Row(y) + 3 * x;
@@ -288,24 +272,9 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> words)
 // The pages of a corpus folder by its manifest: (file, check) pairs.
 std::vector<std::pair<std::string, std::string>> FromManifest(const fs::path& dir) {
   std::vector<std::pair<std::string, std::string>> pages;
-  std::ifstream in(dir / "MANIFEST.tsv");
-  std::string line;
-  std::vector<std::string> header;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cells;
-    std::stringstream split(line);
-    for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
-    if (header.empty()) {
-      header = cells;
-      continue;
-    }
-    auto column = [&](const char* name) {
-      const auto it = std::find(header.begin(), header.end(), name);
-      const size_t i = static_cast<size_t>(it - header.begin());
-      return it == header.end() || i >= cells.size() ? std::string() : cells[i];
-    };
-    const std::string file = PathToUtf8(dir / PathFromUtf8(column("file")));
-    const std::string stamp = column("red_stamp"), shows = column("shows");
+  for (const bench::ManifestRow& row : bench::ReadManifest(dir)) {
+    const std::string file = PathToUtf8(dir / PathFromUtf8(row.Get("file")));
+    const std::string stamp = row.Get("red_stamp"), shows = row.Get("shows");
     if (stamp.rfind("YES", 0) == 0 || stamp.rfind("faded", 0) == 0 || Mentions(stamp, {"blue seal"}))
       pages.emplace_back(file, "seal");
     if (Mentions(shows, {"aged paper", "beige", "brown", "yellow", "grey paper", "bluish", "cream"}))
@@ -351,7 +320,7 @@ int main(int argc, char** argv) {
   int status = 0;
   for (const auto& [file, check] : pages) {
     Page page;
-    if (!Load(file, page)) {
+    if (!bench::LoadCorpusPage(PathFromUtf8(file), page)) {
       std::fprintf(stderr, "colour_quality: %s: cannot be read or decoded\n", file.c_str());
       status = 1;
       continue;
