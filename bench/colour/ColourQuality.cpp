@@ -77,6 +77,17 @@ float Saturation(const uint8_t* p) {
   return mx == 0 ? 0.0f : static_cast<float>(mx - mn) / static_cast<float>(mx);
 }
 
+// The red-stamp steps' view of a colour result: the colour plane alone.
+PageView ColourResultView(ImageBuffer& colour, int dpi) {
+  PageView v;
+  v.color = colour.Data();
+  v.width = colour.width;
+  v.height = colour.height;
+  v.bitDepth = 24;
+  v.dpi = dpi;
+  return v;
+}
+
 bool InBoxes(const std::vector<StampRegion>& boxes, int x, int y) {
   return std::any_of(boxes.begin(), boxes.end(), [x, y](const StampRegion& r) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -92,12 +103,7 @@ void SealCheck(const std::string& file, const Page& page, const fs::path& outDir
   const int w = page.colour.width, h = page.colour.height;
   ImageBuffer removed = page.colour;
   CRedStampProcessor removal;
-  {
-    ImageBuffer grey = page.grey;
-    PageView v = BufferViewOf(grey, &removed, page.dpi);
-    v.gray = nullptr;  // the step's view of a colour result
-    removal.Process(MakeRedStampRemovalRequest(settings.rmredseal, v));
-  }
+  removal.Process(MakeRedStampRemovalRequest(settings.rmredseal, ColourResultView(removed, page.dpi)));
   const std::vector<StampRegion>& boxes = removal.Regions();
   int64_t redInBefore = 0, redInAfter = 0, redBefore = 0, redAfter = 0;
   int64_t under = 0, underLost = 0, darkOutsideLost = 0, blueBefore = 0, blueAfter = 0;
@@ -141,13 +147,10 @@ void SealCheck(const std::string& file, const Page& page, const fs::path& outDir
   }
   ImageBuffer allRed = page.colour;
   {
-    ImageBuffer grey = page.grey;
-    PageView v = BufferViewOf(grey, &allRed, page.dpi);
-    v.gray = nullptr;
     ProcessSettings::Rmredseal every = settings.rmredseal;
     every.type = 1;
     CRedStampProcessor stamps;
-    stamps.Process(MakeRedStampRemovalRequest(every, v));
+    stamps.Process(MakeRedStampRemovalRequest(every, ColourResultView(allRed, page.dpi)));
   }
   int64_t redAfterAll = 0, darkLostAll = 0;
   for (int y = 0; y < h; ++y)
@@ -161,12 +164,8 @@ void SealCheck(const std::string& file, const Page& page, const fs::path& outDir
 
   ImageBuffer strengthened = page.colour;
   CRedStampProcessor strengthen;
-  {
-    ImageBuffer grey = page.grey;
-    PageView v = BufferViewOf(grey, &strengthened, page.dpi);
-    v.gray = nullptr;
-    strengthen.Process(MakeRedStampStrengtheningRequest(settings.strenredseal, v));
-  }
+  strengthen.Process(
+      MakeRedStampStrengtheningRequest(settings.strenredseal, ColourResultView(strengthened, page.dpi)));
   double satBefore = 0, satAfter = 0;
   int64_t sealRed = 0, changedOutside = 0;
   for (int y = 0; y < h; ++y)
