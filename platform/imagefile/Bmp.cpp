@@ -22,6 +22,10 @@ constexpr uint32_t kBmpRgb = 0;
 constexpr uint32_t kBmpRle8 = 1;
 constexpr uint32_t kBmpBitFields = 3;
 constexpr uint32_t kBmpAlphaBitFields = 6;
+// Pixels for one byte of RLE8 data at most: two bytes give a run of 255; the
+// rest allows for the pixels a delta or an early end of the bitmap leaves
+// blank.
+constexpr int64_t kRle8MaxRatio = 256;
 
 // One channel of a bit-field pixel scaled to 8 bits.
 struct ChannelMask {
@@ -186,6 +190,8 @@ bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
     error = "the BMP pixel data is truncated";
     return false;
   }
+  if (compression == kBmpRle8 && width * height > available * kRle8MaxRatio)
+    return CannotFill("BMP", static_cast<uint64_t>(width * height), static_cast<uint64_t>(available), error);
 
   info.xDpi = DpiFromPixelsPerMetre(xPpm);
   info.yDpi = DpiFromPixelsPerMetre(yPpm);

@@ -1,6 +1,7 @@
 #pragma once
 // The kit's codecs, one per format; the public entries of ImageFile.h
 // dispatch to them.
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@ struct FrameInfo {
 bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error);
 bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error);
 bool DecodePng(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error);
-bool DecodeTiff(std::span<const uint8_t> data, int frame, BmpImage& out, FrameInfo& info, std::string& error);
+// `file` is the TIFF file this decoder read last (null when none); it is
+// opened again for frame 0 or for other bytes, kept when the frame decodes
+// and dropped when it does not.
+bool DecodeTiff(std::span<const uint8_t> data, int frame, TiffFilePtr& file, BmpImage& out, FrameInfo& info,
+                std::string& error);
 
 bool EncodeBmp(const BmpView& page, std::vector<uint8_t>& out, std::string& error);
 bool EncodeJpeg(const BmpView& page, int quality, std::vector<uint8_t>& out, std::string& error);
@@ -48,6 +53,10 @@ struct JpegStripWriter {
 // 16), as YCbCr 4:2:0 for a colour page or grey for an 8-bit grey-ramp page.
 bool EncodeJpegStrips(const BmpView& page, uint32_t rowsPerStrip, int quality, const JpegStripWriter& writer,
                       std::string& error);
+
+// The failure of a page its file cannot fill: the `format` data declares
+// `declared` bytes of pixels and holds only `stored` bytes for them. False.
+bool CannotFill(const char* format, uint64_t declared, uint64_t stored, std::string& error);
 
 // A checked page view: 1, 8, 24 or 32 bits, sides in 1..kMaxImageSide, rows
 // present, a palette no longer than the depth allows.

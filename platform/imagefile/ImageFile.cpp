@@ -1,7 +1,9 @@
 #include "platform/imagefile/ImageFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 #include "core/Files.h"
@@ -110,6 +112,46 @@ BmpView BmpImage::View() const {
   return v;
 }
 
+ImageFormat FormatOfContent(std::span<const uint8_t> head) {
+  auto starts = [&](std::initializer_list<uint8_t> sig) {
+    return head.size() >= sig.size() && std::equal(sig.begin(), sig.end(), head.begin());
+  };
+  if (starts({0xFF, 0xD8, 0xFF})) return ImageFormat::kJpeg;
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return ImageFormat::kPng;
+  if (starts({'B', 'M'})) return ImageFormat::kBmp;
+  // Classic and BigTIFF, either byte order.
+  if (starts({'I', 'I', 42, 0}) || starts({'M', 'M', 0, 42}) || starts({'I', 'I', 43, 0}) ||
+      starts({'M', 'M', 0, 43}))
+    return ImageFormat::kTiff;
+  return ImageFormat::kUnknown;
+}
+
+ImageFormat FormatOfFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint8_t head[8] = {0};
+  in.read(reinterpret_cast<char*>(head), sizeof head);
+  return FormatOfContent(std::span<const uint8_t>(head, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0))));
+}
+
+ImageDecoder::ImageDecoder() = default;
+ImageDecoder::~ImageDecoder() = default;
+
+ImageDecoder::ImageDecoder(const ImageDecoder& other) {
+  *this = other;
+}
+
+ImageDecoder& ImageDecoder::operator=(const ImageDecoder& other) {
+  if (this == &other) return *this;
+  m_nFrame = other.m_nFrame;
+  m_nFrameCount = other.m_nFrameCount;
+  m_nTiffCompression = other.m_nTiffCompression;
+  m_nXDpi = other.m_nXDpi;
+  m_nYDpi = other.m_nYDpi;
+  m_strError = other.m_strError;
+  m_tiff.reset();
+  return *this;
+}
+
 bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, BmpImage& out) {
   out.pixels.clear();
   out.pixels.shrink_to_fit();
@@ -121,10 +163,12 @@ bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, Bmp
     if (data.empty()) {
       m_strError = "the file is empty";
     } else {
-      switch (format) {
+      const ImageFormat held = FormatOfContent(data);
+      if (held != ImageFormat::kTiff) m_tiff.reset();
+      switch (held != ImageFormat::kUnknown ? held : format) {
         case ImageFormat::kBmp: ok = codecs::DecodeBmp(data, out, info, m_strError); break;
         case ImageFormat::kPng: ok = codecs::DecodePng(data, out, info, m_strError); break;
-        case ImageFormat::kTiff: ok = codecs::DecodeTiff(data, m_nFrame, out, info, m_strError); break;
+        case ImageFormat::kTiff: ok = codecs::DecodeTiff(data, m_nFrame, m_tiff, out, info, m_strError); break;
         case ImageFormat::kJpeg:
         case ImageFormat::kUnknown: ok = codecs::DecodeJpeg(data, out, info, m_strError); break;
       }
@@ -147,6 +191,12 @@ bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, Bmp
 }
 
 namespace codecs {
+
+bool CannotFill(const char* format, uint64_t declared, uint64_t stored, std::string& error) {
+  error = std::string("the ") + format + " data cannot fill its page (" + std::to_string(declared) +
+          " bytes of pixels declared, " + std::to_string(stored) + " stored)";
+  return false;
+}
 
 bool CheckView(const BmpView& page, std::string& error) {
   if (page.bitCount != 1 && page.bitCount != 8 && page.bitCount != 24 && page.bitCount != 32) {

@@ -10,8 +10,9 @@
 // copy, and encoding reads rows the caller keeps (BmpView).
 //
 // Every entry reports failure by its result, never by printing, aborting or
-// throwing; bad input is refused before any pixel buffer is allocated. All
-// entries are safe to call from several threads at once.
+// throwing; bad input is refused before any pixel buffer is allocated, and a
+// file gets no buffer larger than its data can fill. All entries are safe to
+// call from several threads at once.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,13 @@ static_assert(std::endian::native == std::endian::little, "the BMP headers are r
 
 // File formats. The numbers are the engine's source types.
 enum class ImageFormat : int32_t { kUnknown = 0, kJpeg = 1, kTiff = 2, kPng = 3, kBmp = 4 };
+
+// The format a file's first bytes give (its signature); kUnknown when they
+// are none of the four. The decoders go by this, not by a file's name.
+ImageFormat FormatOfContent(std::span<const uint8_t> head);
+// The same from the first bytes of the file at `path` (kUnknown when it
+// cannot be read).
+ImageFormat FormatOfFile(const std::filesystem::path& path);
 
 // TIFF Compression tag values the kit deals with.
 inline constexpr int kTiffCompressionAuto = 0;  // the kit chooses by depth
@@ -156,17 +164,35 @@ int DpiFromDotsPerInch(double dotsPerInch);
 // The same from pixels per metre (11811 gives 300).
 int DpiFromPixelsPerMetre(double pixelsPerMetre);
 
-// Decoder of one source file: decodes a file held in memory in a given
-// format; for TIFF, the frame selected beforehand.
+namespace codecs {
+class TiffFile;
+struct TiffFileDeleter {
+  void operator()(TiffFile* file) const;
+};
+using TiffFilePtr = std::unique_ptr<TiffFile, TiffFileDeleter>;
+}  // namespace codecs
+
+// Decoder of one source file: decodes a file held in memory; for TIFF, the
+// frame selected beforehand. A multi-page TIFF stays open between its frames:
+// decoding frame k after an earlier frame of the same buffer goes on from
+// there instead of walking the file again (frame 0 always starts afresh).
 class ImageDecoder {
  public:
+  ImageDecoder();
+  ~ImageDecoder();
+  // A copy or move takes the settings and results, never the open file.
+  ImageDecoder(const ImageDecoder& other);
+  ImageDecoder& operator=(const ImageDecoder& other);
+
   // The TIFF frame the next Decode reads (0 = first).
   void SelectFrame(int index) { m_nFrame = index; }
   int SelectedFrame() const { return m_nFrame; }
 
-  // Decodes `data` as `format` into `out` (its earlier rows are released).
-  // False, with Error() telling why, for anything that is not a decodable
-  // page of that format.
+  // Decodes `data` into `out` (its earlier rows are released) by the format
+  // its content holds (FormatOfContent); `format`, the one its name gives,
+  // only for content that has no known signature. False, with Error()
+  // telling why, for anything that is not a decodable page. `data` must stay
+  // unchanged while later frames of it are decoded.
   bool Decode(std::span<const uint8_t> data, ImageFormat format, BmpImage& out);
 
   // Of the last successful Decode:
@@ -184,6 +210,7 @@ class ImageDecoder {
   int m_nXDpi = kDefaultDpi;
   int m_nYDpi = kDefaultDpi;
   std::string m_strError;
+  codecs::TiffFilePtr m_tiff;  // the multi-page file last read
 };
 
 struct EncodeOptions {

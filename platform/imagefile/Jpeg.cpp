@@ -96,6 +96,15 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 }
 void TermSource(j_decompress_ptr) {}
 
+// The arithmetic decoder meets the end of the data, or a marker other than a
+// restart, without a warning and goes on with zeros. It has ended early when
+// that happens before the last two block rows of the scan.
+bool ArithmeticScanEnded(const jpeg_decompress_struct& d) {
+  const int marker = d.unread_marker;
+  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+  return d.arith_code && marker != 0 && !restart && d.input_iMCU_row + 2 < d.total_iMCU_rows;
+}
+
 // Called while libjpeg reads and decodes. Stops a file that only serves to
 // make decoding slow: too many scans, or picture data already found missing
 // (a few bytes claiming a large page would otherwise be decoded to the end
@@ -107,7 +116,8 @@ void OnProgress(j_common_ptr cinfo) {
   const auto* src = reinterpret_cast<const MemorySource*>(d->src);
   const char* why = nullptr;
   if (d->input_scan_number > kMaxJpegScans) why = "too many scans";
-  if (err->missingData || (src && src->truncated && err->warnings > 0)) why = "the JPEG data is truncated";
+  if (err->missingData || (src && src->truncated && err->warnings > 0) || ArithmeticScanEnded(*d))
+    why = "the JPEG data is truncated";
   if (why) {
     std::snprintf(err->message, sizeof err->message, "%s", why);
     std::longjmp(err->jump, 1);
@@ -178,6 +188,36 @@ bool DataWasMissing(const Decoder& d) {
     for (int k = 0; k < DCTSIZE2; ++k)
       if (d.cinfo.coef_bits[c][k] != 0) return true;
   return false;
+}
+
+// Points the source at the start of `data` again.
+void Rewind(Decoder& d, std::span<const uint8_t> data) {
+  d.src.pub.next_input_byte = data.data();
+  d.src.pub.bytes_in_buffer = data.size();
+  d.src.truncated = false;
+  d.err.warnings = 0;
+  d.err.missingData = false;
+}
+
+// Arithmetic coding holds a large blank page in a few bytes, so no size tells
+// a short file from a whole one. Its only scan is therefore decoded once into
+// a single row before the page is allocated: a file that ends early jumps
+// out of here (OnProgress). The decoder is then rewound, its header read
+// again. (A file of several scans is read whole by jpeg_start_decompress,
+// also before the page.) `row` is built by the caller, before setjmp.
+void CheckArithmeticScan(Decoder& d, std::span<const uint8_t> data, std::vector<uint8_t>& row) {
+  if (!d.cinfo.arith_code || jpeg_has_multiple_scans(&d.cinfo)) return;
+  const J_COLOR_SPACE space = d.cinfo.out_color_space;
+  jpeg_start_decompress(&d.cinfo);
+  row.resize(static_cast<size_t>(d.cinfo.output_width) * d.cinfo.output_components);
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW p = row.data();
+    jpeg_read_scanlines(&d.cinfo, &p, 1);
+  }
+  jpeg_abort_decompress(&d.cinfo);
+  Rewind(d, data);
+  jpeg_read_header(&d.cinfo, TRUE);
+  d.cinfo.out_color_space = space;
 }
 
 // Destination: a growing byte vector.
@@ -251,8 +291,7 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG data is corrupt"), error);
   jpeg_create_decompress(&d.cinfo);
   AttachSourceAndProgress(d);
-  d.src.pub.next_input_byte = data.data();
-  d.src.pub.bytes_in_buffer = data.size();
+  Rewind(d, data);
 
   jpeg_read_header(&d.cinfo, TRUE);
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -275,21 +314,20 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   info.yDpi = DpiFromDotsPerInch(yDensity);
 
   const int width = static_cast<int>(d.cinfo.image_width), height = static_cast<int>(d.cinfo.image_height);
-  bool allocated = out.Allocate(width, height, bits, grey ? GreyPalette() : std::vector<BmpPaletteEntry>{},
-                                info.xDpi, info.yDpi, &why);
-  if (allocated && cmyk) {
-    try {
-      cmykRow.resize(static_cast<size_t>(width) * 4);
-    } catch (const std::bad_alloc&) {
-      allocated = false;
-      why = "out of memory";
-    }
+  try {
+    CheckArithmeticScan(d, data, cmykRow);
+    cmykRow.resize(cmyk ? static_cast<size_t>(width) * 4 : 0);
+  } catch (const std::bad_alloc&) {
+    return Abandon(d, "out of memory", error);
   }
-  if (!allocated) return Abandon(d, why, error);
-
+  // The page is allocated once the decoder has started: by then a file of
+  // several scans has been read whole, and one that ends early has failed.
   jpeg_start_decompress(&d.cinfo);
   if (static_cast<int>(d.cinfo.output_width) != width || static_cast<int>(d.cinfo.output_height) != height)
     return Abandon(d, "unexpected JPEG output size", error);
+  if (!out.Allocate(width, height, bits, grey ? GreyPalette() : std::vector<BmpPaletteEntry>{}, info.xDpi,
+                    info.yDpi, &why))
+    return Abandon(d, why, error);
   const bool adobeInverted = d.cinfo.saw_Adobe_marker;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
     const int top = static_cast<int>(d.cinfo.output_scanline);

@@ -93,6 +93,25 @@ PngLayout ChooseLayout(const BmpView& page, std::vector<png_color>& plte) {
   return layout;
 }
 
+// Bytes of the file's IDAT chunks, as far as the file holds them.
+uint64_t StoredImageData(std::span<const uint8_t> data) {
+  uint64_t stored = 0;
+  for (size_t pos = 8; pos + 8 <= data.size();) {
+    const uint64_t length = static_cast<uint64_t>(data[pos]) << 24 | data[pos + 1] << 16 | data[pos + 2] << 8 |
+                            data[pos + 3];
+    const size_t body = pos + 8;
+    if (std::memcmp(&data[pos + 4], "IDAT", 4) == 0) stored += std::min<uint64_t>(length, data.size() - body);
+    if (std::memcmp(&data[pos + 4], "IEND", 4) == 0 || length + 4 > data.size() - body) break;
+    pos = body + static_cast<size_t>(length) + 4;
+  }
+  return stored;
+}
+
+// Deflate gives at most 1032 bytes for one (a 258-byte copy in two bits);
+// the 64 bytes allow for the stream's own header and a tiny page.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+constexpr uint64_t kDeflateSlack = 64;
+
 }  // namespace
 
 bool DecodePng(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error) {
@@ -175,10 +194,21 @@ bool DecodePng(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
       break;
     default: png_error(png, "unknown PNG colour type");
   }
+  // The rows as stored (any interlacing only adds to them).
+  const uint64_t channels = png_get_channels(png, pinfo);
+  const uint64_t storedRowBits = static_cast<uint64_t>(width) * channels * static_cast<unsigned>(depth);
+  const uint64_t declared = storedRowBits * height / 8;
+  const uint64_t stored = StoredImageData(data);
+  if (FitsDecodeLimits(width, height, bits, &why) && declared > (stored + kDeflateSlack) * kDeflateMaxRatio)
+    CannotFill("PNG", declared, stored, why);
+  if (!why.empty()) {
+    png_destroy_read_struct(&png, &pinfo, nullptr);
+    error = why;
+    return false;
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, pinfo);
-  if (!FitsDecodeLimits(width, height, bits, &why) ||
-      !out.Allocate(static_cast<int>(width), static_cast<int>(height), bits, std::move(palette), info.xDpi,
+  if (!out.Allocate(static_cast<int>(width), static_cast<int>(height), bits, std::move(palette), info.xDpi,
                     info.yDpi, &why)) {
     png_destroy_read_struct(&png, &pinfo, nullptr);
     error = why;

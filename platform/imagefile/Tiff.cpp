@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "core/Kernels.h"
 #include "platform/imagefile/Codecs.h"
@@ -283,11 +284,54 @@ bool ReadThroughRgba(TIFF* tif, uint32_t width, uint32_t height, bool grey, cons
   return true;
 }
 
+// Bytes of the file itself.
+uint64_t FileSize(TIFF* tif) {
+  return static_cast<uint64_t>(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+}
+
+// The bytes strip or tile `index` declares, as far as the file holds them.
+uint64_t StoredBytes(TIFF* tif, uint32_t index, uint64_t fileSize) {
+  const uint64_t offset = TIFFGetStrileOffset(tif, index);
+  if (offset >= fileSize) return 0;
+  return std::min(TIFFGetStrileByteCount(tif, index), fileSize - offset);
+}
+
+// At most this many decoded bytes for each stored byte where a codec's best
+// ratio is not smaller: deflate reaches about 1032, LZW about 3400 (one
+// 12-bit code for its longest string), JPEG 1024 (a bit for every block).
+constexpr uint64_t kMaxCompressionRatio = 4096;
+
+// False when the strips or tiles the frame declares, as far as the file holds
+// them, cannot give a page of that size at the best ratio of its
+// compression: a file of a few bytes claiming a large page is refused before
+// anything is allocated for it.
+bool DataCanFillPage(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, uint16_t spp,
+                     uint16_t compression, std::string& error) {
+  const uint64_t fileSize = FileSize(tif);
+  const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  uint64_t stored = 0;
+  for (uint32_t i = 0; i < pieces && stored < fileSize; ++i) stored += StoredBytes(tif, i, fileSize);
+  const uint64_t pageBytes = (static_cast<uint64_t>(width) * bps * spp + 7) / 8 * height;
+  uint64_t canHold = 0;
+  switch (compression) {
+    case COMPRESSION_NONE: canHold = stored; break;
+    case COMPRESSION_PACKBITS: canHold = stored * 64; break;  // two bytes for a run of 128
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:  // one bit for a row at the least
+      canHold = stored * 8 >= height ? pageBytes : 0;
+      break;
+    default: canHold = stored * kMaxCompressionRatio; break;
+  }
+  return pageBytes <= canHold || codecs::CannotFill("TIFF", pageBytes, stored, error);
+}
+
 bool ReadRawStrip(void* context, uint32_t index, std::vector<uint8_t>& bytes) {
   TIFF* tif = static_cast<TIFF*>(context);
   if (index >= TIFFNumberOfStrips(tif)) return false;
   const uint64_t size = TIFFGetStrileByteCount(tif, index);
-  if (size == 0 || size > static_cast<uint64_t>(kMaxDecodedImageBytes)) return false;
+  if (size == 0 || size > StoredBytes(tif, index, FileSize(tif))) return false;
   try {
     bytes.resize(static_cast<size_t>(size));
   } catch (...) {
@@ -320,6 +364,7 @@ bool DecodeCurrentFrame(TIFF* tif, BmpImage& out, codecs::FrameInfo& info, std::
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  if (!DataCanFillPage(tif, width, height, bps, spp, compression, error)) return false;
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
@@ -406,30 +451,103 @@ bool DecodeCurrentFrame(TIFF* tif, BmpImage& out, codecs::FrameInfo& info, std::
 
 namespace codecs {
 
-bool DecodeTiff(std::span<const uint8_t> data, int frame, BmpImage& out, FrameInfo& info,
-                std::string& error) {
-  ErrorSink sink;
-  Options opts = MakeOptions(sink);
-  MemoryFile file;
-  file.data = data.data();
-  file.size = data.size();
-  TiffHandle tif(OpenMemoryTiff(file, "r", opts.get()));
-  auto fail = [&](const char* why) {
+// One TIFF file in memory, open at one of its frames.
+class TiffFile {
+ public:
+  bool Open(std::span<const uint8_t> data, std::string& error) {
+    opts = MakeOptions(sink);
+    file.data = data.data();
+    file.size = data.size();
+    fingerprint = Fingerprint(data);
+    tif.reset(OpenMemoryTiff(file, "r", opts.get()));
+    if (!tif) return Fail("not a readable TIFF file", error);
+    frames = TIFFNumberOfDirectories(tif.get());
+    if (frames == 0) return Fail("the TIFF file has no frames", error);
+    return true;
+  }
+
+  // True for the same bytes at the same place as the ones opened.
+  bool Holds(std::span<const uint8_t> data) const {
+    return tif && data.data() == file.data && data.size() == file.size && Fingerprint(data) == fingerprint;
+  }
+
+  // Makes `frame` the current one: the frames after the current one are read
+  // on from it, one directory each.
+  bool Seek(int frame, std::string& error) {
+    ClearSink();
+    if (frame < 0 || static_cast<tdir_t>(frame) >= frames) return Fail("no such TIFF frame", error);
+    const auto target = static_cast<tdir_t>(frame);
+    const tdir_t current = TIFFCurrentDirectory(tif.get());
+    bool ok = true;
+    if (target > current && target - current <= kMaxReadOn) {
+      for (tdir_t d = current; ok && d < target; ++d) ok = TIFFReadDirectory(tif.get()) == 1;
+    } else if (target != current) {
+      ok = TIFFSetDirectory(tif.get(), target) == 1;
+    }
+    if (!ok || TIFFCurrentDirectory(tif.get()) != target) return Fail("the TIFF frame cannot be read", error);
+    return true;
+  }
+
+  TIFF* Handle() const { return tif.get(); }
+  int Frames() const { return static_cast<int>(frames); }
+  const char* SinkMessage() const { return sink.message; }
+
+ private:
+  // Beyond this many frames ahead, a jump is cheaper than reading each.
+  static constexpr tdir_t kMaxReadOn = 64;
+
+  // The first and last bytes: cheap, and different for another file that
+  // happens to take the same place.
+  static uint64_t Fingerprint(std::span<const uint8_t> data) {
+    const size_t n = std::min<size_t>(data.size(), 512);
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&](const uint8_t* p) {
+      for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    add(data.data());
+    add(data.data() + data.size() - n);
+    return h;
+  }
+
+  void ClearSink() {
+    sink.message[0] = '\0';
+    sink.failed = false;
+  }
+
+  bool Fail(const char* why, std::string& error) const {
     error = sink.message[0] ? std::string(why) + " (" + sink.message + ")" : why;
     return false;
-  };
-  if (!tif) return fail("not a readable TIFF file");
-  const tdir_t frames = TIFFNumberOfDirectories(tif.get());
-  if (frames == 0) return fail("the TIFF file has no frames");
-  if (frame < 0 || static_cast<tdir_t>(frame) >= frames) return fail("no such TIFF frame");
-  if (frame > 0 && !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(frame)))
-    return fail("the TIFF frame cannot be read");
-  info.frameCount = static_cast<int>(frames);
-  if (!DecodeCurrentFrame(tif.get(), out, info, error)) {
-    if (sink.message[0]) error += std::string(" (") + sink.message + ")";
-    return false;
   }
-  return true;
+
+  ErrorSink sink;
+  Options opts;
+  MemoryFile file;
+  TiffHandle tif;
+  tdir_t frames = 0;
+  uint64_t fingerprint = 0;
+};
+
+void TiffFileDeleter::operator()(TiffFile* file) const {
+  delete file;
+}
+
+bool DecodeTiff(std::span<const uint8_t> data, int frame, TiffFilePtr& file, BmpImage& out, FrameInfo& info,
+                std::string& error) {
+  if (frame == 0 || !file || !file->Holds(data)) {
+    file.reset(new TiffFile);
+    if (!file->Open(data, error)) {
+      file.reset();
+      return false;
+    }
+  }
+  bool ok = file->Seek(frame, error);
+  if (ok) {
+    info.frameCount = file->Frames();
+    ok = DecodeCurrentFrame(file->Handle(), out, info, error);
+    if (!ok && file->SinkMessage()[0]) error += std::string(" (") + file->SinkMessage() + ")";
+  }
+  if (!ok) file.reset();  // libtiff's state after a failure is not read on from
+  return ok;
 }
 
 }  // namespace codecs
