@@ -130,7 +130,8 @@ ImageFormat FormatOfFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   uint8_t head[8] = {0};
   in.read(reinterpret_cast<char*>(head), sizeof head);
-  return FormatOfContent(std::span<const uint8_t>(head, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0))));
+  return FormatOfContent(
+      std::span<const uint8_t>(head, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0))));
 }
 
 ImageDecoder::ImageDecoder() = default;
@@ -168,7 +169,9 @@ bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, Bmp
       switch (held != ImageFormat::kUnknown ? held : format) {
         case ImageFormat::kBmp: ok = codecs::DecodeBmp(data, out, info, m_strError); break;
         case ImageFormat::kPng: ok = codecs::DecodePng(data, out, info, m_strError); break;
-        case ImageFormat::kTiff: ok = codecs::DecodeTiff(data, m_nFrame, m_tiff, out, info, m_strError); break;
+        case ImageFormat::kTiff:
+          ok = codecs::DecodeTiff(data, m_nFrame, m_tiff, out, info, m_strError);
+          break;
         case ImageFormat::kJpeg:
         case ImageFormat::kUnknown: ok = codecs::DecodeJpeg(data, out, info, m_strError); break;
       }

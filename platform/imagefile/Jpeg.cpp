@@ -37,20 +37,28 @@ struct ErrorManager {
   std::longjmp(err->jump, 1);
 }
 
+// True while the scan being read is short of its last two block rows.
+bool ScanHasRowsToGo(const jpeg_decompress_struct& d) {
+  return d.input_iMCU_row + 2 < d.total_iMCU_rows;
+}
+
 void OnMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   ++err->warnings;
   // The entropy decoder pads a scan that stops early with zeros and only
-  // warns: a single-scan page would come out grey below the break. A short
-  // last block row, or a refinement scan of a progressive file that stops a
-  // little early, leaves the page as it looks, and is let through.
+  // warns: the page would come out grey below the break when that scan
+  // brings the first data of its blocks (the only scan, or the first DC scan
+  // of a progressive file). A short last block row, or a refinement or AC
+  // scan that stops early, leaves the page as it looks, and is let through.
   const int code = cinfo->err->msg_code;
   if ((code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF) && cinfo->is_decompressor) {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     const bool singleScan = !d->progressive_mode && d->comps_in_scan == d->num_components;
+    const bool firstData = d->Ss == 0 && d->Ah == 0;
     const auto tolerance = static_cast<JDIMENSION>(2 * d->max_v_samp_factor * DCTSIZE);
-    if (singleScan && d->output_scanline + tolerance < d->output_height) err->missingData = true;
+    if (singleScan ? d->output_scanline + tolerance < d->output_height : firstData && ScanHasRowsToGo(*d))
+      err->missingData = true;
   }
 }
 void OnOutput(j_common_ptr) {}
@@ -80,6 +88,12 @@ void InitSource(j_decompress_ptr) {}
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
   auto* src = reinterpret_cast<MemorySource*>(cinfo->src);
   src->truncated = true;
+  // The arithmetic decoder goes on with zeros without a warning, as it does
+  // at a marker, where a whole file may well end its data early (its coder
+  // drops the last zero bytes). A file without its end marker that runs out
+  // before the last rows of a scan, though, has been cut.
+  if (cinfo->arith_code && ScanHasRowsToGo(*cinfo))
+    reinterpret_cast<ErrorManager*>(cinfo->err)->missingData = true;
   src->pub.next_input_byte = kEndOfImage;
   src->pub.bytes_in_buffer = 2;
   return TRUE;
@@ -96,15 +110,6 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 }
 void TermSource(j_decompress_ptr) {}
 
-// The arithmetic decoder meets the end of the data, or a marker other than a
-// restart, without a warning and goes on with zeros. It has ended early when
-// that happens before the last two block rows of the scan.
-bool ArithmeticScanEnded(const jpeg_decompress_struct& d) {
-  const int marker = d.unread_marker;
-  const bool restart = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
-  return d.arith_code && marker != 0 && !restart && d.input_iMCU_row + 2 < d.total_iMCU_rows;
-}
-
 // Called while libjpeg reads and decodes. Stops a file that only serves to
 // make decoding slow: too many scans, or picture data already found missing
 // (a few bytes claiming a large page would otherwise be decoded to the end
@@ -116,8 +121,7 @@ void OnProgress(j_common_ptr cinfo) {
   const auto* src = reinterpret_cast<const MemorySource*>(d->src);
   const char* why = nullptr;
   if (d->input_scan_number > kMaxJpegScans) why = "too many scans";
-  if (err->missingData || (src && src->truncated && err->warnings > 0) || ArithmeticScanEnded(*d))
-    why = "the JPEG data is truncated";
+  if (err->missingData || (src && src->truncated && err->warnings > 0)) why = "the JPEG data is truncated";
   if (why) {
     std::snprintf(err->message, sizeof err->message, "%s", why);
     std::longjmp(err->jump, 1);

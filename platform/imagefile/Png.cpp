@@ -97,8 +97,8 @@ PngLayout ChooseLayout(const BmpView& page, std::vector<png_color>& plte) {
 uint64_t StoredImageData(std::span<const uint8_t> data) {
   uint64_t stored = 0;
   for (size_t pos = 8; pos + 8 <= data.size();) {
-    const uint64_t length = static_cast<uint64_t>(data[pos]) << 24 | data[pos + 1] << 16 | data[pos + 2] << 8 |
-                            data[pos + 3];
+    const uint64_t length =
+        static_cast<uint64_t>(data[pos]) << 24 | data[pos + 1] << 16 | data[pos + 2] << 8 | data[pos + 3];
     const size_t body = pos + 8;
     if (std::memcmp(&data[pos + 4], "IDAT", 4) == 0) stored += std::min<uint64_t>(length, data.size() - body);
     if (std::memcmp(&data[pos + 4], "IEND", 4) == 0 || length + 4 > data.size() - body) break;

@@ -488,3 +488,47 @@ TEST(DecodeBmp, Variants) {
 
 }  // namespace
 }  // namespace velodoc
+
+namespace velodoc {
+namespace {
+
+using namespace velodoc::testing;
+
+// The decoder goes by the file's first bytes: whatever format its name gives,
+// a file decodes as what it holds (a JPEG named ".tif" is a JPEG), and a file
+// that holds none of the four fails as before.
+TEST(DecodeByContent, TheFirstBytesChooseTheDecoder) {
+  constexpr ImageFormat kFormats[] = {ImageFormat::kJpeg, ImageFormat::kPng, ImageFormat::kBmp,
+                                      ImageFormat::kTiff, ImageFormat::kUnknown};
+  const BmpImage page = MakePage(40, 30, 24, 200);
+  TempFolder dir;
+  for (ImageFormat held : {ImageFormat::kJpeg, ImageFormat::kPng, ImageFormat::kBmp, ImageFormat::kTiff}) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeImage(page.View(), held, {}, bytes));
+    EXPECT_EQ(FormatOfContent(bytes), held);
+    const fs::path misnamed = dir / ("page" + std::to_string(static_cast<int>(held)) + ".tif");
+    WriteBytes(misnamed, bytes);
+    EXPECT_EQ(FormatOfFile(misnamed), held);
+    ImageDecoder reference;
+    BmpImage expected;
+    ASSERT_TRUE(reference.Decode(bytes, held, expected));
+    for (ImageFormat declared : kFormats) {
+      ImageDecoder decoder;
+      BmpImage got;
+      ASSERT_TRUE(decoder.Decode(bytes, declared, got))
+          << static_cast<int>(held) << " as " << static_cast<int>(declared) << ": " << decoder.Error();
+      EXPECT_EQ(got.FileBytes(), expected.FileBytes());
+    }
+  }
+  const std::vector<uint8_t> none = {'P', '4', '\n', '1', ' ', '1', '\n', 0};
+  EXPECT_EQ(FormatOfContent(none), ImageFormat::kUnknown);
+  EXPECT_EQ(FormatOfFile(dir / "missing.tif"), ImageFormat::kUnknown);
+  for (ImageFormat declared : kFormats) {
+    ImageDecoder decoder;
+    BmpImage got;
+    EXPECT_FALSE(decoder.Decode(none, declared, got));
+  }
+}
+
+}  // namespace
+}  // namespace velodoc

@@ -347,6 +347,7 @@ std::vector<uint8_t> WriteJpegWithLibjpeg(const JpegFixture& f) {
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, f.quality, TRUE);
   if (f.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = f.arithmetic ? TRUE : FALSE;
   cinfo.density_unit = static_cast<UINT8>(f.densityUnit);
   cinfo.X_density = static_cast<UINT16>(f.xDensity);
   cinfo.Y_density = static_cast<UINT16>(f.yDensity);

@@ -103,6 +103,7 @@ struct JpegFixture {
   int components = 3;  // 1 grey, 3 RGB, 4 CMYK (written with an Adobe marker)
   int densityUnit = 0, xDensity = 1, yDensity = 1;
   bool progressive = false;
+  bool arithmetic = false;  // arithmetic coding instead of Huffman
   int quality = 90;
   std::vector<uint8_t> samples;  // top row first, `components` bytes a pixel
 };
