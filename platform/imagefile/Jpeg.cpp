@@ -129,11 +129,15 @@ void OnProgress(j_common_ptr cinfo) {
 }
 
 // Huffman coding spends at least one bit on every block's DC value, so a file
-// holds at least one byte per eight MCUs: a few bytes claiming a large page
-// are refused before the page is allocated. (Arithmetic coding can be
-// shorter and is not judged.)
+// holds at least one byte per eight MCUs. Arithmetic coding can hold a blank
+// page in far fewer bytes, and is allowed a generous kArithmeticPixelsPerByte
+// (a page of real content takes a byte for a few dozen pixels). A few bytes
+// claiming a large page are refused before the page is allocated.
+constexpr uint64_t kArithmeticPixelsPerByte = 16384;
+
 bool HoldsItsBlocks(const jpeg_decompress_struct& c, size_t fileSize) {
-  if (c.arith_code || c.max_h_samp_factor <= 0 || c.max_v_samp_factor <= 0) return true;
+  if (c.arith_code) return uint64_t{c.image_width} * c.image_height <= fileSize * kArithmeticPixelsPerByte;
+  if (c.max_h_samp_factor <= 0 || c.max_v_samp_factor <= 0) return true;
   const uint64_t mcuWidth = 8u * static_cast<unsigned>(c.max_h_samp_factor);
   const uint64_t mcuHeight = 8u * static_cast<unsigned>(c.max_v_samp_factor);
   const uint64_t mcus =
@@ -192,36 +196,6 @@ bool DataWasMissing(const Decoder& d) {
     for (int k = 0; k < DCTSIZE2; ++k)
       if (d.cinfo.coef_bits[c][k] != 0) return true;
   return false;
-}
-
-// Points the source at the start of `data` again.
-void Rewind(Decoder& d, std::span<const uint8_t> data) {
-  d.src.pub.next_input_byte = data.data();
-  d.src.pub.bytes_in_buffer = data.size();
-  d.src.truncated = false;
-  d.err.warnings = 0;
-  d.err.missingData = false;
-}
-
-// Arithmetic coding holds a large blank page in a few bytes, so no size tells
-// a short file from a whole one. Its only scan is therefore decoded once into
-// a single row before the page is allocated: a file that ends early jumps
-// out of here (OnProgress). The decoder is then rewound, its header read
-// again. (A file of several scans is read whole by jpeg_start_decompress,
-// also before the page.) `row` is built by the caller, before setjmp.
-void CheckArithmeticScan(Decoder& d, std::span<const uint8_t> data, std::vector<uint8_t>& row) {
-  if (!d.cinfo.arith_code || jpeg_has_multiple_scans(&d.cinfo)) return;
-  const J_COLOR_SPACE space = d.cinfo.out_color_space;
-  jpeg_start_decompress(&d.cinfo);
-  row.resize(static_cast<size_t>(d.cinfo.output_width) * d.cinfo.output_components);
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    JSAMPROW p = row.data();
-    jpeg_read_scanlines(&d.cinfo, &p, 1);
-  }
-  jpeg_abort_decompress(&d.cinfo);
-  Rewind(d, data);
-  jpeg_read_header(&d.cinfo, TRUE);
-  d.cinfo.out_color_space = space;
 }
 
 // Destination: a growing byte vector.
@@ -295,7 +269,8 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG data is corrupt"), error);
   jpeg_create_decompress(&d.cinfo);
   AttachSourceAndProgress(d);
-  Rewind(d, data);
+  d.src.pub.next_input_byte = data.data();
+  d.src.pub.bytes_in_buffer = data.size();
 
   jpeg_read_header(&d.cinfo, TRUE);
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -318,11 +293,12 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   info.yDpi = DpiFromDotsPerInch(yDensity);
 
   const int width = static_cast<int>(d.cinfo.image_width), height = static_cast<int>(d.cinfo.image_height);
-  try {
-    CheckArithmeticScan(d, data, cmykRow);
-    cmykRow.resize(cmyk ? static_cast<size_t>(width) * 4 : 0);
-  } catch (const std::bad_alloc&) {
-    return Abandon(d, "out of memory", error);
+  if (cmyk) {
+    try {
+      cmykRow.resize(static_cast<size_t>(width) * 4);
+    } catch (const std::bad_alloc&) {
+      return Abandon(d, "out of memory", error);
+    }
   }
   // The page is allocated once the decoder has started: by then a file of
   // several scans has been read whole, and one that ends early has failed.

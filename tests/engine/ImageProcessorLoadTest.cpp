@@ -281,7 +281,6 @@ TEST(LoadImageFile, BadInputIsAFailedLoad) {
       {"noise.bmp", noise},
       {"cut.jpg", truncatedJpeg},
       {"empty.tif", {'I', 'I', 42, 0, 0, 0, 0, 0}},
-      {"jpeg.tif", jpeg},
       {"four-bit.bmp", HandMadeBmp(4, 2, 4, std::vector<BmpPaletteEntry>(16), std::vector<uint8_t>(8))},
       {"sixteen.bmp", HandMadeBmp(4, 2, 16, {}, std::vector<uint8_t>(16))}};
   for (const Case& c : cases) {
@@ -292,6 +291,14 @@ TEST(LoadImageFile, BadInputIsAFailedLoad) {
     EXPECT_FALSE(e.LoadImageFile(dir / c.name, true)) << c.name;
     EXPECT_TRUE(e.m_gray.Empty()) << c.name;
     EXPECT_FALSE(e.HasResult());
+  }
+  // A file is decoded by what it holds, not by its name.
+  {
+    WriteBytes(dir / "jpeg.tif", jpeg);
+    CImageProcessor e;
+    ASSERT_TRUE(e.ReadWholeFile(dir / "jpeg.tif"));
+    EXPECT_TRUE(e.LoadImageFile(dir / "jpeg.tif", true));
+    EXPECT_EQ(e.m_nWidth, 64);
   }
   // The 4- and 16-bit pages decode but are refused; their bytes are freed
   // (the last frame was decoded).

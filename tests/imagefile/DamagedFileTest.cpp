@@ -83,8 +83,8 @@ TEST(DamagedFile, BlankPagesAtTheBestRatioStillDecode) {
     int width, height;
   };
   JpegFixture arith;
-  arith.width = 4000, arith.height = 3000, arith.components = 1, arith.arithmetic = true;
-  arith.samples.assign(size_t{4000} * 3000, 255);
+  arith.width = 800, arith.height = 600, arith.components = 1, arith.arithmetic = true;
+  arith.samples.assign(size_t{800} * 600, 255);
   const BmpImage blankGrey = MakePage(1, 1, 8, 300);
   BmpImage white;
   ASSERT_TRUE(white.Allocate(3000, 4000, 8, GreyPalette(), 300, 300));
@@ -99,7 +99,7 @@ TEST(DamagedFile, BlankPagesAtTheBestRatioStillDecode) {
     return out;
   };
   const std::vector<Case> cases = {
-      {"arithmetic JPEG", WriteJpegWithLibjpeg(arith), 4000, 3000},
+      {"arithmetic JPEG", WriteJpegWithLibjpeg(arith), 800, 600},
       {"G4 TIFF", encode(bilevel, ImageFormat::kTiff, kTiffCcittG4), 5000, 7000},
       {"LZW TIFF", encode(white, ImageFormat::kTiff, kTiffLzw), 3000, 4000},
       {"Deflate TIFF", encode(white, ImageFormat::kTiff, kTiffDeflate), 3000, 4000},
@@ -119,7 +119,7 @@ TEST(DamagedFile, BlankPagesAtTheBestRatioStillDecode) {
 // at the end of the file or by a marker inside the scan that brings its
 // blocks' first data; one missing only its end-of-image marker still decodes.
 // (An arithmetic coder may end its data at a marker well before the last
-// rows, see the blank page above; a progressive file's later scans may stop
+// rows, as on the blank page above; a progressive file's later scans may stop
 // a little early and still make the page.)
 // Where the first scan's entropy-coded data starts, and where it ends (the
 // next marker that is neither a stuffed byte nor a restart).

@@ -129,7 +129,7 @@ std::vector<DamagedFile> DamagedFiles() {
       {"tiff_jpeg_strip_counts_past_end.tif", GreyTiffClaiming(256, 256, 7, 0x3FFFFFFF, jpegStart), "TIFF"},
       {"png_grey_32767.png", GreyPngClaiming(32767, 32767), "cannot fill"},
       {"bmp_rle8_32767x23300.bmp", Rle8BmpClaiming(32767, 23300), "cannot fill"},
-      {"jpeg_arithmetic_cut_32767.jpg", ArithmeticJpegClaiming(32767, 32767, 130), "truncated"},
+      {"jpeg_arithmetic_cut_32767.jpg", ArithmeticJpegClaiming(32767, 32767, 130), "too short"},
   };
 }
 
