@@ -252,6 +252,44 @@ TEST(DecodeTiff, FramesAreCountedAndSelected) {
   }
 }
 
+// One decoder reads a document's frames on from the open file in any order,
+// and starts afresh when other bytes take the same place.
+TEST(DecodeTiff, OneDecoderReadsOnThroughTheFrames) {
+  auto document = [](uint8_t shade) {
+    std::vector<uint8_t> out;
+    TiffPageWriter writer;
+    EXPECT_TRUE(writer.OpenMemory(out));
+    EncodeOptions options;
+    options.tiffCompression = kTiffNone;
+    for (int i = 0; i < 5; ++i) {
+      BmpImage page;
+      EXPECT_TRUE(page.Allocate(4 + i, 3, 8, GreyPalette(), 300, 300));
+      std::fill(page.pixels.begin(), page.pixels.end(), static_cast<uint8_t>(shade + i));
+      EXPECT_TRUE(writer.AppendPage(page.View(), options));
+    }
+    EXPECT_TRUE(writer.Close());
+    return out;
+  };
+  const std::vector<uint8_t> first = document(10), second = document(100);
+  ASSERT_EQ(first.size(), second.size());
+  std::vector<uint8_t> bytes = first;
+  ImageDecoder decoder;
+  auto frame = [&](int index) {
+    decoder.SelectFrame(index);
+    BmpImage page;
+    EXPECT_TRUE(decoder.Decode(bytes, ImageFormat::kTiff, page)) << index << ": " << decoder.Error();
+    EXPECT_EQ(decoder.FrameCount(), 5);
+    return page.Empty() ? -1 : page.Width() * 1000 + page.Row(0)[0];
+  };
+  for (int i : {0, 1, 2, 4, 3, 1, 4}) EXPECT_EQ(frame(i), (4 + i) * 1000 + 10 + i) << i;
+  std::copy(second.begin(), second.end(), bytes.begin());  // the same place, other bytes
+  for (int i : {2, 3, 0}) EXPECT_EQ(frame(i), (4 + i) * 1000 + 100 + i) << i;
+  decoder.SelectFrame(5);
+  BmpImage none;
+  EXPECT_FALSE(decoder.Decode(bytes, ImageFormat::kTiff, none));
+  EXPECT_EQ(frame(4), 8 * 1000 + 104);
+}
+
 // ---- PNG ----
 
 TEST(DecodePng, ColourTypesAndDepths) {
