@@ -134,25 +134,6 @@ ImageFormat FormatOfFile(const std::filesystem::path& path) {
       std::span<const uint8_t>(head, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0))));
 }
 
-ImageDecoder::ImageDecoder() = default;
-ImageDecoder::~ImageDecoder() = default;
-
-ImageDecoder::ImageDecoder(const ImageDecoder& other) {
-  *this = other;
-}
-
-ImageDecoder& ImageDecoder::operator=(const ImageDecoder& other) {
-  if (this == &other) return *this;
-  m_nFrame = other.m_nFrame;
-  m_nFrameCount = other.m_nFrameCount;
-  m_nTiffCompression = other.m_nTiffCompression;
-  m_nXDpi = other.m_nXDpi;
-  m_nYDpi = other.m_nYDpi;
-  m_strError = other.m_strError;
-  m_tiff.reset();
-  return *this;
-}
-
 bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, BmpImage& out) {
   out.pixels.clear();
   out.pixels.shrink_to_fit();
@@ -165,12 +146,12 @@ bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, Bmp
       m_strError = "the file is empty";
     } else {
       const ImageFormat held = FormatOfContent(data);
-      if (held != ImageFormat::kTiff) m_tiff.reset();
+      if (held != ImageFormat::kTiff) m_tiff.file.reset();
       switch (held != ImageFormat::kUnknown ? held : format) {
         case ImageFormat::kBmp: ok = codecs::DecodeBmp(data, out, info, m_strError); break;
         case ImageFormat::kPng: ok = codecs::DecodePng(data, out, info, m_strError); break;
         case ImageFormat::kTiff:
-          ok = codecs::DecodeTiff(data, m_nFrame, m_tiff, out, info, m_strError);
+          ok = codecs::DecodeTiff(data, m_nFrame, m_tiff.file, out, info, m_strError);
           break;
         case ImageFormat::kJpeg:
         case ImageFormat::kUnknown: ok = codecs::DecodeJpeg(data, out, info, m_strError); break;

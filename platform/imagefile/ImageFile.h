@@ -170,6 +170,16 @@ struct TiffFileDeleter {
   void operator()(TiffFile* file) const;
 };
 using TiffFilePtr = std::unique_ptr<TiffFile, TiffFileDeleter>;
+// The open file a decoder keeps; a copy of the decoder starts without one.
+struct TiffFileSlot {
+  TiffFilePtr file;
+  TiffFileSlot() = default;
+  TiffFileSlot(const TiffFileSlot&) {}
+  TiffFileSlot& operator=(const TiffFileSlot&) {
+    file.reset();
+    return *this;
+  }
+};
 }  // namespace codecs
 
 // Decoder of one source file: decodes a file held in memory; for TIFF, the
@@ -178,12 +188,6 @@ using TiffFilePtr = std::unique_ptr<TiffFile, TiffFileDeleter>;
 // there instead of walking the file again (frame 0 always starts afresh).
 class ImageDecoder {
  public:
-  ImageDecoder();
-  ~ImageDecoder();
-  // A copy or move takes the settings and results, never the open file.
-  ImageDecoder(const ImageDecoder& other);
-  ImageDecoder& operator=(const ImageDecoder& other);
-
   // The TIFF frame the next Decode reads (0 = first).
   void SelectFrame(int index) { m_nFrame = index; }
   int SelectedFrame() const { return m_nFrame; }
@@ -210,7 +214,7 @@ class ImageDecoder {
   int m_nXDpi = kDefaultDpi;
   int m_nYDpi = kDefaultDpi;
   std::string m_strError;
-  codecs::TiffFilePtr m_tiff;  // the multi-page file last read
+  codecs::TiffFileSlot m_tiff;  // the multi-page file last read
 };
 
 struct EncodeOptions {
