@@ -18,6 +18,8 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, static_cast<uint16_t>(x));
   Put16(v, static_cast<uint16_t>(x >> 16));
 }
+}  // namespace
+
 void Put32Be(std::vector<uint8_t>& v, uint32_t x) {
   for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
 }
@@ -29,8 +31,6 @@ void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uin
   out.insert(out.end(), body.begin(), body.end());
   Put32Be(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
-
-}  // namespace
 
 std::vector<uint8_t> GreyTiffClaiming(uint32_t width, uint32_t height, uint16_t compression,
                                       uint32_t declaredBytes, const std::vector<uint8_t>& payload) {

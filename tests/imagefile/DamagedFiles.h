@@ -14,6 +14,11 @@ struct DamagedFile {
   std::string why;  // a part of the error the decoder gives
 };
 
+// Appends `x` big-endian.
+void Put32Be(std::vector<uint8_t>& v, uint32_t x);
+// Appends a PNG chunk with its length and CRC.
+void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data);
+
 // A one-strip grey TIFF of that size and compression whose StripByteCounts
 // says `declaredBytes`; `payload` follows the directory.
 std::vector<uint8_t> GreyTiffClaiming(uint32_t width, uint32_t height, uint16_t compression,

@@ -1,12 +1,12 @@
 // Bad input gets a failed decode: never a crash, a print or an exit, and no
 // allocation for sizes the file only claims.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <random>
 #include <thread>
 
 #include "platform/imagefile/ImageFile.h"
+#include "tests/imagefile/DamagedFiles.h"
 #include "tests/imagefile/LibraryReaders.h"
 
 namespace velodoc {
@@ -36,19 +36,6 @@ std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
   std::vector<uint8_t> v(n);
   for (auto& b : v) b = static_cast<uint8_t>(rng());
   return v;
-}
-
-void Put32Be(std::vector<uint8_t>& v, uint32_t x) {
-  for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
-}
-
-// A PNG chunk with its length and CRC.
-void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  Put32Be(out, static_cast<uint32_t>(data.size()));
-  std::vector<uint8_t> body(type, type + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out.insert(out.end(), body.begin(), body.end());
-  Put32Be(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
 }
 
 std::vector<uint8_t> PngClaiming(uint32_t width, uint32_t height, uint8_t colourType) {
