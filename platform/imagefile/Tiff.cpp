@@ -311,7 +311,11 @@ bool DataCanFillPage(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, u
   const uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   uint64_t stored = 0;
   for (uint32_t i = 0; i < pieces && stored < fileSize; ++i) stored += StoredBytes(tif, i, fileSize);
-  const uint64_t pageBytes = (static_cast<uint64_t>(width) * bps * spp + 7) / 8 * height;
+  uint64_t pageBytes = (static_cast<uint64_t>(width) * bps * spp + 7) / 8 * height;
+  // Every tile is decoded whole, also where it reaches past the page.
+  const uint64_t tileBytes = TIFFIsTiled(tif) ? TIFFTileSize64(tif) : 0;
+  if (tileBytes > 0 && pieces > 0)
+    pageBytes = std::max(pageBytes, tileBytes > UINT64_MAX / pieces ? UINT64_MAX : tileBytes * pieces);
   uint64_t canHold = 0;
   switch (compression) {
     case COMPRESSION_NONE: canHold = stored; break;
@@ -319,9 +323,13 @@ bool DataCanFillPage(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, u
     case COMPRESSION_CCITTRLE:
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:  // one bit for a row at the least
-      canHold = stored * 8 >= height ? pageBytes : 0;
+    case COMPRESSION_CCITTFAX4: {  // one bit for a row at the least
+      uint32_t tileHeight = 0;
+      if (tileBytes > 0) TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+      const uint64_t rows = tileBytes > 0 ? uint64_t{pieces} * tileHeight : height;
+      canHold = stored * 8 >= rows ? pageBytes : 0;
       break;
+    }
     default: canHold = stored * kMaxCompressionRatio; break;
   }
   return pageBytes <= canHold || codecs::CannotFill("TIFF", pageBytes, stored, error);
