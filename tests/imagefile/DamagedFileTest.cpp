@@ -1,37 +1,12 @@
 // Damaged files cost what their data holds: each fails before the kit asks
-// for a buffer its data cannot fill. operator new is replaced in this program
-// to see the largest single request (the pages and strip buffers are vectors).
+// for a buffer its data cannot fill (this program watches the largest single
+// request).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/imagefile/ImageFile.h"
+#include "tests/fuzz/AllocationWatch.h"
 #include "tests/imagefile/DamagedFiles.h"
 #include "tests/imagefile/LibraryReaders.h"
-
-namespace {
-std::atomic<size_t> g_largestRequest{0};
-}  // namespace
-
-void* operator new(size_t size) {
-  size_t seen = g_largestRequest.load();
-  while (size > seen && !g_largestRequest.compare_exchange_weak(seen, size)) {
-  }
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-// The matching deletes (GCC cannot see that they pair with the new above).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace velodoc {
 namespace {
@@ -50,9 +25,9 @@ struct Result {
 Result Decode(const std::vector<uint8_t>& bytes, ImageFormat declared = ImageFormat::kUnknown) {
   Result r;
   ImageDecoder decoder;
-  g_largestRequest = 0;
+  gLargestRequest = 0;
   r.ok = decoder.Decode(bytes, declared, r.page);
-  r.largestRequest = g_largestRequest;
+  r.largestRequest = gLargestRequest;
   r.error = decoder.Error();
   return r;
 }
