@@ -220,15 +220,20 @@ bool ReadContiguousRows(TIFF* tif, uint32_t width, uint32_t height, Emit&& emit,
   uint32_t tileWidth = 0, tileHeight = 0;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+  uint16_t bps = 1, spp = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  const int64_t bitsPerPixel = int64_t{bps} * spp;
   const int64_t tileRowBytes = static_cast<int64_t>(TIFFTileRowSize64(tif));
   const int64_t tileBytes = static_cast<int64_t>(TIFFTileSize64(tif));
+  // Tiles are copied into the rows byte by byte: each must start on a byte.
   if (tileWidth == 0 || tileHeight == 0 || tileRowBytes <= 0 || tileBytes <= 0 ||
       tileBytes > kMaxDecodedImageBytes || rowBytes * tileHeight > kMaxDecodedImageBytes ||
-      tileBytes < tileRowBytes * tileHeight) {
+      tileBytes < tileRowBytes * tileHeight || tileWidth * bitsPerPixel % 8 != 0 ||
+      tileRowBytes != tileWidth * bitsPerPixel / 8) {
     error = "bad TIFF tiles";
     return false;
   }
-  const int64_t bitsPerPixel = tileRowBytes * 8 / tileWidth;
   std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
   buffer.resize(static_cast<size_t>(rowBytes * tileHeight));
   for (uint32_t top = 0; top < height; top += tileHeight) {
@@ -300,6 +305,8 @@ uint64_t StoredBytes(TIFF* tif, uint32_t index, uint64_t fileSize) {
 // ratio is not smaller: deflate reaches about 1032, LZW about 3400 (one
 // 12-bit code for its longest string), JPEG 1024 (a bit for every block).
 constexpr uint64_t kMaxCompressionRatio = 4096;
+// The longest row of a page the kit takes, in bytes at one bit a pixel.
+constexpr uint64_t kMaxRowBytes = (kMaxImageSide + 7) / 8;
 
 // False when the strips or tiles the frame declares, as far as the file holds
 // them, cannot give a page of that size at the best ratio of its
@@ -323,11 +330,11 @@ bool DataCanFillPage(TIFF* tif, uint32_t width, uint32_t height, uint16_t bps, u
     case COMPRESSION_CCITTRLE:
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4: {  // one bit for a row at the least
+    case COMPRESSION_CCITTFAX4: {  // one bit for a row (of a page's width) at the least
       uint32_t tileHeight = 0;
       if (tileBytes > 0) TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
       const uint64_t rows = tileBytes > 0 ? uint64_t{pieces} * tileHeight : height;
-      canHold = stored * 8 >= rows ? pageBytes : 0;
+      canHold = stored * 8 >= rows ? stored * 8 * kMaxRowBytes : 0;
       break;
     }
     default: canHold = stored * kMaxCompressionRatio; break;
