@@ -106,6 +106,12 @@ std::string ToolProgressText(int done, int total);
 std::string ToolDoneText(int done, unsigned seconds);
 std::string ToolDoneTextLong(int done, unsigned seconds);
 
+// A tolerance text read as the A3 and statistics windows read it (a leading
+// number, else 0); false, `tolerance` unchanged, when it is outside [0, 50]
+// (or not a number, as "nan").
+bool ReadTolerancePercent(const std::string& text, float& tolerance);
+inline constexpr char kRefuseTolerance[] = "请填入合法的百分比,[0,50].";
+
 class CToolRun {
  public:
   using Body = std::function<ToolItemOutcome(CToolRun& run, const ToolRunItem& item)>;
