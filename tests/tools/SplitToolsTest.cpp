@@ -1,8 +1,7 @@
-#include "tools/SplitTools.h"
-
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
+#include "tools/SplitTools.h"
 
 namespace velodoc {
 namespace {
@@ -16,18 +15,20 @@ TEST(A3Test, BoundsAtTheirEdges) {
     bool a3;
   };
   const Case cases[] = {
-      {3330, 4708, 300, 5, true},   {3681, 5203, 300, 5, true},  {4708, 3330, 300, 5, true},
-      {3329, 4708, 300, 5, false},  {3682, 4708, 300, 5, false}, {3330, 4707, 300, 5, false},
-      {3681, 5204, 300, 5, false},  {3506, 4956, 300, 0, true},  {3507, 4956, 300, 0, false},
-      {3506, 4957, 300, 0, false},  {4956, 3506, 300, 0, true},  {3506, 4956, 0, 5, false},
-      {2480, 3508, 300, 5, false},  {350, 495, 30, 0, true},
+      {3330, 4708, 300, 5, true},  {3681, 5203, 300, 5, true},  {4708, 3330, 300, 5, true},
+      {3329, 4708, 300, 5, false}, {3682, 4708, 300, 5, false}, {3330, 4707, 300, 5, false},
+      {3681, 5204, 300, 5, false}, {3506, 4956, 300, 0, true},  {3507, 4956, 300, 0, false},
+      {3506, 4957, 300, 0, false}, {4956, 3506, 300, 0, true},  {3506, 4956, 0, 5, false},
+      {2480, 3508, 300, 5, false}, {350, 495, 30, 0, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(IsA3(c.width, c.height, c.dpi, c.tolerance), c.a3) << c.width << "x" << c.height << " " << c.tolerance;
+    EXPECT_EQ(IsA3(c.width, c.height, c.dpi, c.tolerance), c.a3)
+        << c.width << "x" << c.height << " " << c.tolerance;
 }
 
 TEST(A3Test, ToleranceTexts) {
-  const std::pair<const char*, float> accepted[] = {{"0", 0.0f}, {"50", 50.0f}, {"abc", 0.0f}, {" 3%", 3.0f}, {"", 0.0f}};
+  const std::pair<const char*, float> accepted[] = {
+      {"0", 0.0f}, {"50", 50.0f}, {"abc", 0.0f}, {" 3%", 3.0f}, {"", 0.0f}};
   for (const auto& [text, value] : accepted) {
     float t = -7.0f;
     EXPECT_TRUE(ReadTolerancePercent(text, t)) << text;

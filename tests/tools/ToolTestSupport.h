@@ -55,13 +55,16 @@ inline void WritePage(const fs::path& path, int width, int height, int bits, int
                       ImageFormat format = ImageFormat::kUnknown) {
   if (format == ImageFormat::kUnknown) {
     const std::string ext = path.extension().string();
-    format = ext == ".png" ? ImageFormat::kPng : (ext == ".tif" || ext == ".tiff" || ext == ".TIF") ? ImageFormat::kTiff
-                                                                                                     : ImageFormat::kJpeg;
+    format = ext == ".png"                                        ? ImageFormat::kPng
+             : (ext == ".tif" || ext == ".tiff" || ext == ".TIF") ? ImageFormat::kTiff
+                                                                  : ImageFormat::kJpeg;
   }
   BmpImage page;
-  ASSERT_TRUE(page.Allocate(width, height, bits, bits == 8 ? GreyPalette() : std::vector<BmpPaletteEntry>{}, dpi, dpi));
+  ASSERT_TRUE(page.Allocate(width, height, bits, bits == 8 ? GreyPalette() : std::vector<BmpPaletteEntry>{},
+                            dpi, dpi));
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width * bits / 8; ++x) page.Row(y)[x] = static_cast<uint8_t>(x * 255 / (width * bits / 8));
+    for (int x = 0; x < width * bits / 8; ++x)
+      page.Row(y)[x] = static_cast<uint8_t>(x * 255 / (width * bits / 8));
   fs::create_directories(path.parent_path());
   ASSERT_TRUE(SaveImage(page.View(), format, EncodeOptions{}, path));
 }
@@ -71,7 +74,9 @@ inline std::pair<int, int> PageSize(const fs::path& path, ImageFormat format = I
   const std::string bytes = ReadFile(path);
   if (format == ImageFormat::kUnknown) {
     const std::string ext = path.extension().string();
-    format = ext == ".png" ? ImageFormat::kPng : (ext == ".tif" || ext == ".tiff") ? ImageFormat::kTiff : ImageFormat::kJpeg;
+    format = ext == ".png"                       ? ImageFormat::kPng
+             : (ext == ".tif" || ext == ".tiff") ? ImageFormat::kTiff
+                                                 : ImageFormat::kJpeg;
   }
   ImageDecoder decoder;
   BmpImage page;
