@@ -26,8 +26,6 @@ int MultiPageCompression(const MultiPageTiffOptions& options, int sourceTiffComp
 // The lines and texts of the tool.
 std::string MultiPageProgressText(int done, int total);  // "*********处理进度 %d / %d ************"
 std::string MultiPageDoneText(int done, int total);      // "*********全部完成 %d / %d ************"
-inline constexpr char kAskSourceFolder[] = "请选择要处理的图片所在文件夹.";
-inline constexpr char kAskDestinationFolder[] = "请选择结果要保存到的文件夹.";
 inline constexpr char kNothingToMerge[] = "没有要处理的文件.";
 
 ToolRunStart StartMultiPageTiff(CToolRun& run, ToolRunRequest request, const MultiPageTiffOptions& options,

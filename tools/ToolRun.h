@@ -95,6 +95,9 @@ enum class ToolRunStart {
   kRefused,  // a folder was refused: Refusal() says why
 };
 
+// What a tool window asks for when a folder edit is empty.
+inline constexpr char kAskSourceFolder[] = "请选择要处理的图片所在文件夹.";
+inline constexpr char kAskDestinationFolder[] = "请选择结果要保存到的文件夹.";
 // The refusals of a start.
 inline constexpr char kRefuseRootSource[] = "要处理的目录 不能是根目录.";
 inline constexpr char kRefuseOverSource[] = "结果会覆盖原图片，请选择其他保存目录.";

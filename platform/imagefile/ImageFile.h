@@ -193,9 +193,12 @@ class ImageDecoder {
 };
 
 // A file's page size and resolution as Decode gives them, and whether it
-// decodes at all, without keeping the page: JPEG data is decoded at an eighth
-// of its size into one row (every byte of it is still read and checked),
-// other formats are decoded whole and released.
+// decodes, without keeping the page. A JPEG whose one Huffman-coded scan
+// runs complete into its end-of-image marker is measured by its header (its
+// coefficients are not decoded, so damage inside a complete scan goes
+// unseen); other JPEG data is decoded at an eighth of its size into one row,
+// every byte read and judged as Decode judges it; other formats are decoded
+// whole and released.
 struct ImageMeasure {
   int width = 0;
   int height = 0;

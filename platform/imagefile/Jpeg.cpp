@@ -267,6 +267,30 @@ bool ReadHeader(Decoder& d, size_t dataSize, FrameInfo& info, std::string& why) 
   return true;
 }
 
+// A single Huffman-coded scan holding every component whose data runs,
+// past restart markers only, into the end-of-image marker: complete as a
+// file, so decoding it would not find its data missing. Anything else
+// (several scans, arithmetic coding, a file that ends early or holds other
+// markers) is left to a decode.
+bool ScanRunsToItsEnd(const Decoder& d) {
+  const jpeg_decompress_struct& c = d.cinfo;
+  if (c.progressive_mode || c.arith_code || c.comps_in_scan != c.num_components || d.src.truncated)
+    return false;
+  const uint8_t* p = d.src.pub.next_input_byte;
+  const uint8_t* end = p + d.src.pub.bytes_in_buffer;
+  while (p < end) {
+    p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
+    if (p == nullptr || p + 1 >= end) return false;
+    const uint8_t marker = p[1];
+    if (marker == 0x00 || marker == 0xFF || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)) {
+      p += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    return marker == JPEG_EOI;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error) {
@@ -344,6 +368,10 @@ bool MeasureJpeg(std::span<const uint8_t> data, int& width, int& height, FrameIn
   if (!ReadHeader(d, data.size(), info, why)) return Abandon(d, why, error);
   width = static_cast<int>(d.cinfo.image_width);
   height = static_cast<int>(d.cinfo.image_height);
+  if (ScanRunsToItsEnd(d)) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return true;
+  }
   // Every coefficient is still decoded (a damaged scan fails as in
   // DecodeJpeg); only the DC term of the luminance becomes pixels.
   if (d.cinfo.out_color_space != JCS_CMYK) d.cinfo.out_color_space = JCS_GRAYSCALE;
