@@ -193,8 +193,8 @@ bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
   if (compression == kBmpRle8 && width * height > available * kRle8MaxRatio)
     return CannotFill("BMP", static_cast<uint64_t>(width * height), static_cast<uint64_t>(available), error);
 
-  info.xDpi = DpiFromPixelsPerMetre(xPpm);
-  info.yDpi = DpiFromPixelsPerMetre(yPpm);
+  info.xDpi = DpiFromPixelsPerMetre(xPpm, &info.xDpiStored);
+  info.yDpi = DpiFromPixelsPerMetre(yPpm, &info.yDpiStored);
   if (!out.Allocate(static_cast<int>(width), static_cast<int>(height), bits, std::move(palette), info.xDpi,
                     info.yDpi, &error))
     return false;
