@@ -5,7 +5,6 @@
 #include "app/OutputPaths.h"
 #include "core/Files.h"
 #include "platform/imagefile/ImageFile.h"
-#include "tools/ImageContent.h"
 
 namespace velodoc {
 
@@ -62,7 +61,7 @@ ToolItemOutcome WriteFolderTiff(CToolRun& run, const ToolRunItem& item, const Mu
         for (const auto& child : item.node->children) {
           if (child->kind == kNodeFolder || run.StopRequested()) continue;
           if (!ReadFileBytes(PathFromUtf8(child->fullPath), bytes, kMaxPageFileBytes)) continue;
-          if (!decoder.Decode(bytes, ImageFormatOfContent(bytes), page)) continue;
+          if (!decoder.Decode(bytes, FormatOfContent(bytes), page)) continue;
           EncodeOptions encode;
           encode.tiffCompression = MultiPageCompression(options, decoder.TiffCompression());
           if (options.tiffCompress == 1) encode.jpegQuality = options.jpegQuality;

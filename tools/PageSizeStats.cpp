@@ -8,7 +8,6 @@
 #include "core/PaperSize.h"
 #include "platform/imagefile/ImageFile.h"
 #include "platform/xlsx/XlsxWriter.h"
-#include "tools/ImageContent.h"
 
 namespace velodoc {
 
@@ -72,7 +71,7 @@ bool MeasureFile(const std::string& path, SizeStatEntry& entry, const PageSizeOp
   ImageMeasure measure;
   // The format by content, whatever the name says; a file of none fails.
   const bool read = ReadFileBytes(file, bytes, kMaxMeasuredFileBytes);
-  const ImageFormat format = read ? ImageFormatOfContent(bytes) : ImageFormat::kUnknown;
+  const ImageFormat format = read ? FormatOfContent(bytes) : ImageFormat::kUnknown;
   if (format != ImageFormat::kUnknown && MeasureImage(bytes, format, measure)) {
     entry.width = measure.width;
     entry.height = measure.height;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
-#include "tools/ImageContent.h"
 #include "tools/MultiPageTiff.h"
 
 namespace velodoc {
@@ -34,7 +33,7 @@ TEST(ImageContent, FormatsByTheirFirstBytes) {
       {"GIF89a", ImageFormat::kUnknown},
   };
   for (const auto& [bytes, format] : cases)
-    EXPECT_EQ(ImageFormatOfContent(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())),
+    EXPECT_EQ(FormatOfContent(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())),
               format)
         << bytes.size();
 }
