@@ -31,7 +31,9 @@ void CBlankPageDetector::Detect(const BlankPageDetectorRequest& request) {
   m_nTextArea = -1;
 
   if (m_bBothWays) {
-    m_bBlank = MeasureTextArea() && CountContentPixels();
+    // Blank only when both ways say so: the cheap count first, so that a
+    // page with ink is settled without its components.
+    m_bBlank = CountContentPixels() && MeasureTextArea();
   } else if (m_nType == 2) {
     m_bBlank = MeasureTextArea();
   } else {

@@ -20,7 +20,7 @@ struct BlankPageDetectorRequest {
   float contentPercent = 1.0f;  // limit of the threshold way
   float textPercent = 0.1f;     // limit of the text way
   int32_t type = 2;             // 2 by text, anything else by threshold
-  bool bothWays = false;        // inspection: text way, then threshold way when blank by text
+  bool bothWays = false;        // both: threshold way, then text way when blank by threshold
 };
 
 class CBlankPageDetector : private ComponentPage<const uint8_t> {

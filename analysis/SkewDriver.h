@@ -27,6 +27,10 @@ inline constexpr int kSkewWiderAngle = 30;
 // How much further from upright than lines without the long-lines flag read
 // the page a projection angle may leave it.
 inline constexpr float kSkewLinesAllowance = 0.25f;
+// How far a projection angle may lie from the angle successful lines read: a
+// projection peak further off is one of the text's own (a partial peak on the
+// slope of the page's), not the page's.
+inline constexpr float kSkewLinesAgreement = 1.0f;
 
 struct SkewDriverSettings {
   int autoTryOther = 1;  // 0 stay with the method, 1 switch with lines first, 2 switch with text first
@@ -52,7 +56,9 @@ inline int ValidSkewMethod(int method) {
 // A projection method's angle that would leave the page further from upright
 // than the line-segment method reads it is not taken: one on the other side
 // of upright from the lines' angle, or more than twice as large on the same
-// side. Where the lines succeeded without the long-lines flag their own
+// side; nor one more than a degree from the lines' angle (a peak of the text
+// on the slope of the page's: a partial peak within the maximum while the
+// page lies beyond it). Where the lines succeeded without the long-lines flag their own
 // reading may be off by a little, so the projection angle is refused only
 // when it leaves the page more than 0.25 degrees further from upright than
 // the lines do. In a search of 29 degrees or more the lines run for this check
@@ -90,6 +96,7 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
     if (state[kSkewLineMethod] != kSucceeded) return true;
     const float lines = angle[kSkewLineMethod];
     const float allowance = m.LongLines() ? 0.0f : kSkewLinesAllowance;
+    if (std::fabs(lines - a) > kSkewLinesAgreement) return false;
     return std::fabs(lines - a) <= std::fabs(lines) + allowance;
   };
   bool wider = false;

@@ -378,6 +378,19 @@ int32_t TextTurnAngle(const TextDirectionScores& scores) {
   return kTextTurnAngles[best];
 }
 
+int32_t GuardedTextTurnAngle(const TextDirectionScores& scores) {
+  const int32_t angle = TextTurnAngle(scores);
+  const size_t best = static_cast<size_t>(-angle / 90);
+  const int32_t top = scores[best];
+  if (top < kTextTurnMinScore) return 0;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    if (i != best && scores[i] >= top) return 0;
+  }
+  const int32_t opposite = scores[(best + 2) % scores.size()];
+  if (2 * static_cast<int64_t>(top) < 7 * static_cast<int64_t>(opposite)) return 0;
+  return angle;
+}
+
 int32_t ClockwiseDegrees(int32_t angle) {
   return ((angle % 360) + 360) % 360;
 }
@@ -401,7 +414,7 @@ TextDirectionDecision DecideTextDirection(const PageView& page,
   ShowRequest(seen, r);
   CTextDirectionAnalyzer analyzer;
   d.scores = ScoreQuarterTurns(analyzer, r);
-  d.angle = TextTurnAngle(d.scores);
+  d.angle = GuardedTextTurnAngle(d.scores);
   return d;
 }
 

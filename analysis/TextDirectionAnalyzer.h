@@ -173,6 +173,15 @@ TextDirectionScores ScoreQuarterTurns(CTextDirectionAnalyzer& analyzer,
 // scores leave the page as it is).
 int32_t TextTurnAngle(const TextDirectionScores& scores);
 
+// The turn the upright rotation makes: TextTurnAngle's, but only when its
+// orientation wins clearly, else 0 (the page is left as it lies). A page in
+// another script, or with few characters, scores high now in one orientation
+// and now in another, and a page turned away from upright is worse than one
+// left alone. A clear win: at least kTextTurnMinScore strokes, more than
+// every other orientation, and at least 3.5 times the opposite one.
+inline constexpr int32_t kTextTurnMinScore = 9;
+int32_t GuardedTextTurnAngle(const TextDirectionScores& scores);
+
 // An angle of kTextTurnAngles in degrees clockwise as displayed: -90 is 270,
 // -270 is 90.
 int32_t ClockwiseDegrees(int32_t angle);
@@ -181,11 +190,11 @@ int32_t ClockwiseDegrees(int32_t angle);
 // (rotatetextdirect.threholdtype, .threhold, .senseimprove): the dark
 // threshold (the fixed one, or with type 0 the page's Otsu threshold: of the
 // colour plane when the page is worked on in colour, else of the grey plane),
-// the four scores and the turn they choose.
+// the four scores and the turn they choose, guarded.
 struct TextDirectionDecision {
   int32_t threshold = 0;
   TextDirectionScores scores{};
-  int32_t angle = 0;  // one of kTextTurnAngles
+  int32_t angle = 0;  // one of kTextTurnAngles: GuardedTextTurnAngle(scores)
 };
 
 // `page` gives the grey plane that is scored (for a colour page its grey

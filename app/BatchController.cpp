@@ -206,6 +206,15 @@ void CBatchController::StartBatch(int mode) {
   m_szSrcDir = NormaliseFolderText(in.srcDir);
   m_szDstDir = NormaliseFolderText(in.dstDir);
   m_bSaveToNewDir = in.saveToNewDir;
+  // An inspection only reads its pages: its failed list goes where its results do.
+  {
+    std::lock_guard<std::mutex> lock(m_csFailed);
+    if (mode == kModeInspect) {
+      m_failedListFolder = m_inspection ? m_inspection->FailedListFolder() : std::string();
+    } else {
+      m_failedListFolder = m_bSaveToNewDir ? m_szDstDir : m_szSrcDir;
+    }
+  }
   m_bProcessTab = in.processTab;
   m_nConcurrency = in.concurrency;
 
@@ -445,9 +454,8 @@ void CBatchController::WriteFailedList() {
 
 void CBatchController::WriteFailedListLocked() {
   if (m_failedList.empty()) return;
-  const std::string& folder = m_bSaveToNewDir ? m_szDstDir : m_szSrcDir;
-  if (folder.empty()) return;
-  const std::string file = folder + "/" + FailedListFileName(LocalNow(), m_nBatchNo);
+  if (m_failedListFolder.empty()) return;
+  const std::string file = m_failedListFolder + "/" + FailedListFileName(LocalNow(), m_nBatchNo);
   std::string content;
   for (const std::string& path : m_failedList) content += path + "\r\n";
   WriteFileBytesAtomically(PathFromUtf8(file), content.data(),

@@ -184,6 +184,7 @@ class CBatchController : public IBatchControl {
   std::unique_ptr<CFileFinder> m_pRescanFinder;
   mutable std::mutex m_csFailed;
   std::vector<std::string> m_failedList;  // guarded by m_csFailed
+  std::string m_failedListFolder;         // where m_failedList is written; guarded by m_csFailed
   uint64_t m_nBatchNo = 0;
   bool m_bProcessTab = true;
 

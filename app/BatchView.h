@@ -114,6 +114,9 @@ class IInspectionResults {
   virtual void AddDetectResult(const DetectResultItem& item) = 0;
   // Writes the result file (nothing for an empty list).
   virtual void SaveDetectResults() = 0;
+  // Where the run's failed list goes (an inspection writes nothing into its
+  // source tree); empty: nowhere.
+  virtual std::string FailedListFolder() const { return {}; }
 };
 
 // Keeps the inspection items in memory in the order they arrive; reads no

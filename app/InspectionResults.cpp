@@ -1,6 +1,14 @@
 #include "app/InspectionResults.h"
 
+#include "core/Files.h"
+
 namespace velodoc {
+
+std::string CInspectionResults::FailedListFolder() const {
+  if (!m_failedListFolder.empty()) return m_failedListFolder;
+  const std::filesystem::path folder = m_model.CheckFolder();
+  return folder.empty() ? std::string() : PathToUtf8(folder);
+}
 
 void CInspectionResults::SetRun(const std::string& folder, int foundCount) {
   m_model.Settings().searchcnt = foundCount;

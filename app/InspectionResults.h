@@ -27,11 +27,16 @@ class CInspectionResults : public IInspectionResults {
   std::vector<std::string> ItemPaths() const override;
   void AddDetectResult(const DetectResultItem& item) override { m_model.AddDetectResult(item); }
   void SaveDetectResults() override { m_model.SaveDetectResults(); }
+  // The folder given here, else beside the result files: the configuration
+  // folder's "check".
+  std::string FailedListFolder() const override;
+  void SetFailedListFolder(std::string folder) { m_failedListFolder = std::move(folder); }
 
   CInspectionModel& Model() { return m_model; }
 
  private:
   CInspectionModel& m_model;
+  std::string m_failedListFolder;
 };
 
 }  // namespace velodoc

@@ -5,12 +5,16 @@
 
 #include "analysis/PhotoDetector.h"
 #include "core/Image.h"
+#include "core/Logger.h"
 #include "core/Units.h"
 #include "imaging/PixelOps.h"
 
 namespace velodoc {
 
 namespace {
+
+// Grey below it is print; at or above it, paper.
+constexpr uint8_t kDarkPrint = 128;
 
 // The runs [x0, x1) of each row y that lie in at least one of the boxes
 // (left <= x < right, top <= y < bottom), each pixel of the union once:
@@ -75,9 +79,19 @@ void CRedStampProcessor::Process(const RedStampProcessorRequest& request) {
   m_request = request;
   m_redMask.Clear();
   m_regions.clear();
+  m_bPaperRed = false;
+  m_nPaperRed = 0;
   // Without a 24-bit page no pixel is red: no stamps, no change.
   if (page.bitDepth != 24) return;
   MarkRedPixels();
+  if (PaperPassesRedTest()) {
+    m_bPaperRed = true;
+    LogInfo(
+        "red stamps: %s: the paper itself is red (its light pixels' red stands %d above their other "
+        "channels), so there is no stamp to find: page left unchanged",
+        page.imageName.c_str(), m_nPaperRed);
+    return;
+  }
   FindStampRegions();
   if (m_regions.empty()) return;
   if (request.mode == kStampRemove) {
@@ -92,6 +106,40 @@ void CRedStampProcessor::MarkRedPixels() {
   const PageView& page = m_request.page;
   const ColourPixelLimits red{m_request.saturation, m_request.colourDelta, true};
   BuildRedMask(page.color, page.width, page.height, red, HaloPixels(m_request.resolution), m_redMask);
+}
+
+// The paper's red: how far the red channel of the page's light pixels (grey
+// kDarkPrint and above) stands above the middle channel, at their median (0
+// for a pixel whose red is not its largest channel). On white or grey paper
+// it is 0; on cream, aged or pink paper the red test's delta is soon reached
+// by many scattered paper pixels, which the halo joins into page-wide
+// regions. The paper counts as passing the red test from two fifths of its
+// delta on (10 for the default 25; white paper gives 0, the corpus's stamped
+// pages at most 4, its cream and aged pages 12 to 31).
+bool CRedStampProcessor::PaperPassesRedTest() {
+  const PageView& page = m_request.page;
+  const size_t stride = static_cast<size_t>(page.ColorStride());
+  std::array<int64_t, 256> excess{};
+  int64_t light = 0;
+  for (int y = 0; y < page.height; ++y) {
+    const uint8_t* p = page.color + y * stride;
+    for (int x = 0; x < page.width; ++x, p += 3) {
+      if (GreyOf(p[0], p[1], p[2]) < kDarkPrint) continue;
+      ++light;
+      const int r = p[2], mid = std::max<int>(p[0], p[1]);
+      ++excess[r > mid ? r - mid : 0];
+    }
+  }
+  m_nPaperRed = 0;
+  int64_t run = 0;
+  for (int v = 0; v < 256; ++v) {
+    run += excess[v];
+    if (2 * run >= light) {
+      m_nPaperRed = v;
+      break;
+    }
+  }
+  return light > 0 && 5 * m_nPaperRed >= 2 * m_request.colourDelta;
 }
 
 void CRedStampProcessor::FindStampRegions() {
@@ -109,7 +157,9 @@ void CRedStampProcessor::FindStampRegions() {
 // Every pixel of the boxes (their last column and row excluded) takes the
 // erase value of its red channel in B, G and R: the red channel lifted by
 // the brightness/contrast table around its own mean and the tone curve
-// (0, 0), (105, 65), (255, 255).
+// (0, 0), (105, 65), (255, 255). A pixel that is not red keeps its own grey
+// where that is darker than the erase value and than kDarkPrint: the print
+// under and beside a seal stays as dark as it was.
 void CRedStampProcessor::RemoveStamps() {
   const PageView& page = m_request.page;
   const int w = page.width, h = page.height;
@@ -127,9 +177,18 @@ void CRedStampProcessor::RemoveStamps() {
   for (int v = 0; v < 256; ++v) erase[v] = m_curve.Table()[table[v]];
 
   const size_t stride = static_cast<size_t>(page.ColorStride());
+  const size_t maskStride = static_cast<size_t>(m_redMask.Stride());
   ForEachBoxRun(m_regions, w, h, [&](int y, int x0, int x1) {
     uint8_t* p = page.color + y * stride + 3 * static_cast<size_t>(x0);
-    for (int x = x0; x < x1; ++x, p += 3) p[0] = p[1] = p[2] = erase[p[2]];
+    const uint8_t* mask = m_redMask.bytes.data() + y * maskStride;
+    for (int x = x0; x < x1; ++x, p += 3) {
+      uint8_t value = erase[p[2]];
+      if (mask[x] != kMarkColour) {
+        const uint8_t grey = GreyOf(p[0], p[1], p[2]);
+        if (grey < value && grey < kDarkPrint) value = grey;
+      }
+      p[0] = p[1] = p[2] = value;
+    }
   });
 }
 

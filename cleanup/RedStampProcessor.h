@@ -1,9 +1,16 @@
 #pragma once
 // Red stamps (seals) on a colour page: removal (operation 0x400 去除红色印章)
 // replaces each stamp's box by a lightened form of the page's red channel, in
-// which red ink almost vanishes while black text stays dark; strengthening
+// which red ink almost vanishes; strengthening
 // (0x800 加强红色印章) stretches the levels of each stamp's box and pushes
 // the red channel of its red pixels up. One of the two per call, by `mode`.
+//
+// Inside a stamp's box the removal keeps the print: a pixel that is not red
+// keeps its own grey where that is darker than the erase value and than 128.
+// A page whose paper itself passes the red test (the red of its light pixels
+// stands, at their median, at least two fifths of the red test's delta above
+// their other channels: cream, aged or pink paper) has no stamp to find: it is
+// left as it is, and the log says why.
 //
 // Stamps are the 8-connected regions of the red pixels widened by a 2 mm
 // halo at `resolution` (23 pixels at 300); with stampType 0 only regions of a
@@ -55,6 +62,11 @@ class CRedStampProcessor {
   // halo) and its stamps in labelling order.
   const RedMask& Mask() const { return m_redMask; }
   const std::vector<StampRegion>& Regions() const { return m_regions; }
+  // Whether the last call found the paper itself red: then it looked for no
+  // stamp and changed nothing.
+  bool PaperIsRed() const { return m_bPaperRed; }
+  // The median red excess of the page's light pixels (see PaperPassesRedTest).
+  int PaperRed() const { return m_nPaperRed; }
 
   // The halo in pixels, trunc(resolution x 0.07874016), and the smallest box
   // area of stampType 0, trunc(area / 25.4 x resolution) x trunc(resolution x
@@ -64,6 +76,7 @@ class CRedStampProcessor {
 
  private:
   void MarkRedPixels();
+  bool PaperPassesRedTest();
   void FindStampRegions();
   void RemoveStamps();
   void StretchBoxLevels(const StampRegion& region);
@@ -72,6 +85,8 @@ class CRedStampProcessor {
   RedStampProcessorRequest m_request;  // the values of the last call; planes borrowed
   RedMask m_redMask;
   std::vector<StampRegion> m_regions;
+  bool m_bPaperRed = false;
+  int m_nPaperRed = 0;
   CToneCurve m_curve;
 };
 

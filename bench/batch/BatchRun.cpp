@@ -6,8 +6,9 @@
 // parameters. Prints the progress and completion texts as the window shows
 // them and, last, "pages/s: X"; the log's lines (failed pages with their
 // reason, removed blank pages) go to standard error. Exit status: 0 when
-// every page of the batch was processed, 1 when a page failed or the run was
-// refused (also when no page needs processing), 2 for a usage error.
+// every page of the batch was processed (also when no page needs
+// processing), 1 when a page failed or the run was refused, 2 for a usage
+// error.
 //
 // With --inspect it runs an inspection batch instead, every image of the
 // folder again: --checks turns on the inspection items by their check bits
@@ -18,6 +19,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 
 #include "app/BatchController.h"
 #include "app/InspectionResults.h"
+#include "bench/common/OptionReader.h"
 #include "core/ConfigFolder.h"
 #include "core/DetectSettings.h"
 #include "core/Files.h"
@@ -35,8 +38,12 @@
 #include "inspection/InspectionModel.h"
 
 using namespace velodoc;
+namespace fs = std::filesystem;
 
 namespace {
+
+// More worker threads than any machine this runs on has processors.
+constexpr long kMostWorkers = 1024;
 
 void Usage(FILE* out = stderr) {
   std::fprintf(
@@ -65,21 +72,13 @@ void Usage(FILE* out = stderr) {
       "A batch writes, replaces and deletes files only in the output folders that batches made (each carries "
       "a hidden \".velodoc-output\"); a page whose output folder exists without it fails and is left alone.\n"
       "Failed pages are listed, one source path a line, in image_failed_<date>_<batch number>.txt in DST "
-      "(beside the sources: in SRC); the log on stderr gives each reason.\n"
+      "(beside the sources: in SRC; an inspection's in DST when given, else beside its result file in the "
+      "configuration folder's check/); the log on stderr gives each reason.\n"
       "Prints the progress and completion lines, then \"pages/s: X\" (after \"result file: PATH\" with "
       "--inspect).\n"
-      "Exit status: 0 when every page was processed, 1 when a page failed or the run was refused (the reason "
-      "on stderr, also when no page needs processing), 2 for a usage error.\n");
-}
-
-bool ParseNumber(std::string_view text, long& value) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return ec == std::errc() && end == text.data() + text.size();
+      "Exit status: 0 when every page was processed or no page needs processing (that notice on stderr), 1 "
+      "when a page failed or the run was refused (the reason on stderr), 2 for a usage error (the argument "
+      "at fault named on stderr).\n");
 }
 
 bool KnownOperation(long bit) {
@@ -96,15 +95,16 @@ bool KnownCheck(long bit) {
   return false;
 }
 
-// A comma-separated list of numbers that `known` accepts; false (with a line
-// on stderr) for the first that it does not.
-bool ParseBitList(std::string_view list, bool (*known)(long), const char* what, std::vector<long>& bits) {
+// A comma-separated list of numbers that `known` accepts; false (naming the
+// first that it does not in `why`) otherwise.
+bool ParseBitList(std::string_view list, bool (*known)(long), const char* what, std::vector<long>& bits,
+                  std::string& why) {
   while (!list.empty()) {
     const size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
     long bit = 0;
-    if (!ParseNumber(item, bit) || !known(bit)) {
-      std::fprintf(stderr, "unknown %s: %.*s\n", what, static_cast<int>(item.size()), item.data());
+    if (!cli::ParseWhole(item, bit) || !known(bit)) {
+      why = std::string("unknown ") + what + ": " + std::string(item);
       return false;
     }
     bits.push_back(bit);
@@ -121,9 +121,7 @@ class ConsoleView : public IBatchView {
   BatchInputs ReadBatchInputs() override { return inputs; }
   void ShowMessageBox(const std::string& text, const std::string& caption) override {
     std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-    ++boxes;
   }
-  int boxes = 0;  // a box refuses the run or says that no page needs processing
   void SetProgressText(const std::string& text) override {
     if (text == m_last) return;
     m_last = text;
@@ -140,58 +138,43 @@ class ConsoleView : public IBatchView {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> positional;
   int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<long> ops;
   bool subdirs = false, reprocess = false, beside = false;
   bool inspect = false, checksGiven = false;
   std::vector<long> checks;
   std::string resume;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Usage(stdout);
-      return 0;
-    }
-    if (arg == "--workers" && i + 1 < argc) {
-      long n = 0;
-      if (!ParseNumber(argv[++i], n) || n < 1) {
-        Usage();
-        return 2;
-      }
-      workers = static_cast<int>(n);
-    } else if (arg == "--ops" && i + 1 < argc) {
-      if (!ParseBitList(argv[++i], KnownOperation, "operation id", ops)) return 2;
-    } else if (arg == "--inspect") {
-      inspect = true;
-    } else if (arg == "--checks" && i + 1 < argc) {
-      checks.clear();
-      const std::string_view list = argv[++i];
-      if (list != "0" && !ParseBitList(list, KnownCheck, "check bit", checks)) return 2;
-      checksGiven = true;
-    } else if (arg == "--continue" && i + 1 < argc) {
-      resume = argv[++i];
-    } else if (arg == "--subdirs") {
-      subdirs = true;
-    } else if (arg == "--reprocess") {
-      reprocess = true;
-    } else if (arg == "--beside-source") {
-      beside = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      Usage();
-      return 2;
-    } else {
-      positional.push_back(arg);
-    }
+  cli::OptionReader args("batch_run");
+  args.Whole("--workers", 1, kMostWorkers, workers);
+  args.Value("--ops", [&ops](std::string_view list, std::string& why) {
+    return ParseBitList(list, KnownOperation, "operation id", ops, why);
+  });
+  args.Value("--checks", [&](std::string_view list, std::string& why) {
+    checks.clear();
+    checksGiven = true;
+    return list == "0" || ParseBitList(list, KnownCheck, "check bit", checks, why);
+  });
+  args.Value("--continue", resume);
+  args.Flag("--inspect", inspect);
+  args.Flag("--subdirs", subdirs);
+  args.Flag("--reprocess", reprocess);
+  args.Flag("--beside-source", beside);
+  switch (args.Parse(argc, argv)) {
+    case cli::Parsed::Help: Usage(stdout); return 0;
+    case cli::Parsed::Error: Usage(); return 2;
+    case cli::Parsed::Ok: break;
   }
-  if (positional.size() != 2 && !((inspect || beside) && positional.size() == 1)) {
+  const std::vector<std::string>& positional = args.Positional();
+  const auto usageError = [&args](std::string_view arg, std::string_view why) {
+    args.Fail(arg, why);
     Usage();
     return 2;
-  }
-  if (!inspect && (checksGiven || !resume.empty())) {
-    Usage();
-    return 2;
-  }
+  };
+  if (positional.empty()) return usageError("SRC", "missing");
+  if (positional.size() == 1 && !inspect && !beside) return usageError("DST", "missing");
+  if (positional.size() > 2) return usageError(positional[2], "one folder too many");
+  if (!inspect && checksGiven) return usageError("--checks", "only with --inspect");
+  if (!inspect && !resume.empty()) return usageError("--continue", "only with --inspect");
 
   // The default parameters with exactly the operations asked for.
   ProcessSettings& settings = TheProcessSettings();
@@ -213,6 +196,7 @@ int main(int argc, char** argv) {
   if (inspect) {
     model.SetWorkFolder(FindOrCreateWorkFolder(CurrentConfigLocations()));
     model.ResumeResultPath() = resume;
+    if (positional.size() > 1) results.SetFailedListFolder(positional[1]);
   }
 
   // The log (failed pages, removed blank pages) beside the progress lines.
@@ -236,8 +220,12 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   controller.StartOrStop();
-  if (!controller.PoolAlive()) return 1;     // refused: the box says why
-  const bool nothingToDo = view.boxes != 0;  // "没有文件需要处理": the box is on stderr
+  if (!controller.PoolAlive()) {  // refused: the box says why
+    std::error_code ec;
+    if (view.inputs.saveToNewDir && fs::is_regular_file(PathFromUtf8(view.inputs.dstDir), ec))
+      std::fprintf(stderr, "batch_run: %s: a file, not a folder\n", view.inputs.dstDir.c_str());
+    return 1;
+  }
   while (controller.PoolAlive() || controller.Pump().QueuedCount() != 0) {
     controller.Pump().PumpFor(std::chrono::milliseconds(50));
   }
@@ -252,5 +240,5 @@ int main(int argc, char** argv) {
   // Pages of an earlier result file that a continued inspection takes over count as done.
   const bool allDone =
       controller.Failed() == 0 && controller.JobTable().CountDoneJobs() >= controller.Total();
-  return nothingToDo || !allDone ? 1 : 0;
+  return allDone ? 0 : 1;  // no page needing processing (the box on stderr) is no failure
 }

@@ -36,6 +36,14 @@
 //                         median grey of the paper (grey above the threshold)
 //     text_dark           text pixels (grey at most the threshold)
 //     text_lost_pct       share of them lighter than the threshold after
+//   no_stamp (0x400 on the other pages of the manifest):
+//     stamps              the stamps the removal found (none is right)
+//     paper_red           1 when the paper itself passes the red test
+//     paper_red_excess    the median red excess of the light pixels
+//     changed_pct         share of the page's pixels the removal changed
+//     white_before_pct / white_after_pct
+//                         pixels of grey 250 and above
+//     dark_lost_pct       dark pixels (grey < 128) no longer dark
 // With --out the pages are written there as PNG files (<name>_seal_removed,
 // <name>_seal_strengthened, <name>_seal_marks: the red pixels, their halo and
 // the stamps' boxes; <name>_paper), scaled to --side pixels.
@@ -261,6 +269,40 @@ void PaperCheck(const std::string& file, const Page& page, const fs::path& outDi
   }
 }
 
+// A page without a stamp: the removal should leave it as it is.
+void StamplessCheck(const std::string& file, const Page& page) {
+  if (page.colour.Empty()) {
+    std::printf("%s\tno_stamp\tgrey page: nothing to do\n", file.c_str());
+    return;
+  }
+  const ProcessSettings settings;
+  ImageBuffer removed = page.colour;
+  CRedStampProcessor removal;
+  removal.Process(MakeRedStampRemovalRequest(settings.rmredseal, ColourResultView(removed, page.dpi)));
+  int64_t changed = 0, dark = 0, darkLost = 0, whiteBefore = 0, whiteAfter = 0;
+  for (int y = 0; y < removed.height; ++y)
+    for (int x = 0; x < removed.width; ++x) {
+      const uint8_t* a = Px(page.colour, x, y);
+      const uint8_t* b = Px(removed, x, y);
+      changed += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+      const uint8_t greyA = GreyOf(a[0], a[1], a[2]), greyB = GreyOf(b[0], b[1], b[2]);
+      whiteBefore += greyA >= 250;
+      whiteAfter += greyB >= 250;
+      if (greyA < 128) {
+        ++dark;
+        darkLost += greyB >= 128;
+      }
+    }
+  const double n = static_cast<double>(removed.width) * removed.height;
+  std::printf(
+      "%s\tno_stamp\tstamps=%zu\tpaper_red=%d\tpaper_red_excess=%d\tchanged_pct=%.2f\twhite_before_pct=%."
+      "2f"
+      "\twhite_after_pct=%.2f\tdark_lost_pct=%.2f\n",
+      file.c_str(), removal.Regions().size(), removal.PaperIsRed() ? 1 : 0, removal.PaperRed(),
+      100.0 * changed / n, 100.0 * whiteBefore / n, 100.0 * whiteAfter / n,
+      dark ? 100.0 * darkLost / dark : 0.0);
+}
+
 bool Mentions(const std::string& text, std::initializer_list<const char*> words) {
   std::string lower = text;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -274,8 +316,11 @@ std::vector<std::pair<std::string, std::string>> FromManifest(const fs::path& di
   for (const bench::ManifestRow& row : bench::ReadManifest(dir)) {
     const std::string file = PathToUtf8(dir / PathFromUtf8(row.Get("file")));
     const std::string stamp = row.Get("red_stamp"), shows = row.Get("shows");
-    if (stamp.rfind("YES", 0) == 0 || stamp.rfind("faded", 0) == 0 || Mentions(stamp, {"blue seal"}))
+    if (stamp.rfind("YES", 0) == 0 || stamp.rfind("faded", 0) == 0 || Mentions(stamp, {"blue seal"})) {
       pages.emplace_back(file, "seal");
+    } else {
+      pages.emplace_back(file, "no_stamp");
+    }
     if (Mentions(shows, {"aged paper", "beige", "brown", "yellow", "grey paper", "bluish", "cream"}))
       pages.emplace_back(file, "paper");
   }
@@ -326,6 +371,8 @@ int main(int argc, char** argv) {
     }
     if (check == "seal") {
       SealCheck(file, page, outDir, side);
+    } else if (check == "no_stamp") {
+      StamplessCheck(file, page);
     } else {
       PaperCheck(file, page, outDir, side);
     }

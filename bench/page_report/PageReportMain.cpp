@@ -12,10 +12,10 @@
 // sequence measures instead, every item on with the criteria's start values:
 // the engine's own InspectImage on the decoded first frame.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "analysis/PageReport.h"
+#include "bench/common/OptionReader.h"
 #include "cleanup/BorderStainMeasures.h"
 #include "core/DetectSettings.h"
 #include "core/Files.h"
@@ -71,7 +71,8 @@ void Usage(FILE* out) {
       "counter-clockwise as displayed\n"
       "  size_class        4 A4, 2 A3, 1 A2, 0 none of them (sides within 10 %%)\n"
       "  width, height     the page in pixels; dpi its horizontal resolution in DPI\n"
-      "Exit status: 0, or 1 when a file cannot be read or decoded (named on stderr), 2 for a usage error.\n");
+      "Exit status: 0, or 1 when a file cannot be read or decoded (named on stderr), 2 for a usage error (an "
+      "unknown option or no FILE, named on stderr; a file whose name starts with '-' follows \"--\").\n");
 }
 
 }  // namespace
@@ -97,34 +98,37 @@ velodoc::PageReport InspectionReport(velodoc::CImageProcessor& engine, const std
 }
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    Usage(stdout);
-    return 0;
+  bool inspect = false;
+  velodoc::cli::OptionReader args("page_report");
+  args.Flag("--inspect", inspect);
+  switch (args.Parse(argc, argv)) {
+    case velodoc::cli::Parsed::Help: Usage(stdout); return 0;
+    case velodoc::cli::Parsed::Error: Usage(stderr); return 2;
+    case velodoc::cli::Parsed::Ok: break;
   }
-  const bool inspect = argc >= 2 && std::strcmp(argv[1], "--inspect") == 0;
-  const int first = inspect ? 2 : 1;
-  if (argc <= first) {
+  if (args.Positional().empty()) {
+    args.Fail("FILE", "missing");
     Usage(stderr);
     return 2;
   }
   int status = 0;
-  for (int i = first; i < argc; ++i) {
+  for (const std::string& file : args.Positional()) {
     velodoc::CImageProcessor engine;
     std::string error;
-    if (!LoadPage(engine, velodoc::PathFromUtf8(argv[i]), error)) {
-      std::fprintf(stderr, "page_report: %s: %s\n", argv[i], error.c_str());
+    if (!LoadPage(engine, velodoc::PathFromUtf8(file), error)) {
+      std::fprintf(stderr, "page_report: %s: %s\n", file.c_str(), error.c_str());
       status = 1;
       continue;
     }
     velodoc::PageReport report;
     if (inspect) {
-      report = InspectionReport(engine, velodoc::PathFromUtf8(argv[i]));
+      report = InspectionReport(engine, velodoc::PathFromUtf8(file));
     } else {
       const velodoc::ImageBuffer* colour = engine.m_color.Empty() ? nullptr : &engine.m_color;
       report = velodoc::MeasurePageReport(engine.m_gray, colour);
       velodoc::AppendBorderStainReport(report, engine.m_gray, colour);
     }
-    const std::string line = velodoc::FormatPageReportLine(argv[i], report);
+    const std::string line = velodoc::FormatPageReportLine(file, report);
     std::printf("%s\n", line.c_str());
   }
   return status;

@@ -7,7 +7,9 @@
 // the operation turns back upright, the pages it leaves as they are and the
 // pages it turns wrongly (for an upright page: left upright, or turned).
 // "zh/" holds Chinese pages; "scans/" holds pages without Chinese text, where
-// the score has no strokes to count and a turn is always a wrong one.
+// the score has no strokes to count and a turn is always a wrong one. The
+// counts are given for all pages and for each half of the corpus split by a
+// hash of the file name.
 // Run by hand; the corpus is not part of the repository (default: the folder
 // beside it, or $VELODOC_CORPUS; absent: nothing to measure, exit code 0).
 #include <algorithm>
@@ -87,6 +89,21 @@ Outcome Measure(const fs::path& path, int orient) {
 
 enum Verdict { kUpright, kLeft, kWrong };
 
+// The half of the corpus a page belongs to: the low bit of the FNV-1a hash of
+// its file name (the turn's guard was fitted on half 0 and checked on half 1).
+int HashHalf(const std::string& name) {
+  uint32_t hash = 2166136261u;
+  for (const unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  return static_cast<int>(hash & 1u);
+}
+
+void PrintCounts(const char* what, const int (&counts)[4][3]) {
+  std::printf("  %-10s lying (clockwise)  upright  left  wrong\n", what);
+  for (int k = 0; k < 4; ++k)
+    std::printf("  %10s %3d               %7d %5d %6d\n", "", kLying[k], counts[k][kUpright],
+                counts[k][kLeft], counts[k][kWrong]);
+}
+
 Verdict Judge(int lying, int applied) {
   if ((lying + applied) % 360 == 0) return kUpright;
   return applied == 0 ? kLeft : kWrong;
@@ -114,6 +131,7 @@ int Run(const fs::path& corpus, int threads, bool verbose) {
     for (auto& t : pool) t.join();
 
     int counts[4][3] = {};
+    int halfCounts[2][4][3] = {};  // by HashHalf of the file name
     int measured = 0;
     double seconds = 0.0;
     std::printf("\n%s (%zu pages)\n", folder.string().c_str(), pages.size());
@@ -130,6 +148,7 @@ int Run(const fs::path& corpus, int threads, bool verbose) {
       for (int k = 0; k < 4; ++k) {
         const Verdict v = Judge(kLying[k], o.applied[k]);
         ++counts[k][v];
+        ++halfCounts[HashHalf(pages[i].file)][k][v];
         wrong = wrong || v == kWrong;
         char cell[96];
         std::snprintf(cell, sizeof cell, "  %3d:%d,%d,%d,%d->%d%s", kLying[k], o.scores[k][0], o.scores[k][1],
@@ -141,10 +160,9 @@ int Run(const fs::path& corpus, int threads, bool verbose) {
         std::printf("  %-44s %5dx%-5d %4d dpi%s\n", pages[i].file.c_str(), o.width, o.height, o.dpi,
                     line.c_str());
     }
-    std::printf("  lying (clockwise)  upright  left  wrong\n");
-    for (int k = 0; k < 4; ++k)
-      std::printf("  %3d               %7d %5d %6d\n", kLying[k], counts[k][kUpright], counts[k][kLeft],
-                  counts[k][kWrong]);
+    PrintCounts("all pages", counts);
+    PrintCounts("half 0", halfCounts[0]);
+    PrintCounts("half 1", halfCounts[1]);
     std::printf("  %d pages, %.3f s per decision (four scores, %d threads sharing the cores)\n", measured,
                 measured ? seconds / (4.0 * measured) : 0.0, threads);
   }

@@ -195,10 +195,11 @@ TEST(BlankPageStep, InspectionCheckRunsBothWays) {
   FillRect(mask, 200, 200, 600, 600, 0);  // a photo: blank by text, not by threshold
   CBlankPageDetector detector;
   EXPECT_FALSE(RunBlankPageCheck(detector, mask.Data(), nullptr, 1000, 1000, 300, 1.0f, 0.1f, 2));
-  EXPECT_EQ(detector.TextArea(), 0);
   EXPECT_EQ(detector.ContentPixels(), 360000);
+  EXPECT_EQ(detector.TextArea(), -1) << "a page with ink above the limit needs no components";
   // A limit above the photo's share: blank both ways.
   EXPECT_TRUE(RunBlankPageCheck(detector, mask.Data(), nullptr, 1000, 1000, 300, 50.0f, 0.1f, 2));
+  EXPECT_EQ(detector.TextArea(), 0);
 }
 
 }  // namespace

@@ -322,5 +322,31 @@ TEST(TextDirectionDecision, FirstHighestScoreWins) {
   EXPECT_EQ(ClockwiseDegrees(-270), 90);
 }
 
+// The upright turn takes the best orientation only when it wins clearly; the
+// score rows are real pages' (as they lie, turned by -90, -180, -270).
+TEST(TextDirectionDecision, TurnsOnlyOnAClearWin) {
+  struct Case {
+    const char* page;
+    TextDirectionScores scores;
+    int32_t angle;
+  };
+  const Case cases[] = {
+      {"a Chinese book page lying turned", {2, 37, 5, 9}, -90},
+      {"a half-empty Chinese leaf upside down", {2, 5, 18, 14}, -180},
+      {"a Chinese page as it lies", {37, 5, 9, 2}, 0},
+      {"English text: high, but the opposite side too", {7, 70, 24, 29}, 0},
+      {"an English page read as lying: 3.3 times the opposite, short of 3.5", {40, 76, 3, 23}, 0},
+      {"the worn-border page: best by a nose", {22, 9, 25, 16}, 0},
+      {"too few strokes", {0, 1, 0, 2}, 0},
+      {"exactly 3.5 times the opposite", {0, 4, 0, 14}, -270},
+      {"a little less than 3.5 times the opposite", {0, 5, 0, 14}, 0},
+      {"exactly the least score", {0, 0, 0, 9}, -270},
+      {"one short of the least score", {0, 0, 0, 8}, 0},
+      {"a tie for best", {9, 9, 0, 0}, 0},
+      {"nothing counted", {0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GuardedTextTurnAngle(c.scores), c.angle) << c.page;
+}
+
 }  // namespace
 }  // namespace velodoc

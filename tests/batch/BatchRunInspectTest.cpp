@@ -112,14 +112,36 @@ TEST(BatchRunInspect, NoCheckOrNoImageWritesNoFile) {
   SavePage(dir.path() / "in/a.png", 300, 400);
   fs::create_directories(dir.path() / "empty");
   const fs::path config = dir.path() / "config";
-  // A folder without images has nothing to inspect: the status says so.
+  // A folder without images has nothing to inspect, which is no failure.
   for (const auto& [args, status] : {std::pair{Quoted(dir.path() / "in") + " --inspect --checks 0", 0},
-                                     std::pair{Quoted(dir.path() / "empty") + " --inspect", 1}}) {
+                                     std::pair{Quoted(dir.path() / "empty") + " --inspect", 0}}) {
     const RunOutput run = BatchRun(config, args);
     EXPECT_EQ(WEXITSTATUS(run.status), status) << args;
     EXPECT_EQ(run.ResultFile(), "-") << args;
   }
   EXPECT_TRUE(fs::is_empty(config / "VelodocConfig/check"));
+}
+
+// An inspection only reads its pages: the failed list of a broken page goes
+// beside the result files in the configuration folder's check/, or into DST
+// when one is given, never into the source tree.
+TEST(BatchRunInspect, TheFailedListStaysOutOfTheSourceTree) {
+  TempDir dir("batchruninspectfailed");
+  const fs::path src = dir.path() / "in", dst = dir.path() / "out", config = dir.path() / "config";
+  SavePage(src / "a.png", 300, 400);
+  WriteFile(src / "broken.jpg", "not a jpeg");
+  fs::create_directories(dst);
+  const fs::path checkFolder = config / "VelodocConfig/check";
+  for (const auto& [args, listFolder] : {std::pair{Quoted(src) + " --inspect", checkFolder},
+                                         std::pair{Quoted(src) + " " + Quoted(dst) + " --inspect", dst}}) {
+    const RunOutput run = BatchRun(config, args);
+    EXPECT_EQ(WEXITSTATUS(run.status), 1) << args;
+    const std::vector<std::string> listed = FailedListLines(listFolder);
+    ASSERT_EQ(listed.size(), 1u) << args;
+    EXPECT_EQ(listed[0], PathToUtf8(src / "broken.jpg"));
+    EXPECT_TRUE(FailedListLines(src).empty()) << args;
+  }
+  EXPECT_TRUE(FailedListLines(dst).size() == 1u) << "the first run wrote nothing into DST";
 }
 
 // The five colour operations on a folder: a colour scan with a red seal over

@@ -149,16 +149,24 @@ TEST(BatchRun, TheExitStatusTellsAScriptWhatHappened) {
     const char* label;
     std::string args;
     int status;
-    const char* needs;  // on stdout or stderr
+    std::string needs;  // on stdout or stderr
   };
   const std::vector<Case> cases = {
       {"a run that processes every page", Quoted(good) + " " + Quoted(out), 0, "其中失败0张"},
-      {"a second run: every output exists", Quoted(good) + " " + Quoted(out), 1, "没有文件需要处理"},
+      {"a second run: every output exists", Quoted(good) + " " + Quoted(out), 0, "没有文件需要处理"},
       {"a second run that reprocesses", Quoted(good) + " " + Quoted(out) + " --reprocess", 0, "其中失败0张"},
       {"every page fails", Quoted(broken) + " " + Quoted(out), 1, "其中失败2张"},
       {"a refused run", Quoted(good) + " " + Quoted(dir.path() / "missing"), 1, "保存到目录 不存在."},
-      {"no folder", "", 2, "usage: batch_run"},
-      {"an unknown option", Quoted(good) + " " + Quoted(out) + " --fast", 2, "usage: batch_run"},
+      {"a destination that is a file", Quoted(good) + " " + Quoted(good / "a.png"), 1,
+       "保存到目录 不存在.\nbatch_run: " + PathToUtf8(good / "a.png") + ": a file, not a folder\n"},
+      {"no folder", "", 2, "batch_run: SRC: missing\nusage: batch_run"},
+      {"no destination", Quoted(good), 2, "batch_run: DST: missing\nusage: batch_run"},
+      {"an unknown option", Quoted(good) + " " + Quoted(out) + " --bogus", 2,
+       "batch_run: --bogus: unknown option\nusage: batch_run"},
+      {"no worker", Quoted(good) + " " + Quoted(out) + " --workers 0", 2,
+       "batch_run: --workers 0: not a whole number from 1 to 1024\nusage: batch_run"},
+      {"an option without its value", Quoted(good) + " " + Quoted(out) + " --workers", 2,
+       "batch_run: --workers: needs a value\nusage: batch_run"},
       {"an unknown operation", Quoted(good) + " " + Quoted(out) + " --ops 0x3", 2,
        "unknown operation id: 0x3"},
       {"help", "--help", 0, "Exit status:"},
@@ -201,7 +209,14 @@ TEST(BatchRun, HelpNamesEveryOptionAndTheOutputRules) {
   for (const char* unit :
        {"in degrees", "positive when", "in mm", "0 projection", "3 line segments", "clockwise"})
     EXPECT_NE(keys.find(unit), std::string::npos) << unit;
-  EXPECT_EQ(Execute("'" PAGE_REPORT "'", dir.path() / "report.txt").status, 2);
+  // Usage errors name the argument at fault; an unknown option is no file to read.
+  for (const auto& [args, line] : std::vector<std::pair<std::string, std::string>>{
+           {"", "page_report: FILE: missing\nusage: page_report"},
+           {"--bogus some.png", "page_report: --bogus: unknown option\nusage: page_report"}}) {
+    const Outcome refused = Execute("'" PAGE_REPORT "' " + args, dir.path() / "report.txt");
+    EXPECT_EQ(refused.status, 2) << args;
+    EXPECT_NE(refused.err.find(line), std::string::npos) << args << "\n" << refused.err;
+  }
 }
 
 TEST(BatchRun, AReadOnlyDestinationFailsEveryPageAndTouchesNothing) {

@@ -145,6 +145,65 @@ TEST(RedStampProcessor, RemovalLeavesNoRedAndKeepsTheTextUnderTheSeal) {
   EXPECT_EQ(page.colour.Row(15)[3 * 400], 200) << "the blue mark stays";
 }
 
+// Print in the stamp's box that is not red keeps its own grey where that is
+// darker than 128 and than the erase value (which would lighten it); lighter
+// grey takes the erase value like the paper.
+TEST(RedStampProcessor, RemovalKeepsThePrintInTheBoxAsDarkAsItWas) {
+  TestPage page = SealOverText();
+  const uint8_t greys[] = {20, 70, 110, 127, 140};
+  for (int i = 0; i < 5; ++i) page.Rect(60 + 60 * i, 170, 30, 20, greys[i]);  // across the seal's bar
+  const TestPage before = page;
+  CRedStampProcessor stamps;
+  stamps.Process(Request(page));
+  ASSERT_EQ(stamps.Regions().size(), 1u);
+  const StampRegion& box = stamps.Regions()[0];
+  int kept = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      const uint8_t* p = page.colour.Row(y) + 3 * x;
+      const uint8_t* was = before.colour.Row(y) + 3 * x;
+      if (IsColourPixel(was[0], was[1], was[2], kRed)) continue;
+      const uint8_t grey = before.Grey(x, y);
+      if (grey < 128) {
+        ASSERT_LE(p[2], grey) << "print stays as dark at " << x << "," << y;
+        kept += p[2] == grey;
+      } else {
+        ASSERT_GT(p[2], 128) << x << "," << y;
+      }
+    }
+  EXPECT_GT(kept, 4 * 30 * 20);
+}
+
+// On cream or pink paper the red test finds the paper itself: there is no
+// stamp to look for and the page stays as it was; the same seal on white
+// paper is removed.
+TEST(RedStampProcessor, APageWhosePaperIsRedIsLeftAsItIs) {
+  struct Case {
+    const char* paper;
+    uint8_t b, g, r;
+    bool paperRed;
+  };
+  for (const Case c :
+       {Case{"white", 255, 255, 255, false}, Case{"grey", 200, 200, 200, false},
+        Case{"cream, red 12 above green", 190, 222, 234, true},
+        Case{"cream, red 9 above green", 190, 225, 234, false}, Case{"pink", 215, 205, 245, true}}) {
+    TestPage page = SealOverText();
+    for (int y = 0; y < page.Height(); ++y)
+      for (int x = 0; x < page.Width(); ++x)
+        if (page.Grey(x, y) == 255) page.SetBgr(x, y, c.b, c.g, c.r);
+    const TestPage before = page;
+    CRedStampProcessor stamps;
+    stamps.Process(Request(page));
+    EXPECT_EQ(stamps.PaperIsRed(), c.paperRed) << c.paper;
+    if (c.paperRed) {
+      EXPECT_TRUE(stamps.Regions().empty()) << c.paper;
+      EXPECT_EQ(page.colour.pixels, before.colour.pixels) << c.paper;
+    } else {
+      EXPECT_EQ(stamps.Regions().size(), 1u) << c.paper;
+    }
+  }
+}
+
 TEST(RedStampProcessor, StrengtheningSaturatesTheSealAndNothingElse) {
   TestPage page = SealOverText();
   const TestPage before = page;
