@@ -10,14 +10,14 @@ const std::vector<std::string>& BatchRenameExtensions() {
   return extensions;
 }
 
-std::vector<std::string> BatchRenameModel::Load(const std::string& folder) {
+std::vector<RecoveryOutcome> BatchRenameModel::Load(const std::string& folder) {
   Select(nullptr, m_allowSubPages);
   m_folderPath = folder;
-  std::vector<std::string> recovered;
+  std::vector<RecoveryOutcome> recovered;
   m_finder.FindFiles(BatchRenameExtensions(), folder);
   for (const FileTreeNode* node : m_finder.FolderList()) {
     const RecoveryOutcome outcome = RecoverInterruptedRename(PathFromUtf8(node->fullPath), *m_ops);
-    if (outcome != RecoveryOutcome::kNothing) recovered.push_back(RecoveryMessage(outcome));
+    if (outcome != RecoveryOutcome::kNothing) recovered.push_back(outcome);
   }
   if (!recovered.empty()) m_finder.FindFiles(BatchRenameExtensions(), folder);
   m_finder.PruneEmptyFolders(m_finder.Root());

@@ -18,10 +18,11 @@ class BatchRenameModel {
   explicit BatchRenameModel(RenameFileOps& ops = SystemFileOps()) : m_ops(&ops) {}
 
   // FillTree's part below the window: every folder of the tree that holds a
-  // journal of an interrupted run is rolled back or completed first (the
-  // texts of what was done are returned, one per such folder), then the tree
-  // is built and its empty folders pruned. The selection is cleared.
-  std::vector<std::string> Load(const std::string& folder);
+  // journal of an interrupted run is rolled back or completed first (what was
+  // done is returned, one outcome per such folder; RecoveryMessage gives its
+  // text), then the tree is built and its empty folders pruned. The
+  // selection is cleared.
+  std::vector<RecoveryOutcome> Load(const std::string& folder);
 
   const CFileFinder& Finder() const { return m_finder; }
   FileTreeNode* Root() const { return m_finder.Root(); }

@@ -86,7 +86,8 @@ TEST(BatchRenameModel, LoadingAFolderRecoversAnInterruptedRun) {
     BatchRenameModel model;
     const auto messages = model.Load(PathToUtf8(folder.path()));
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], step == 5 ? "上次的重命名没有完成，已还原." : "上次的重命名没有完成，已完成.");
+    EXPECT_EQ(RecoveryMessage(messages[0]),
+              step == 5 ? "上次的重命名没有完成，已还原." : "上次的重命名没有完成，已完成.");
     EXPECT_EQ(folder.Listing(), step == 5 ? (std::set<std::string>{"p1.jpg", "p2.jpg", "p3.jpg"})
                                           : (std::set<std::string>{"p2.jpg", "p3.jpg", "p4.jpg"}));
     EXPECT_EQ(model.Finder().FileList().size(), 3u);
