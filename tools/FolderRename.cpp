@@ -79,6 +79,7 @@ ToolRunStart StartFolderRename(CToolRun& run, ToolRunRequest request, const Fold
   struct FolderRanks {
     const FileTreeNode* folder = nullptr;
     std::vector<int32_t> ranks;
+    bool outputReady = false;  // the folder's output folder exists
   };
   auto cache = std::make_shared<FolderRanks>();
   return run.Start(request, sink, [options, cache](CToolRun& tool, const ToolRunItem& item) {
@@ -87,11 +88,12 @@ ToolRunStart StartFolderRename(CToolRun& run, ToolRunRequest request, const Fold
     if (cache->folder != folder) {
       cache->folder = folder;
       cache->ranks = RankFolderFiles(*folder, options.pinyinOrder);
+      cache->outputReady = false;
     }
     const auto at = std::find_if(folder->children.begin(), folder->children.end(),
                                  [&file](const auto& child) { return child.get() == &file; });
     const int32_t rank = cache->ranks[static_cast<size_t>(at - folder->children.begin())];
-    if (!CreateFolderChain(item.outputFolder)) {
+    if (!cache->outputReady && !(cache->outputReady = CreateFolderChain(item.outputFolder))) {
       tool.Fail(file.fullPath, "cannot create the output folder " + item.outputFolder);
       return ToolItemOutcome::kFailed;
     }
