@@ -35,6 +35,8 @@
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
 #include "settings/TemplateDlg.h"
+#include "tools/BatchRenameDirDlg.h"
+#include "tools/BatchRenameDlg.h"
 
 namespace velodoc {
 
@@ -113,6 +115,8 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   m_dlgDetect = std::make_unique<CDetectDlg>(m_inspection);
   m_dlgDetectResult = std::make_unique<CDetectResultDlg>(m_inspection);
   m_dlgRealTimeResult = std::make_unique<CDetectRealTimeResultDlg>(m_inspection);
+  m_dlgBatchRename = std::make_unique<CBatchRenameDlg>();
+  m_dlgBatchRenameDir = std::make_unique<CBatchRenameDirDlg>();
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -909,6 +913,12 @@ void CVelodocDlg::OnCommand(int id) {
     case 32809:  // the inspection settings
       OpenDetectDialog();
       return;
+    case 32817:  // "批量重命名"
+      m_dlgBatchRename->DoModal();
+      return;
+    case 32819:  // "按文件夹重命名"
+      m_dlgBatchRenameDir->DoModal();
+      return;
     case 32796:  // "求两个文件夹的差": the folder difference
       if (RefusedWhileRunning()) return;
       return;
@@ -916,8 +926,6 @@ void CVelodocDlg::OnCommand(int id) {
     case 32805:  // "幅面统计"
     case 32815:  // "A3剪成A4"
     case 32822:  // "纸张对半切分"
-    case 32817:  // "批量重命名"
-    case 32819:  // "按文件夹重命名"
     case 32824:  // "合成多页TIFF"
     case 32774:  // "版本信息"
     default: return;

@@ -30,6 +30,8 @@ class QPushButton;
 namespace velodoc {
 
 class CBatchPumpDriver;
+class CBatchRenameDirDlg;
+class CBatchRenameDlg;
 class CColorGroupBox;
 class CDetectDlg;
 class CDetectRealTimeResultDlg;
@@ -143,6 +145,8 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // operation boxes and the order text.
   void OpenSettingsDialog();
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+  CBatchRenameDlg* BatchRenameDlg() const { return m_dlgBatchRename.get(); }
+  CBatchRenameDirDlg* BatchRenameDirDlg() const { return m_dlgBatchRenameDir.get(); }
 
   // The main window's services to the other windows (IMainWindowServices).
   void RepaintMainWindow() override;
@@ -237,6 +241,9 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   std::unique_ptr<CDetectDlg> m_dlgDetect;
   std::unique_ptr<CDetectResultDlg> m_dlgDetectResult;
   std::unique_ptr<CDetectRealTimeResultDlg> m_dlgRealTimeResult;
+  // The renaming tools (menu entries 32817 and 32819).
+  std::unique_ptr<CBatchRenameDlg> m_dlgBatchRename;
+  std::unique_ptr<CBatchRenameDirDlg> m_dlgBatchRenameDir;
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;

@@ -21,6 +21,7 @@ std::vector<RecoveryOutcome> BatchRenameModel::Load(const std::string& folder) {
   }
   if (!recovered.empty()) m_finder.FindFiles(BatchRenameExtensions(), folder);
   m_finder.PruneEmptyFolders(m_finder.Root());
+  ++m_generation;
   return recovered;
 }
 

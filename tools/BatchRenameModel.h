@@ -51,6 +51,8 @@ class BatchRenameModel {
   std::string ChangePrefix(const std::string& typed);
 
   const std::string& FolderPath() const { return m_folderPath; }
+  // Counts the loads: a window whose tree shows an older one builds it anew.
+  int Generation() const { return m_generation; }
 
  private:
   std::string Carry(RenamePlan plan);
@@ -63,6 +65,7 @@ class BatchRenameModel {
   size_t m_startIndex = 0;
   bool m_allowSubPages = false;
   std::vector<RenumberEntry> m_entries;
+  int m_generation = 0;
 };
 
 // The extensions the batch rename tool lists: "jpg", "tif", "tiff", "png".
