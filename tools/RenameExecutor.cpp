@@ -151,8 +151,10 @@ bool ParseJournal(const std::string& text, std::vector<JournalEntry>& entries, b
     JournalEntry e;
     std::string oldText, temporaryText, newText;
     if (!(fields >> e.device >> e.inode >> oldText >> temporaryText >> newText)) return false;
+    // Only names inside the folder: a journal naming a path is no journal.
     if (!Unescape(oldText, e.oldName) || !Unescape(temporaryText, e.temporaryName) ||
-        !Unescape(newText, e.newName))
+        !Unescape(newText, e.newName) || !IsValidFileName(e.oldName) || !IsValidFileName(e.temporaryName) ||
+        !IsValidFileName(e.newName))
       return false;
     entries.push_back(std::move(e));
   }

@@ -260,6 +260,28 @@ TEST(RenameExecutor, RecoveryMovesOnlyTheInodesOfItsJournal) {
   EXPECT_TRUE(contents.count(kRenameJournalName));
 }
 
+TEST(RenameExecutor, AJournalThatNamesPathsOrIsTornMovesNothing) {
+  RenameTestFolder folder("badjournal", {"a.jpg"});
+  struct stat info {};
+  ASSERT_EQ(::stat((folder.path() / "a.jpg").c_str(), &info), 0);
+  const std::string entry = std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
+  const std::string journals[] = {
+      "velodoc-rename 1\n" + entry + " a.jpg ~t0xkdfrgj ../outside.jpg\nend\nphase2\n",
+      "velodoc-rename 1\n" + entry + " a.jpg ~t0xkdfrgj b%2Fc.jpg\nend\nphase2\n",
+      "velodoc-rename 1\n" + entry + " a.jpg ~t0xkdfrgj b.jpg\n",  // no end
+      "something else\n",
+  };
+  for (const std::string& journal : journals) {
+    folder.Write(kRenameJournalName, journal);
+    EXPECT_EQ(RecoverInterruptedRename(folder.path()), RecoveryOutcome::kFailed) << journal;
+    EXPECT_EQ(folder.Listing(), (std::set<std::string>{"a.jpg", kRenameJournalName})) << journal;
+    EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "outside.jpg"));
+  }
+  // A plan does not start over a journal it did not write.
+  EXPECT_EQ(ExecuteRenamePlan(folder.path(), {{"a.jpg", "b.jpg"}}).outcome, RenameOutcome::kRestored);
+  EXPECT_EQ(folder.Listing(), (std::set<std::string>{"a.jpg", kRenameJournalName}));
+}
+
 TEST(RenameExecutor, CaseFoldingThroughTheSeam) {
   // A case-sensitive folder is told apart from one that folds case.
   {
