@@ -209,24 +209,22 @@ void CBatchRenameDlg::OnTreeSelChanged() {
   set(1381, std::to_string(counts.allWithoutNumber));
 }
 
-void CBatchRenameDlg::ShowIfReloaded(int generation) {
+void CBatchRenameDlg::RunOperation(int editId,
+                                   std::string (BatchRenameModel::*operation)(const std::string&)) {
+  const int generation = m_model.Generation();
+  const std::string typed = static_cast<QLineEdit*>(m_controls.Find(editId))->text().toStdString();
+  const std::string text = (m_model.*operation)(typed);
+  if (!text.empty()) ui::MessageBox(this, text, ui::kCaptionNotice, ui::MB_OK);
+  // After a run that touched the disk the model holds a new tree.
   if (m_model.Generation() != generation) ShowTree();
 }
 
 void CBatchRenameDlg::OnRenumber() {
-  const int generation = m_model.Generation();
-  const std::string text =
-      m_model.Renumber(static_cast<QLineEdit*>(m_controls.Find(1372))->text().toStdString());
-  if (!text.empty()) ui::MessageBox(this, text, ui::kCaptionNotice, ui::MB_OK);
-  ShowIfReloaded(generation);
+  RunOperation(1372, &BatchRenameModel::Renumber);
 }
 
 void CBatchRenameDlg::OnChangePrefix() {
-  const int generation = m_model.Generation();
-  const std::string text =
-      m_model.ChangePrefix(static_cast<QLineEdit*>(m_controls.Find(1378))->text().toStdString());
-  if (!text.empty()) ui::MessageBox(this, text, ui::kCaptionNotice, ui::MB_OK);
-  ShowIfReloaded(generation);
+  RunOperation(1378, &BatchRenameModel::ChangePrefix);
 }
 
 void CBatchRenameDlg::OnRenameSelected() {

@@ -45,7 +45,8 @@ class CBatchRenameDlg : public QDialog {
 
  private:
   void ShowTree();
-  void ShowIfReloaded(int generation);
+  // Renumber or prefix with the text of an edit; the box; the new tree.
+  void RunOperation(int editId, std::string (BatchRenameModel::*operation)(const std::string&));
   FileTreeNode* NodeOf(QTreeWidgetItem* item) const;
 
   BatchRenameModel m_model;
