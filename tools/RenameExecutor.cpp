@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -233,7 +234,7 @@ bool FoldsCase(RenameFileOps& ops, int folder, const std::vector<JournalEntry>& 
 }
 
 std::string TemporaryTag() {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};
   const auto now =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   char tag[16];
@@ -538,10 +539,11 @@ RecoveryOutcome RecoverInterruptedRename(const std::filesystem::path& folder, Re
   std::string text;
   if (const int error = ops.ReadFile(dir.fd(), kRenameJournalName, text); error != 0) {
     if (error != ENOENT) return RecoveryOutcome::kFailed;
-    // A draft that never became the journal: nothing was moved after it.
-    std::vector<JournalEntry> entries;
-    bool afterMark = false;
-    if (ops.ReadFile(dir.fd(), JournalDraftName(), text) == 0 && ParseJournal(text, entries, afterMark))
+    // A draft that never became the journal (whole or cut short by a crash):
+    // nothing was moved after it.
+    const std::string header = std::string(kJournalHeader) + "\n";
+    if (ops.ReadFile(dir.fd(), JournalDraftName(), text) == 0 &&
+        (text.starts_with(header) || header.starts_with(text)))
       ops.Remove(dir.fd(), JournalDraftName());
     return RecoveryOutcome::kNothing;
   }

@@ -277,6 +277,12 @@ TEST(RenameExecutor, AJournalThatNamesPathsOrIsTornMovesNothing) {
     EXPECT_EQ(folder.Listing(), (std::set<std::string>{"a.jpg", kRenameJournalName})) << journal;
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "outside.jpg"));
   }
+  // A draft cut short by a crash is ours and goes; nothing moved after it.
+  std::filesystem::remove(folder.path() / kRenameJournalName);
+  folder.Write(std::string(kRenameJournalName) + ".new", "velodoc-rena");
+  EXPECT_EQ(RecoverInterruptedRename(folder.path()), RecoveryOutcome::kNothing);
+  EXPECT_EQ(folder.Listing(), (std::set<std::string>{"a.jpg"}));
+  folder.Write(kRenameJournalName, "something else\n");
   // A plan does not start over a journal it did not write.
   EXPECT_EQ(ExecuteRenamePlan(folder.path(), {{"a.jpg", "b.jpg"}}).outcome, RenameOutcome::kRestored);
   EXPECT_EQ(folder.Listing(), (std::set<std::string>{"a.jpg", kRenameJournalName}));
