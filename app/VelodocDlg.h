@@ -29,9 +29,13 @@ class QPushButton;
 
 namespace velodoc {
 
+class CA3CutToA4Dlg;
 class CBatchPumpDriver;
 class CBatchRenameDirDlg;
 class CBatchRenameDlg;
+class CCutInHalfDlg;
+class CImgStatisticBySizeDlg;
+class CMultiPageTiffDlg;
 class CColorGroupBox;
 class CDetectDlg;
 class CDetectRealTimeResultDlg;
@@ -137,6 +141,11 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void SetManualAutoSave(int flag) override;
   // The template window (button 1047 "配置").
   CTemplateDlg* TemplateDlg() const { return m_dlgTemplate.get(); }
+  // The batch tools' windows (menu entries 32815, 32822, 32824, 32805).
+  CA3CutToA4Dlg* A3CutToA4Dlg() const { return m_dlgA3CutToA4.get(); }
+  CCutInHalfDlg* CutInHalfDlg() const { return m_dlgCutInHalf.get(); }
+  CMultiPageTiffDlg* MultiPageTiffDlg() const { return m_dlgMultiPageTiff.get(); }
+  CImgStatisticBySizeDlg* ImgStatisticBySizeDlg() const { return m_dlgImgStatisticBySize.get(); }
 
   int TabBottom() const { return m_nTabBottom; }
   int TabHeight() const { return m_nTabHeight; }
@@ -244,6 +253,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // The renaming tools (menu entries 32817 and 32819).
   std::unique_ptr<CBatchRenameDlg> m_dlgBatchRename;
   std::unique_ptr<CBatchRenameDirDlg> m_dlgBatchRenameDir;
+  // The batch tools' windows: built with the window, their runs joined when
+  // it goes.
+  std::unique_ptr<CA3CutToA4Dlg> m_dlgA3CutToA4;
+  std::unique_ptr<CCutInHalfDlg> m_dlgCutInHalf;
+  std::unique_ptr<CMultiPageTiffDlg> m_dlgMultiPageTiff;
+  std::unique_ptr<CImgStatisticBySizeDlg> m_dlgImgStatisticBySize;
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;

@@ -8,6 +8,7 @@
 #include "app/OutputPaths.h"
 #include "core/Files.h"
 #include "core/Logger.h"
+#include "core/NumberFormat.h"
 #include "core/PathText.h"
 
 namespace velodoc {
@@ -15,10 +16,7 @@ namespace velodoc {
 namespace {
 
 std::string CanonicalText(const fs::path& path) {
-  std::error_code ec;
-  fs::path resolved = fs::weakly_canonical(path, ec);
-  if (ec) resolved = fs::absolute(path, ec).lexically_normal();
-  return PathToUtf8(resolved);
+  return PathToUtf8(ResolvedPath(path));
 }
 
 template <typename... Args>
@@ -41,6 +39,13 @@ std::string ToolDoneText(int done, unsigned seconds) {
 
 std::string ToolDoneTextLong(int done, unsigned seconds) {
   return Format("**********处理完成,总共处理了%d张.用了%d秒************", done, static_cast<int>(seconds));
+}
+
+bool ReadTolerancePercent(const std::string& text, float& tolerance) {
+  const float read = static_cast<float>(ParseDoubleAsAtof(text.c_str()));
+  if (!(read >= 0.0f && read <= 50.0f)) return false;
+  tolerance = read;
+  return true;
 }
 
 CToolRun::~CToolRun() {
