@@ -1,66 +1,43 @@
 #pragma once
 // "按文件夹重命名": copies the images of a folder tree into the destination,
 // each copy named after its folder with a number from its rank in the
-// (pinyin) natural order. The run goes on the tool-run worker; every option
-// is taken when it starts, start stays disabled while it runs and a close is
-// refused meanwhile.
-#include <QDialog>
-#include <filesystem>
-
-#include "platform/ui/NumberedControls.h"
-#include "platform/ui/UiServices.h"
+// (pinyin) natural order. A tool window over the run frame: every option is
+// taken when the run starts, start stays disabled while it runs and a close
+// is refused meanwhile. Its progress travels as message 1125.
 #include "tools/FolderRename.h"
-#include "tools/ToolRun.h"
+#include "tools/ToolDlg.h"
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace velodoc {
 
-// The refusal of a close while the worker runs.
-inline constexpr const char* kTextCloseWhileBusy = "正在处理，完成后再关";
-
-class CBatchRenameDirDlg : public QDialog, public ui::CMessageTarget, private IToolRunSink {
+class CBatchRenameDirDlg : public CToolDlg {
   Q_OBJECT
  public:
   explicit CBatchRenameDirDlg(QWidget* parent = nullptr);
   ~CBatchRenameDirDlg() override;
+  void OnStart() override;
 
-  int DoModal();
-  void OnInitDialog();
-  void OnBrowseSource();
-  void OnBrowseTarget();
-  void OnStart();
-
-  // Message 1125: the progress line (wParam done, lParam total).
+  // Message 1125 (wParam done, lParam total) shows the progress line.
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
-  void reject() override;  // Esc and the close box: the close guard
+  void OnProgress(int done, int total) override;
 
-  QWidget* Control(int id) const { return m_controls.Find(id); }
-  CToolRun& Run() { return m_run; }
   int32_t NumberWidth() const { return m_numberWidth; }
 
+ protected:
+  void OnInitDialog() override;
+  std::string ProgressLine(int done, int total) override;
+  CToolRun& Run() override { return m_run; }
+
  private:
-  void OnProgress(int done, int total) override;
-  void OnEnd(const std::string& notice, bool stopped) override;
-
-  ui::CNumberedControls m_controls;
-  std::filesystem::path m_sourceFolder, m_destFolder;
-  int32_t m_numberWidth = 3;
+  int32_t m_numberWidth = 3;  // the width of the last start, shown at each opening
   bool m_pinyinOrder = true;
-  CToolRun m_run;
-
-  QCheckBox* m_subfolderBox = nullptr;   // 1162
-  QLineEdit* m_sourceEdit = nullptr;     // 1000
-  QLineEdit* m_destEdit = nullptr;       // 1008
   QLineEdit* m_widthEdit = nullptr;      // 1369
   QCheckBox* m_pinyinBox = nullptr;      // 5186
   QComboBox* m_separatorList = nullptr;  // 1252
-  QPushButton* m_start = nullptr;        // 1002
-  QLabel* m_progressText = nullptr;      // 1009
+  CToolRun m_run;
 };
 
 // The width text read as the tool reads it: leading white space and one sign,
