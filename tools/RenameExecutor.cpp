@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 #include <utility>
 
 #include "core/RenameNoReplace.h"
@@ -257,7 +258,7 @@ RenameResult Refused(RenameOutcome outcome, std::string name, int error = 0) {
 RenameResult CheckPlan(RenameFileOps& ops, int folder, const std::vector<RenamePair>& plan,
                        std::vector<JournalEntry>& entries) {
   entries.clear();
-  std::set<std::string> oldNames;
+  std::unordered_set<std::string> oldNames;
   std::set<std::pair<uint64_t, uint64_t>> sources;
   for (const RenamePair& pair : plan) {
     if (!IsValidFileName(pair.oldName)) return Refused(RenameOutcome::kBadName, pair.oldName);
@@ -279,7 +280,7 @@ RenameResult CheckPlan(RenameFileOps& ops, int folder, const std::vector<RenameP
 
   const bool folded = FoldsCase(ops, folder, entries);
   auto key = [folded](const std::string& name) { return folded ? FoldName(name) : name; };
-  std::set<std::string> targets;
+  std::unordered_set<std::string> targets;
   for (const JournalEntry& e : entries) {
     if (!IsValidFileName(e.newName) || key(e.newName) == key(kRenameJournalName) ||
         key(e.newName) == key(JournalDraftName()))
@@ -295,16 +296,18 @@ RenameResult CheckPlan(RenameFileOps& ops, int folder, const std::vector<RenameP
     }
   }
 
-  // Temporary names: short, free on disk, no one's target.
+  // Temporary names: short, free on disk (by one listing of the folder; a
+  // name taken since fails its move, which never replaces), no one's target.
+  std::unordered_set<std::string> taken;
+  for (const std::string& name : ListNames(folder)) taken.insert(key(name));
   for (int attempt = 0;; ++attempt) {
     if (attempt == 16) return Refused(RenameOutcome::kRestored, "", EEXIST);
     const std::string tag = "~" + TemporaryTag();
     bool free = true;
     for (size_t i = 0; i < entries.size() && free; ++i) {
       entries[i].temporaryName = tag + std::to_string(i) + kTemporaryNameEnd;
-      struct stat info {};
-      free = !targets.count(key(entries[i].temporaryName)) &&
-             ops.Lookup(folder, entries[i].temporaryName, info) == ENOENT;
+      const std::string k = key(entries[i].temporaryName);
+      free = !targets.count(k) && !taken.count(k);
     }
     if (free) break;
   }
