@@ -3,6 +3,10 @@
 // rename(2) loop that gives the same files the same new names. Each
 // iteration renames the folder back and forth, so both sides always start
 // from the same names. The executor should stay within 2x of the loop.
+//
+// Rename by folder: a tree of two folders of 300-DPI-sized files (1 MiB
+// each) copied under ranked names through the tool run, against a plain
+// recursive copy of the same tree (what cp -r does); within 1.2x.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/FolderRename.h"
 #include "tools/RenameExecutor.h"
 
 namespace {
@@ -27,16 +32,16 @@ std::string Name(const char* prefix, int i) {
   return name;
 }
 
-// A folder of kFiles small files p000001.jpg ... under the temporary folder
+// A folder of `files` small files p000001.jpg ... under the temporary folder
 // (or VELODOC_BENCH_DIR, to measure on another file system).
 struct Folder {
-  Folder() {
+  explicit Folder(int files = kFiles) {
     const char* where = std::getenv("VELODOC_BENCH_DIR");
     path = fs::path(where && *where ? where : fs::temp_directory_path().c_str()) /
            ("velodoc_rename_bench_" + std::to_string(::getpid()));
     fs::remove_all(path);
     fs::create_directories(path);
-    for (int i = 1; i <= kFiles; ++i) {
+    for (int i = 1; i <= files; ++i) {
       const int fd = ::open((path / Name("p", i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd >= 0) {
         (void)::write(fd, "page", 4);
@@ -83,6 +88,59 @@ void BM_RenumberThroughExecutor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * kFiles);
 }
 
+// Two folders of 60 files of 1 MiB.
+struct Tree {
+  Tree() : root(folder.path / "tree") {
+    const std::string bytes(1 << 20, 'x');
+    for (const char* sub : {"卷一", "卷二"}) {
+      fs::create_directories(root / sub);
+      for (int i = 1; i <= 60; ++i) {
+        const int fd = ::open((root / sub / Name("p", i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+          (void)::write(fd, bytes.data(), bytes.size());
+          ::close(fd);
+        }
+      }
+    }
+  }
+  Folder folder{0};  // the place of the tree and of the copies
+  fs::path root;
+};
+
+struct NoSink : velodoc::IToolRunSink {
+  void OnProgress(int, int) override {}
+  void OnEnd(const std::string&, bool) override {}
+};
+
+void BM_CopyTree(benchmark::State& state) {
+  Tree tree;
+  const fs::path out = tree.folder.path / "copy";
+  for (auto _ : state) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::copy(tree.root, out / "tree", fs::copy_options::recursive);
+  }
+}
+
+void BM_FolderRename(benchmark::State& state) {
+  Tree tree;
+  const fs::path out = tree.folder.path / "renamed";
+  velodoc::CToolRun run;
+  NoSink sink;
+  for (auto _ : state) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    velodoc::ToolRunRequest request;
+    request.source = tree.root.string();
+    request.destination = out.string();
+    velodoc::StartFolderRename(run, request, velodoc::FolderRenameOptions{}, sink);
+    run.Join();
+    if (!run.FailedItems().empty()) state.SkipWithError("a copy failed");
+  }
+}
+
+BENCHMARK(BM_CopyTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FolderRename)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareRenameLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RenumberThroughExecutor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
