@@ -21,6 +21,7 @@
 // injected at any step.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -63,7 +64,7 @@ class FaultingFileOps : public RenameFileOps {
   enum class Fault { kFailOnce, kFailFromThereOn, kEndProcess };
   static constexpr int kFaultExitCode = 86;
 
-  FaultingFileOps(RenameFileOps& inner, int step, Fault fault, int error = 5 /* EIO */)
+  FaultingFileOps(RenameFileOps& inner, int step, Fault fault, int error = EIO)
       : m_inner(inner), m_step(step), m_fault(fault), m_error(error) {}
 
   int Lookup(int folder, const std::string& name, struct stat& info) override;
