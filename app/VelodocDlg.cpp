@@ -35,6 +35,8 @@
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
 #include "settings/TemplateDlg.h"
+#include "tools/BatchRenameDirDlg.h"
+#include "tools/BatchRenameDlg.h"
 #include "tools/ToolDlgs.h"
 
 namespace velodoc {
@@ -118,6 +120,8 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   m_dlgImgStatisticBySize = std::make_unique<CImgStatisticBySizeDlg>();
   m_dlgDetectResult = std::make_unique<CDetectResultDlg>(m_inspection);
   m_dlgRealTimeResult = std::make_unique<CDetectRealTimeResultDlg>(m_inspection);
+  m_dlgBatchRename = std::make_unique<CBatchRenameDlg>();
+  m_dlgBatchRenameDir = std::make_unique<CBatchRenameDirDlg>();
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -921,9 +925,9 @@ void CVelodocDlg::OnCommand(int id) {
     case 32815: m_dlgA3CutToA4->DoModal(); return;           // "A3剪成A4"
     case 32822: m_dlgCutInHalf->DoModal(); return;           // "纸张对半切分"
     case 32824: m_dlgMultiPageTiff->DoModal(); return;       // "合成多页TIFF"
+    case 32817: m_dlgBatchRename->DoModal(); return;         // "批量重命名"
+    case 32819: m_dlgBatchRenameDir->DoModal(); return;      // "按文件夹重命名"
     case 32802:                                              // "加归档印章"
-    case 32817:                                              // "批量重命名"
-    case 32819:                                              // "按文件夹重命名"
     case 32774:                                              // "版本信息"
     default: return;
   }

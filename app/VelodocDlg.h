@@ -31,6 +31,8 @@ namespace velodoc {
 
 class CA3CutToA4Dlg;
 class CBatchPumpDriver;
+class CBatchRenameDirDlg;
+class CBatchRenameDlg;
 class CCutInHalfDlg;
 class CImgStatisticBySizeDlg;
 class CMultiPageTiffDlg;
@@ -152,6 +154,8 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // operation boxes and the order text.
   void OpenSettingsDialog();
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+  CBatchRenameDlg* BatchRenameDlg() const { return m_dlgBatchRename.get(); }
+  CBatchRenameDirDlg* BatchRenameDirDlg() const { return m_dlgBatchRenameDir.get(); }
 
   // The main window's services to the other windows (IMainWindowServices).
   void RepaintMainWindow() override;
@@ -246,6 +250,9 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   std::unique_ptr<CDetectDlg> m_dlgDetect;
   std::unique_ptr<CDetectResultDlg> m_dlgDetectResult;
   std::unique_ptr<CDetectRealTimeResultDlg> m_dlgRealTimeResult;
+  // The renaming tools (menu entries 32817 and 32819).
+  std::unique_ptr<CBatchRenameDlg> m_dlgBatchRename;
+  std::unique_ptr<CBatchRenameDirDlg> m_dlgBatchRenameDir;
   // The batch tools' windows: built with the window, their runs joined when
   // it goes.
   std::unique_ptr<CA3CutToA4Dlg> m_dlgA3CutToA4;

@@ -38,6 +38,23 @@ const std::vector<SubCommand>& SubCommands() {
        "  --tolerance T          allowed deviation in per cent, 0 to 50 (default 3)\n"
        "  --xlsx                 writes the report as XLSX instead of CSV\n",
        RunPageSize},
+      {"folder-rename", "tool_run folder-rename SRC DST [--width N] [--no-pinyin] [--dot] [--no-subdirs]",
+       "  copies the images of each folder to DST/<name of SRC>/... as <folder name>_<number>.<extension>\n"
+       "  --width N    digits of the number, zeros in front (default 3; negative: blanks behind)\n"
+       "  --no-pinyin  natural order of the names instead of their pinyin order\n"
+       "  --dot        \".\" between folder name and number instead of \"_\"\n",
+       RunFolderRename},
+      {"renumber", "tool_run renumber FOLDER START NUMBER [--subpages] [--fail-at K] [--abort-at K]",
+       "  renumbers the numbered files of FOLDER from its entry START (\".\": the first) on, from NUMBER\n"
+       "  --subpages     a \"-digit\" behind the number marks a sub-page sharing the number before it\n"
+       "  --fail-at K    step K of the renaming fails; --abort-at K: the process ends before step K\n",
+       RunRenumber},
+      {"prefix", "tool_run prefix FOLDER TEXT [--subpages] [--fail-at K] [--abort-at K]",
+       "  gives every numbered file of FOLDER the prefix TEXT\n", RunPrefix},
+      {"rename", "tool_run rename FILE NEWNAME [--fail-at K] [--abort-at K]",
+       "  renames one file in its folder, never over another entry; prints the new path\n", RunRenameFile},
+      {"rename-recover", "tool_run rename-recover FOLDER [--fail-at K] [--abort-at K]",
+       "  rolls back or completes an interrupted renaming in FOLDER and below\n", RunRenameRecover},
   };
   return table;
 }

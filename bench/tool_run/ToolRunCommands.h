@@ -36,6 +36,13 @@ int RunHalf(int argc, char** argv);      // ToolRunSplit.cpp
 int RunTiff(int argc, char** argv);      // ToolRunTiff.cpp
 int RunPageSize(int argc, char** argv);  // ToolRunPageSize.cpp
 
+// The renaming tools (ToolRunRename.cpp).
+int RunFolderRename(int argc, char** argv);
+int RunRenumber(int argc, char** argv);
+int RunPrefix(int argc, char** argv);
+int RunRenameFile(int argc, char** argv);
+int RunRenameRecover(int argc, char** argv);
+
 // Exit statuses, as batch_run's.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;

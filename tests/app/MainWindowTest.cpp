@@ -456,7 +456,7 @@ TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   const auto before = QApplication::topLevelWidgets().size();
   for (int id : {10, 13}) Ctl<QPushButton>(dlg, id)->click();
   ClickLink(dlg, 1129);
-  for (int id : {32796, 32802, 32817, 32819, 32774}) dlg.Command(id)->trigger();
+  for (int id : {32796, 32802, 32774}) dlg.Command(id)->trigger();
   dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
