@@ -97,8 +97,8 @@ int32_t FileKindOfExtension(const std::string& extension) {
 }
 
 std::string FileExtensionOf(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(dot + 1);
+  if (name.find('.') == std::string::npos) return name;
+  return SplitFileName(name).second;
 }
 
 const char* GetStorageCardName() {

@@ -28,8 +28,9 @@ std::string MakeOutputSubfolder(const std::string& folderPath, const std::string
                                 const std::string& rootName) {
   if (rootPath.empty() || folderPath.empty()) return {};
   if (folderPath.find(rootPath) == std::string::npos) return {};
-  // Cut from the start of the folder path, wherever the root was found.
-  const size_t cut = rootPath.size() + 1;
+  // Cut from the start of the folder path, wherever the root was found; a
+  // root that ends in "/" brings its separator along.
+  const size_t cut = rootPath.size() + (rootPath.back() == '/' ? 0 : 1);
   const std::string rest = folderPath.size() > cut ? folderPath.substr(cut) : std::string();
   return rest.empty() ? rootName : rootName + "/" + rest;
 }
@@ -44,8 +45,8 @@ std::string OutputFolderOf(const std::string& folderPath, const std::string& fol
 std::string ConvertedOutputName(const std::string& name, int32_t fileType) {
   const char* extension = fileType == 1 ? "tiff" : fileType == 2 ? "jpg" : nullptr;
   if (!extension) return name;
-  const size_t dot = name.rfind('.');
-  return (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + extension;
+  if (name.find('.') == std::string::npos) return extension;
+  return JoinFileName(SplitFileName(name).first, extension);
 }
 
 bool CreateFolderChain(const std::string& path) {
@@ -60,6 +61,10 @@ bool CreateFolderChain(const std::string& path) {
     if (!fs::create_directory(prefix, ec) && !fs::is_directory(prefix, ec)) return false;
   }
   return true;
+}
+
+bool MakeDirectoryPath(const std::string& path) {
+  return PathFromUtf8(path).is_absolute() && CreateFolderChain(path);
 }
 
 bool IsMarkedOutputFolder(const std::string& folder) {

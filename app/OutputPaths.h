@@ -13,10 +13,15 @@
 namespace velodoc {
 
 // The output subfolder of a source folder: the root name, followed by "/" and
-// the folder path behind its first length(root) + 1 characters. Empty when
-// either path is empty or the root path does not occur in the folder path.
+// the folder path behind its first length(root) + 1 characters (length(root)
+// when the root ends in "/", as "/" does). Empty when either path is empty or
+// the root path does not occur in the folder path.
 std::string MakeOutputSubfolder(const std::string& folderPath, const std::string& rootPath,
                                 const std::string& rootName);
+// The tools' name for it: the folder `path` below `root` rebased onto `prefix`.
+inline std::string RebasePath(const std::string& path, const std::string& root, const std::string& prefix) {
+  return MakeOutputSubfolder(path, root, prefix);
+}
 
 // The output folder of a file in folder F (full path, name) of a batch whose
 // root is R: saving under the destination, dst + "/" + the output subfolder;
@@ -52,6 +57,9 @@ bool PrepareOutputFolder(const std::string& base, const std::string& folder, boo
 // an empty path or a bare root ("/"), and when a level cannot be created (a file
 // of that name, no permission); the levels made before stay.
 bool CreateFolderChain(const std::string& path);
+// The tools' folder chain: false for a path that is not absolute (or "/"),
+// else CreateFolderChain.
+bool MakeDirectoryPath(const std::string& path);
 
 // A folder text as the batch uses it: absolute, without "." and ".." steps and
 // without a trailing "/" (the root "/" stays "/"). Empty stays empty.

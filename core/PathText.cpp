@@ -9,6 +9,12 @@ std::string GetFileNameFromPath(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool GetFileNameFromPath(const char* path, std::string& out) {
+  if (path == nullptr) return false;
+  out = GetFileNameFromPath(std::string(path));
+  return true;
+}
+
 bool GetRelativePath(const std::string& root, const std::string& path, std::string& out) {
   if (root.empty() || path.find(root) == std::string::npos) return false;
   // The root's bytes and the one character behind it (the separator, as

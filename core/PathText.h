@@ -9,6 +9,8 @@ namespace velodoc {
 // The text behind the last "/" (empty for a path ending in "/"), or the whole
 // path when it has none.
 std::string GetFileNameFromPath(const std::string& path);
+// The same for a path that may be missing: false, `out` untouched, for null.
+bool GetFileNameFromPath(const char* path, std::string& out);
 
 // `path` without the root's characters and the one character behind them when
 // `root` is not empty and occurs in `path` (a path that is the root itself

@@ -65,10 +65,8 @@ int32_t SourceTypeFromPath(const fs::path& path) {
 void SetOutputExtension(fs::path& path, int32_t type) {
   const char* ext = type == kSourceTiff ? ".tiff" : (type == kSourceJpeg ? ".jpg" : nullptr);
   if (!ext) return;
-  std::string name = PathToUtf8(path.filename());
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  path.replace_filename(PathFromUtf8(name + ext));
+  const std::string stem = SplitFileName(PathToUtf8(path.filename())).first;
+  path.replace_filename(PathFromUtf8(stem + ext));
 }
 
 CImageProcessor::CImageProcessor()

@@ -483,6 +483,9 @@ class CImageProcessor {
   // the folder's last level itself.
   std::function<bool(const fs::path& folder, std::string& why)> m_prepareOutputFolder;
   std::string m_strSaveError;  // why the last write or removal failed
+  // A tool's run: true for a path that is one of the run's other sources, so
+  // no save lands on it (unset: only the page's own source is protected).
+  std::function<bool(const fs::path& path)> m_isOtherSource;
 
   // Frames of a multi-page TIFF written so far, by frame index.
   std::vector<TempFrame> m_tempFrames;

@@ -22,6 +22,7 @@ bool IsFrameFileName(const std::string& name, const std::string& ext) {
 }  // namespace
 
 bool CImageProcessor::IsSourcePath(const fs::path& path) const {
+  if (m_isOtherSource && m_isOtherSource(path)) return true;
   return !m_strSrcPath.empty() && SamePath(path, m_strSrcPath);
 }
 
