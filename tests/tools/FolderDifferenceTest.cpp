@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "core/Files.h"
+#include "tests/batch/BatchTestSupport.h"
 #include "tests/imagefile/LibraryReaders.h"
 #include "tools/FolderDifference.h"
 
@@ -15,8 +15,7 @@ namespace {
 using velodoc::testing::TempFolder;
 
 void Touch(const fs::path& path, const std::string& content = "x") {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
+  batchtest::WriteFile(path, content);
 }
 
 // Every file below a folder, as paths relative to it, sorted.
