@@ -35,6 +35,9 @@
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
 #include "settings/TemplateDlg.h"
+#include "tools/GenerateSealDlg.h"
+#include "tools/MoreFeaturesDlg.h"
+#include "tools/PdfConverterDlg.h"
 
 namespace velodoc {
 
@@ -113,6 +116,10 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   m_dlgDetect = std::make_unique<CDetectDlg>(m_inspection);
   m_dlgDetectResult = std::make_unique<CDetectResultDlg>(m_inspection);
   m_dlgRealTimeResult = std::make_unique<CDetectRealTimeResultDlg>(m_inspection);
+  m_dlgMoreFeatures = std::make_unique<CMoreFeaturesDlg>([this] { return RunState() != 0; });
+  m_dlgGenerateSeal = std::make_unique<CGenerateSealDlg>();
+  m_dlgPdfConverter = std::make_unique<CPdfConverterDlg>();
+  m_dlgVersion = std::make_unique<CVersionDlg>();
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -826,7 +833,10 @@ void CVelodocDlg::OnBnClickedConfig() {
   m_dlgTemplate->DoModal();
 }
 
-void CVelodocDlg::OnBnClickedPdf() {}  // the PDF-tool launcher
+void CVelodocDlg::OnBnClickedPdf() {
+  m_dlgPdfConverter->DoModal();
+}
+
 void CVelodocDlg::OnBnClickedRealTimeResult() {
   m_dlgRealTimeResult->DoModal();
 }
@@ -911,15 +921,20 @@ void CVelodocDlg::OnCommand(int id) {
       return;
     case 32796:  // "求两个文件夹的差": the folder difference
       if (RefusedWhileRunning()) return;
+      m_dlgMoreFeatures->DoModal();
       return;
     case 32802:  // "加归档印章"
+      m_dlgGenerateSeal->DoModal();
+      return;
+    case 32774:  // "版本信息"
+      m_dlgVersion->DoModal();
+      return;
     case 32805:  // "幅面统计"
     case 32815:  // "A3剪成A4"
     case 32822:  // "纸张对半切分"
     case 32817:  // "批量重命名"
     case 32819:  // "按文件夹重命名"
     case 32824:  // "合成多页TIFF"
-    case 32774:  // "版本信息"
     default: return;
   }
 }

@@ -38,6 +38,10 @@ class CLinkCtrl;
 class CSettingDlg;
 class CSystemSettingDlg;
 class CTemplateDlg;
+class CGenerateSealDlg;
+class CMoreFeaturesDlg;
+class CPdfConverterDlg;
+class CVersionDlg;
 
 inline constexpr const char* kAppTitle = "维洛图文工坊";
 inline constexpr const char* kAppVersion = "7.6.05";
@@ -143,6 +147,10 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // operation boxes and the order text.
   void OpenSettingsDialog();
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+  CMoreFeaturesDlg* MoreFeaturesDlg() const { return m_dlgMoreFeatures.get(); }
+  CGenerateSealDlg* GenerateSealDlg() const { return m_dlgGenerateSeal.get(); }
+  CPdfConverterDlg* PdfConverterDlg() const { return m_dlgPdfConverter.get(); }
+  CVersionDlg* VersionDlg() const { return m_dlgVersion.get(); }
 
   // The main window's services to the other windows (IMainWindowServices).
   void RepaintMainWindow() override;
@@ -237,6 +245,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   std::unique_ptr<CDetectDlg> m_dlgDetect;
   std::unique_ptr<CDetectResultDlg> m_dlgDetectResult;
   std::unique_ptr<CDetectRealTimeResultDlg> m_dlgRealTimeResult;
+  // The tool windows of the folder difference, the archive seal, the PDF
+  // launcher and the version box.
+  std::unique_ptr<CMoreFeaturesDlg> m_dlgMoreFeatures;
+  std::unique_ptr<CGenerateSealDlg> m_dlgGenerateSeal;
+  std::unique_ptr<CPdfConverterDlg> m_dlgPdfConverter;
+  std::unique_ptr<CVersionDlg> m_dlgVersion;
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;
