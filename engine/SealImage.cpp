@@ -25,10 +25,6 @@ int MmToPixelsRounded(int32_t mm, int dpi) {
   return static_cast<int>(static_cast<float>(mm) / 25.4f * static_cast<float>(dpi) + 0.5f);
 }
 
-TextCell ToTextCell(const SealCell& c) {
-  return TextCell{c.left, c.top, c.right, c.bottom};
-}
-
 // The seal surface as AGG sees it: y down from the top row.
 class SealCanvas {
  public:
@@ -105,13 +101,13 @@ SealLayout ComputeSealLayout(int pageWidth, int dpi, const SealSettings& s, int 
   const int M = l.rowSplit, X = l.divider;
   if (format == kSealOneColumn) {
     l.cellCount = 1;
-    l.titleCells[0] = SealCell{e, e, e + w - p, M};
-    l.numberCells[0] = SealCell{e, M, e + w - p, h - e};
+    l.titleCells[0] = TextCell{e, e, e + w - p, M};
+    l.numberCells[0] = TextCell{e, M, e + w - p, h - e};
   } else {
-    l.titleCells[0] = SealCell{e, e, X, M};
-    l.titleCells[1] = SealCell{X, e, w - e, M};
-    l.numberCells[0] = SealCell{e, M, X, h - e};
-    l.numberCells[1] = SealCell{X, M, w - e, h - e};
+    l.titleCells[0] = TextCell{e, e, X, M};
+    l.titleCells[1] = TextCell{X, e, w - e, M};
+    l.numberCells[0] = TextCell{e, M, X, h - e};
+    l.numberCells[1] = TextCell{X, M, w - e, h - e};
   }
   const int third = (h - p) / 3;
   l.titleFontHeight = s.bFontSizeOn ? s.nTitleFontSize : third;
@@ -153,9 +149,9 @@ bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealLayout& l
   canvas.HorizontalLine(e, w - p, l.middleY);
 
   for (int i = 0; i < count; ++i)
-    titleFont->DrawCentred(m_sealSurface, ToTextCell(l.titleCells[i]), titles[i], s.crLineColor);
+    titleFont->DrawCentred(m_sealSurface, l.titleCells[i], titles[i], s.crLineColor);
   for (int i = 0; i < count; ++i)
-    numberFont->DrawCentred(m_sealSurface, ToTextCell(l.numberCells[i]), numbers[i], s.crTextColor);
+    numberFont->DrawCentred(m_sealSurface, l.numberCells[i], numbers[i], s.crTextColor);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/ProcessSettings.h"
+#include "imaging/TextDrawing.h"
 
 namespace velodoc {
 
@@ -35,15 +36,7 @@ struct SealSettings {
 // Seal formats: the two-column "格式1" and the one-column "格式2".
 enum SealFormat : int32_t { kSealTwoColumns = 0, kSealOneColumn = 1 };
 
-// A rectangle in seal pixels from the top left; right and bottom outside.
-struct SealCell {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-  bool operator==(const SealCell&) const = default;
-};
-
+// The seal's cells are TextCells: seal pixels from the top left corner.
 struct SealLayout {
   int width = 0;  // the box
   int height = 0;
@@ -54,8 +47,8 @@ struct SealLayout {
   int divider = 0;          // X: the vertical divider (two-column seal)
   int middleY = 0;          // h / 2: the horizontal divider
   int rowSplit = 0;         // M = (h - p) / 2: the title row above, the number row below
-  SealCell titleCells[2];   // "档   号" and "序号" (one-column seal: the first alone)
-  SealCell numberCells[2];  // the archive number and the serial (one-column: the folder's name)
+  TextCell titleCells[2];   // "档   号" and "序号" (one-column seal: the first alone)
+  TextCell numberCells[2];  // the archive number and the serial (one-column: the folder's name)
   int cellCount = 2;        // 2 or 1
   int titleFontHeight = 0;
   int numberFontHeight = 0;

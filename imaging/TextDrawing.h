@@ -23,6 +23,7 @@ struct TextCell {
   int top = 0;
   int right = 0;
   int bottom = 0;
+  bool operator==(const TextCell&) const = default;
 };
 
 // The UTF-8 text as code points; a malformed byte becomes U+FFFD.

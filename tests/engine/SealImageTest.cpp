@@ -21,7 +21,7 @@ struct LayoutCase {
   SealSettings settings;
   int format;
   int width, height, pen, half, left, top, divider, middleY, rowSplit;
-  SealCell title0, title1, number0, number1;
+  TextCell title0, title1, number0, number1;
   int titleFont, numberFont;
 };
 
@@ -235,7 +235,7 @@ TEST(MakeSealImage, DefaultSealOnAnA4Page) {
   EXPECT_FALSE(page.Changed(x0 + 12, y0 + 12));
 
   // Red ink in the title cells, black ink in the number cells.
-  auto count = [&](const SealCell& c, auto&& wanted) {
+  auto count = [&](const TextCell& c, auto&& wanted) {
     int n = 0;
     for (int y = c.top + 9; y < c.bottom - 9; ++y)
       for (int x = c.left + 9; x < c.right - 9; ++x) n += wanted(page.At(x0 + x, y0 + y)) ? 1 : 0;
