@@ -284,8 +284,9 @@ class CImageProcessor {
   // leave the page as it was; whatever falls outside the page is left out)
   // and writes the page in colour into `outputFolder` under `fileName` (a
   // grey or 1-bit page is stamped in colour). Not stamped, and nothing
-  // written, when the page cannot be read or decoded, the box is empty, or no
-  // font holds a text of the seal: the reason says which.
+  // written, when the page cannot be read or decoded, the box is empty or
+  // larger than the page (and than 16 million pixels), or no font holds a
+  // text of the seal: the reason says which.
   SealOutcome MakeSealImage(const fs::path& sourcePath, const fs::path& outputFolder,
                             const std::string& fileName, const std::string& strArchivePrefix,
                             int32_t nArchiveVolume, int32_t nArchiveSerial, int32_t nFormat,

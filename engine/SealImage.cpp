@@ -20,9 +20,24 @@ namespace velodoc {
 
 namespace {
 
+// Every length of the layout stays within this bound, so that no sum or
+// product of the rules overflows whatever is typed; real seals are far
+// smaller.
+constexpr int kLayoutBound = 1 << 28;
+
+int Bounded(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, -kLayoutBound, kLayoutBound));
+}
+
+// Truncation toward zero of a single-precision value, bounded.
+int Truncated(float v) {
+  if (!(v == v)) return 0;  // NaN
+  return Bounded(static_cast<int64_t>(std::clamp(v, -2.0f * kLayoutBound, 2.0f * kLayoutBound)));
+}
+
 // trunc(mm / 25.4 * dpi + 0.5) in single precision.
 int MmToPixelsRounded(int32_t mm, int dpi) {
-  return static_cast<int>(static_cast<float>(mm) / 25.4f * static_cast<float>(dpi) + 0.5f);
+  return Truncated(static_cast<float>(mm) / 25.4f * static_cast<float>(dpi) + 0.5f);
 }
 
 // The seal surface as AGG sees it: y down from the top row.
@@ -68,6 +83,9 @@ class SealCanvas {
   agg::rgba8 m_colour;
 };
 
+// The largest box a page smaller than it still gets: 16 million pixels.
+constexpr int64_t kMaxSealPixelsOnSmallPage = int64_t{1} << 24;
+
 SealOutcome NotStamped(const fs::path& source, std::string reason) {
   LogDebug("seal: %s: %s\r\n", PathToUtf8(source).c_str(), reason.c_str());
   return SealOutcome{false, std::move(reason)};
@@ -77,17 +95,17 @@ SealOutcome NotStamped(const fs::path& source, std::string reason) {
 
 SealLayout ComputeSealLayout(int pageWidth, int dpi, const SealSettings& s, int format) {
   SealLayout l;
-  const int lw = s.nLineWidth;
+  const int lw = Bounded(s.nLineWidth);
   const float W = static_cast<float>(pageWidth);
   if (s.nSizeMode == 0) {
-    l.width = static_cast<int>(W * s.fWidthPercent * 0.01f + static_cast<float>(lw));
-    l.height = static_cast<int>(W * s.fHeightPercent * 0.01f + static_cast<float>(lw));
+    l.width = Truncated(W * s.fWidthPercent * 0.01f + static_cast<float>(lw));
+    l.height = Truncated(W * s.fHeightPercent * 0.01f + static_cast<float>(lw));
   } else {
-    l.width = MmToPixelsRounded(s.nFixedWidth, dpi) + lw;
-    l.height = MmToPixelsRounded(s.nFixedHeight, dpi) + lw;
+    l.width = Bounded(int64_t{MmToPixelsRounded(s.nFixedWidth, dpi)} + lw);
+    l.height = Bounded(int64_t{MmToPixelsRounded(s.nFixedHeight, dpi)} + lw);
   }
   l.left = s.nFromLeft == 1 ? MmToPixelsRounded(s.nLeftMargin, dpi)
-                            : pageWidth - MmToPixelsRounded(s.nRightMargin, dpi) - l.width;
+                            : Bounded(int64_t{pageWidth} - MmToPixelsRounded(s.nRightMargin, dpi) - l.width);
   l.top = MmToPixelsRounded(s.nTopMargin, dpi);
 
   const int w = l.width, h = l.height;
@@ -184,7 +202,11 @@ SealOutcome CImageProcessor::MakeSealImage(const fs::path& sourcePath, const fs:
   m_strSealFolderName = strFolderName;
 
   const SealLayout layout = ComputeSealLayout(m_nWidth, m_nXDpi, settings, nFormat);
-  if (!layout.Drawable() || layout.width > kMaxImageSide || layout.height > kMaxImageSide)
+  // A box is drawn whole before the page cuts it: one far larger than the
+  // page (a percentage typed wrong) is refused rather than allocated.
+  const int64_t boxPixels = int64_t{layout.width} * layout.height;
+  const int64_t pagePixels = std::max<int64_t>(int64_t{m_nWidth} * m_nHeight, kMaxSealPixelsOnSmallPage);
+  if (!layout.Drawable() || boxPixels > pagePixels)
     return NotStamped(sourcePath, "the seal box of " + std::to_string(layout.width) + " x " +
                                       std::to_string(layout.height) + " pixels cannot be drawn");
   if (!DrawArchiveSeal(settings, layout)) return NotStamped(sourcePath, "no font holds the seal's text");

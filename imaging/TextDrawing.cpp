@@ -153,7 +153,7 @@ CTextFont::~CTextFont() = default;
 
 std::unique_ptr<CTextFont> CTextFont::Open(const std::vector<std::string>& families,
                                            const std::u32string& text, int height) {
-  if (height == 0) return nullptr;
+  if (height == 0 || height > kMaxImageSide || height < -kMaxImageSide) return nullptr;
   FontFile file;
   bool found = false;
   for (const std::string& family : families)

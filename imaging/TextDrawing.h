@@ -40,7 +40,7 @@ class CTextFont {
  public:
   // The first of `families` that fontconfig knows by that name and whose face
   // holds every character of `text`; null when none does, or when the height
-  // is 0.
+  // is 0 or beyond kMaxImageSide either way.
   static std::unique_ptr<CTextFont> Open(const std::vector<std::string>& families, const std::u32string& text,
                                          int height);
   ~CTextFont();

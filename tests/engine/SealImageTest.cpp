@@ -301,6 +301,24 @@ TEST(MakeSealImage, PagesThatAreNotStamped) {
   EXPECT_FALSE(noBox.outcome.stamped);
   EXPECT_FALSE(noBox.stamped);
 
+  // Values typed wrong by far give a layout, not an overflow.
+  SealSettings wild;
+  wild.fWidthPercent = 1e30f;
+  wild.nLineWidth = -2147483647 - 1;
+  wild.bLineWidthOn = true;
+  wild.nRightMargin = 2147483647;
+  EXPECT_NO_FATAL_FAILURE(ComputeSealLayout(2480, 300, wild, kSealTwoColumns));
+  wild.nSizeMode = 1;
+  wild.nFixedWidth = wild.nFixedHeight = 2147483647;
+  StampedPage wildPage(600, 400, 24, wild);
+  EXPECT_FALSE(wildPage.outcome.stamped);
+
+  SealSettings huge;
+  huge.fWidthPercent = huge.fHeightPercent = 100000.0f;  // 600,008 pixels square
+  StampedPage tooLarge(600, 400, 24, huge);
+  EXPECT_FALSE(tooLarge.outcome.stamped);
+  EXPECT_FALSE(tooLarge.stamped);
+
   StampedPage noFont(600, 400, 24, SealSettings{}, kSealOneColumn, "\xF3\xB0\x80\x80");  // U+F0000
   EXPECT_FALSE(noFont.outcome.stamped);
   EXPECT_NE(noFont.outcome.reason.find("font"), std::string::npos);
