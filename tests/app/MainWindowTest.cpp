@@ -555,6 +555,24 @@ TEST_F(MainWindow, RefusalsWhileABatchRuns) {
   ASSERT_TRUE(WaitFor([&] { return !fake->WorkersAlive() && fake->workersDoneMessages == 1; }));
 }
 
+TEST_F(MainWindow, AfterAStoppedBatchTheFolderDifferenceCloses) {
+  auto dlg = MakeWindow();
+  Ctl<QPushButton>(*dlg, 1002)->click();
+  Ctl<QPushButton>(*dlg, 1002)->click();  // stopped with its jobs left pending
+  ASSERT_TRUE(WaitFor([&] { return !fake->WorkersAlive() && fake->workersDoneMessages == 1; }));
+  bool closedByEsc = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->reject();
+    closedByEsc = !w->isVisible();
+    if (w->isVisible()) w->done(0);
+  });
+  dlg->Command(32796)->trigger();
+  EXPECT_TRUE(closedByEsc);
+  EXPECT_TRUE(rec.Boxes().empty());
+}
+
 TEST_F(MainWindow, CompletionReturnsTheWindowToIdle) {
   auto dlg = MakeWindow();
   Ctl<QPushButton>(*dlg, 1002)->click();
