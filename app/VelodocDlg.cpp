@@ -38,6 +38,7 @@
 #include "tools/GenerateSealDlg.h"
 #include "tools/MoreFeaturesDlg.h"
 #include "tools/PdfConverterDlg.h"
+#include "tools/ToolDlgs.h"
 
 namespace velodoc {
 
@@ -114,6 +115,10 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   m_dlgTemplate = std::make_unique<CTemplateDlg>();
   m_dlgSystemSetting = std::make_unique<CSystemSettingDlg>();
   m_dlgDetect = std::make_unique<CDetectDlg>(m_inspection);
+  m_dlgA3CutToA4 = std::make_unique<CA3CutToA4Dlg>();
+  m_dlgCutInHalf = std::make_unique<CCutInHalfDlg>();
+  m_dlgMultiPageTiff = std::make_unique<CMultiPageTiffDlg>();
+  m_dlgImgStatisticBySize = std::make_unique<CImgStatisticBySizeDlg>();
   m_dlgDetectResult = std::make_unique<CDetectResultDlg>(m_inspection);
   m_dlgRealTimeResult = std::make_unique<CDetectRealTimeResultDlg>(m_inspection);
   m_dlgMoreFeatures = std::make_unique<CMoreFeaturesDlg>([this] { return RunState() != 0; });
@@ -929,12 +934,12 @@ void CVelodocDlg::OnCommand(int id) {
     case 32774:  // "版本信息"
       m_dlgVersion->DoModal();
       return;
-    case 32805:  // "幅面统计"
-    case 32815:  // "A3剪成A4"
-    case 32822:  // "纸张对半切分"
-    case 32817:  // "批量重命名"
-    case 32819:  // "按文件夹重命名"
-    case 32824:  // "合成多页TIFF"
+    case 32805: m_dlgImgStatisticBySize->DoModal(); return;  // "幅面统计"
+    case 32815: m_dlgA3CutToA4->DoModal(); return;           // "A3剪成A4"
+    case 32822: m_dlgCutInHalf->DoModal(); return;           // "纸张对半切分"
+    case 32824: m_dlgMultiPageTiff->DoModal(); return;       // "合成多页TIFF"
+    case 32817:                                              // "批量重命名"
+    case 32819:                                              // "按文件夹重命名"
     default: return;
   }
 }

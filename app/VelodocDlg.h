@@ -29,7 +29,11 @@ class QPushButton;
 
 namespace velodoc {
 
+class CA3CutToA4Dlg;
 class CBatchPumpDriver;
+class CCutInHalfDlg;
+class CImgStatisticBySizeDlg;
+class CMultiPageTiffDlg;
 class CColorGroupBox;
 class CDetectDlg;
 class CDetectRealTimeResultDlg;
@@ -139,6 +143,11 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void SetManualAutoSave(int flag) override;
   // The template window (button 1047 "配置").
   CTemplateDlg* TemplateDlg() const { return m_dlgTemplate.get(); }
+  // The batch tools' windows (menu entries 32815, 32822, 32824, 32805).
+  CA3CutToA4Dlg* A3CutToA4Dlg() const { return m_dlgA3CutToA4.get(); }
+  CCutInHalfDlg* CutInHalfDlg() const { return m_dlgCutInHalf.get(); }
+  CMultiPageTiffDlg* MultiPageTiffDlg() const { return m_dlgMultiPageTiff.get(); }
+  CImgStatisticBySizeDlg* ImgStatisticBySizeDlg() const { return m_dlgImgStatisticBySize.get(); }
 
   int TabBottom() const { return m_nTabBottom; }
   int TabHeight() const { return m_nTabHeight; }
@@ -245,8 +254,12 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   std::unique_ptr<CDetectDlg> m_dlgDetect;
   std::unique_ptr<CDetectResultDlg> m_dlgDetectResult;
   std::unique_ptr<CDetectRealTimeResultDlg> m_dlgRealTimeResult;
-  // The tool windows of the folder difference, the archive seal, the PDF
-  // launcher and the version box.
+  // The batch tools' windows: built with the window, their runs joined when
+  // it goes.
+  std::unique_ptr<CA3CutToA4Dlg> m_dlgA3CutToA4;
+  std::unique_ptr<CCutInHalfDlg> m_dlgCutInHalf;
+  std::unique_ptr<CMultiPageTiffDlg> m_dlgMultiPageTiff;
+  std::unique_ptr<CImgStatisticBySizeDlg> m_dlgImgStatisticBySize;
   std::unique_ptr<CMoreFeaturesDlg> m_dlgMoreFeatures;
   std::unique_ptr<CGenerateSealDlg> m_dlgGenerateSeal;
   std::unique_ptr<CPdfConverterDlg> m_dlgPdfConverter;

@@ -16,24 +16,23 @@ bool SideFits(float nominal, float u, float t, int32_t side) {
   return std::trunc(nominal * u) <= x && x <= std::trunc(nominal * t);
 }
 
-bool Fits(float d, float u, float t, float shortInches, float longInches, int32_t shortSide,
-          int32_t longSide) {
-  const float a = std::trunc(d * shortInches);
-  const float b = std::trunc(d * longInches);
-  return SideFits(a, u, t, shortSide) && SideFits(b, u, t, longSide);
-}
-
 }  // namespace
+
+bool PaperSidesFit(int32_t width, int32_t height, float dpi, float tolerancePercent, float shortInches,
+                   float longInches) {
+  const float t = 1.0f + tolerancePercent * 0.01f;
+  const float u = 1.0f - tolerancePercent * 0.01f;
+  const float a = std::trunc(dpi * shortInches);
+  const float b = std::trunc(dpi * longInches);
+  return SideFits(a, u, t, std::min(width, height)) && SideFits(b, u, t, std::max(width, height));
+}
 
 int32_t ClassifyPaperSize(int32_t width, int32_t height, int32_t dpi, int32_t tolerance) {
   const float d = static_cast<float>(dpi);
-  const float t = 1.0f + static_cast<float>(tolerance) * 0.01f;
-  const float u = 1.0f - static_cast<float>(tolerance) * 0.01f;
-  const int32_t shortSide = std::min(width, height);
-  const int32_t longSide = std::max(width, height);
-  if (Fits(d, u, t, 8.26f, 11.69f, shortSide, longSide)) return kPaperA4;
-  if (Fits(d, u, t, 11.69f, 16.52f, shortSide, longSide)) return kPaperA3;
-  if (Fits(d, u, t, 16.52f, 23.39f, shortSide, longSide)) return kPaperA2;
+  const float percent = static_cast<float>(tolerance);
+  if (PaperSidesFit(width, height, d, percent, 8.26f, 11.69f)) return kPaperA4;
+  if (PaperSidesFit(width, height, d, percent, 11.69f, 16.52f)) return kPaperA3;
+  if (PaperSidesFit(width, height, d, percent, 16.52f, 23.39f)) return kPaperA2;
   return 0;
 }
 

@@ -14,4 +14,10 @@ namespace velodoc {
 // Pure; any input is allowed (a DPI of 0 or less fits no page with sides).
 int32_t ClassifyPaperSize(int32_t width, int32_t height, int32_t dpi, int32_t tolerance);
 
+// The rule above for one sheet of shortInches x longInches, with the DPI and
+// the tolerance (per cent) as floats: the tools' A3 test and page-size
+// statistics.
+bool PaperSidesFit(int32_t width, int32_t height, float dpi, float tolerancePercent, float shortInches,
+                   float longInches);
+
 }  // namespace velodoc

@@ -6,7 +6,7 @@
 
 #include "app/OutputPaths.h"
 #include "core/Files.h"
-#include "core/NumberFormat.h"
+#include "core/PaperSize.h"
 #include "core/ScanStepFlags.h"
 
 namespace velodoc {
@@ -48,12 +48,6 @@ ToolItemOutcome Outcome(CToolRun& run, const ToolRunItem& item, const SplitOutco
   return ToolItemOutcome::kFailed;
 }
 
-// (int)(low * n) <= side <= (int)(high * n), n = (int)(dpi * inches).
-bool SideFits(int side, float dpi, float inches, float low, float high) {
-  const float nominal = static_cast<float>(static_cast<int32_t>(dpi * inches));
-  return static_cast<int32_t>(low * nominal) <= side && side <= static_cast<int32_t>(high * nominal);
-}
-
 }  // namespace
 
 const std::vector<std::string>& SplitToolExtensions() {
@@ -62,17 +56,7 @@ const std::vector<std::string>& SplitToolExtensions() {
 }
 
 bool IsA3(int width, int height, int dpi, float tolerancePercent) {
-  const float t = tolerancePercent * 0.01f;
-  const float low = 1.0f - t, high = 1.0f + t, d = static_cast<float>(dpi);
-  const int shortSide = std::min(width, height), longSide = std::max(width, height);
-  return SideFits(shortSide, d, 11.69f, low, high) && SideFits(longSide, d, 16.52f, low, high);
-}
-
-bool ReadSplitTolerance(const std::string& text, float& tolerance) {
-  const float read = static_cast<float>(ParseDoubleAsAtof(text.c_str()));
-  if (!(read >= 0.0f && read <= 50.0f)) return false;
-  tolerance = read;
-  return true;
+  return PaperSidesFit(width, height, static_cast<float>(dpi), tolerancePercent, 11.69f, 16.52f);
 }
 
 ToolItemOutcome CutA3File(CToolRun& run, const ToolRunItem& item, const A3CutOptions& options) {

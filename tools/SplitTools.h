@@ -20,11 +20,6 @@ const std::vector<std::string>& SplitToolExtensions();
 // s = (int)(dpi * 11.69), the long side likewise with 16.52; t = tolerance %.
 bool IsA3(int width, int height, int dpi, float tolerancePercent);
 
-// A tolerance text read as the window reads it (a leading number, else 0);
-// false when it is outside [0, 50] (or no number at all, as "nan").
-bool ReadSplitTolerance(const std::string& text, float& tolerance);
-inline constexpr char kRefuseTolerance[] = "请填入合法的百分比,[0,50].";
-
 // Options taken when a run starts.
 struct A3CutOptions {
   float tolerancePercent = 5.0f;

@@ -8,6 +8,7 @@
 #include "app/OutputPaths.h"
 #include "core/Files.h"
 #include "core/Logger.h"
+#include "core/NumberFormat.h"
 #include "core/PathText.h"
 
 namespace velodoc {
@@ -41,6 +42,13 @@ std::string ToolDoneText(int done, unsigned seconds) {
 
 std::string ToolDoneTextLong(int done, unsigned seconds) {
   return Format("**********处理完成,总共处理了%d张.用了%d秒************", done, static_cast<int>(seconds));
+}
+
+bool ReadTolerancePercent(const std::string& text, float& tolerance) {
+  const float read = static_cast<float>(ParseDoubleAsAtof(text.c_str()));
+  if (!(read >= 0.0f && read <= 50.0f)) return false;
+  tolerance = read;
+  return true;
 }
 
 CToolRun::~CToolRun() {

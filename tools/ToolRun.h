@@ -95,6 +95,9 @@ enum class ToolRunStart {
   kRefused,  // a folder was refused: Refusal() says why
 };
 
+// What a tool window asks for when a folder edit is empty.
+inline constexpr char kAskSourceFolder[] = "请选择要处理的图片所在文件夹.";
+inline constexpr char kAskDestinationFolder[] = "请选择结果要保存到的文件夹.";
 // The refusals of a start.
 inline constexpr char kRefuseRootSource[] = "要处理的目录 不能是根目录.";
 inline constexpr char kRefuseOverSource[] = "结果会覆盖原图片，请选择其他保存目录.";
@@ -105,6 +108,12 @@ inline constexpr char kRefuseOverSource[] = "结果会覆盖原图片，请选�
 std::string ToolProgressText(int done, int total);
 std::string ToolDoneText(int done, unsigned seconds);
 std::string ToolDoneTextLong(int done, unsigned seconds);
+
+// A tolerance text read as the A3 and statistics windows read it (a leading
+// number, else 0); false, `tolerance` unchanged, when it is outside [0, 50]
+// (or not a number, as "nan").
+bool ReadTolerancePercent(const std::string& text, float& tolerance);
+inline constexpr char kRefuseTolerance[] = "请填入合法的百分比,[0,50].";
 
 class CToolRun {
  public:

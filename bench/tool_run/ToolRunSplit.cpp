@@ -30,7 +30,7 @@ int RunA3(int argc, char** argv) {
   cli::OptionReader reader(argv[0]);
   A3CutOptions options;
   reader.Value("--tolerance", [&](std::string_view value, std::string& why) {
-    if (ReadSplitTolerance(std::string(value), options.tolerancePercent)) return true;
+    if (ReadTolerancePercent(std::string(value), options.tolerancePercent)) return true;
     why = kRefuseTolerance;
     return false;
   });

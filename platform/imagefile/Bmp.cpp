@@ -187,8 +187,8 @@ bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
     return false;
   }
 
-  info.xDpi = DpiFromPixelsPerMetre(xPpm);
-  info.yDpi = DpiFromPixelsPerMetre(yPpm);
+  info.xDpi = DpiFromPixelsPerMetre(xPpm, &info.xDpiStored);
+  info.yDpi = DpiFromPixelsPerMetre(yPpm, &info.yDpiStored);
   if (!out.Allocate(static_cast<int>(width), static_cast<int>(height), bits, std::move(palette), info.xDpi,
                     info.yDpi, &error))
     return false;

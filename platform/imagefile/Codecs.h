@@ -13,12 +13,16 @@ namespace velodoc::codecs {
 struct FrameInfo {
   int xDpi = kDefaultDpi;
   int yDpi = kDefaultDpi;
+  bool xDpiStored = false;  // the file gave a usable resolution
+  bool yDpiStored = false;
   int frameCount = 1;
   int tiffCompression = 0;
 };
 
 bool DecodeBmp(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error);
 bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error);
+// DecodeJpeg's verdict and values without the page: decoded at 1/8 into a row.
+bool MeasureJpeg(std::span<const uint8_t> data, int& width, int& height, FrameInfo& info, std::string& error);
 bool DecodePng(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error);
 bool DecodeTiff(std::span<const uint8_t> data, int frame, BmpImage& out, FrameInfo& info, std::string& error);
 

@@ -44,16 +44,19 @@ bool FitsDecodeLimits(int64_t width, int64_t height, int bitCount, std::string* 
   return true;
 }
 
-int DpiFromDotsPerInch(double dotsPerInch) {
-  if (!std::isfinite(dotsPerInch) || dotsPerInch < 0.5 || dotsPerInch >= kMaxResolutionDpi + 0.5)
-    return kDefaultDpi;
-  return static_cast<int>(dotsPerInch + 0.5);
+int DpiFromDotsPerInch(double dotsPerInch, bool* stored) {
+  const bool usable =
+      std::isfinite(dotsPerInch) && dotsPerInch >= 0.5 && dotsPerInch < kMaxResolutionDpi + 0.5;
+  if (stored) *stored = usable;
+  return usable ? static_cast<int>(dotsPerInch + 0.5) : kDefaultDpi;
 }
 
-int DpiFromPixelsPerMetre(double pixelsPerMetre) {
-  if (!std::isfinite(pixelsPerMetre) || pixelsPerMetre <= 0) return kDefaultDpi;
-  const int dpi = PixelsPerMetreToDpi(pixelsPerMetre);
-  return dpi >= 1 && dpi <= kMaxResolutionDpi ? dpi : kDefaultDpi;
+int DpiFromPixelsPerMetre(double pixelsPerMetre, bool* stored) {
+  const int dpi =
+      std::isfinite(pixelsPerMetre) && pixelsPerMetre > 0 ? PixelsPerMetreToDpi(pixelsPerMetre) : 0;
+  const bool usable = dpi >= 1 && dpi <= kMaxResolutionDpi;
+  if (stored) *stored = usable;
+  return usable ? dpi : kDefaultDpi;
 }
 
 bool BmpImage::Allocate(int width, int height, int bitCount, std::vector<BmpPaletteEntry> pal, int xDpi,
@@ -143,6 +146,44 @@ bool ImageDecoder::Decode(std::span<const uint8_t> data, ImageFormat format, Bmp
   m_nTiffCompression = info.tiffCompression;
   m_nXDpi = info.xDpi;
   m_nYDpi = info.yDpi;
+  m_bXDpiStored = info.xDpiStored;
+  m_bYDpiStored = info.yDpiStored;
+  return true;
+}
+
+bool MeasureImage(std::span<const uint8_t> data, ImageFormat format, ImageMeasure& out, std::string* error) {
+  out = ImageMeasure{};
+  std::string why;
+  bool ok = false;
+  codecs::FrameInfo info;
+  try {
+    if (format == ImageFormat::kJpeg || format == ImageFormat::kUnknown) {
+      ok = !data.empty() && codecs::MeasureJpeg(data, out.width, out.height, info, why);
+    } else {
+      ImageDecoder decoder;
+      BmpImage page;
+      ok = decoder.Decode(data, format, page);
+      if (!ok) why = decoder.Error();
+      out.width = page.Width();
+      out.height = page.Height();
+      info.xDpi = decoder.XDpi();
+      info.yDpi = decoder.YDpi();
+      info.xDpiStored = decoder.XDpiStored();
+      info.yDpiStored = decoder.YDpiStored();
+    }
+  } catch (const std::exception& e) {
+    why = e.what();
+    ok = false;
+  }
+  if (!ok) {
+    out = ImageMeasure{};
+    if (error) *error = why.empty() ? "the file cannot be decoded" : why;
+    return false;
+  }
+  out.xDpi = info.xDpi;
+  out.yDpi = info.yDpi;
+  out.xDpiStored = info.xDpiStored;
+  out.yDpiStored = info.yDpiStored;
   return true;
 }
 

@@ -151,10 +151,11 @@ struct BmpImage {
 bool FitsDecodeLimits(int64_t width, int64_t height, int bitCount, std::string* error = nullptr);
 
 // DPI from a resolution in dots per inch as a file gives it (rounded to
-// nearest); missing or absurd values give kDefaultDpi.
-int DpiFromDotsPerInch(double dotsPerInch);
+// nearest); missing or absurd values give kDefaultDpi. `stored`, when given,
+// tells whether the value was one (false for kDefaultDpi standing in).
+int DpiFromDotsPerInch(double dotsPerInch, bool* stored = nullptr);
 // The same from pixels per metre (11811 gives 300).
-int DpiFromPixelsPerMetre(double pixelsPerMetre);
+int DpiFromPixelsPerMetre(double pixelsPerMetre, bool* stored = nullptr);
 
 // Decoder of one source file: decodes a file held in memory in a given
 // format; for TIFF, the frame selected beforehand.
@@ -174,6 +175,9 @@ class ImageDecoder {
   int TiffCompression() const { return m_nTiffCompression; }  // 0 except for TIFF
   int XDpi() const { return m_nXDpi; }
   int YDpi() const { return m_nYDpi; }
+  // Whether the file stored a usable resolution (else XDpi/YDpi are kDefaultDpi).
+  bool XDpiStored() const { return m_bXDpiStored; }
+  bool YDpiStored() const { return m_bYDpiStored; }
 
   const std::string& Error() const { return m_strError; }
 
@@ -183,8 +187,28 @@ class ImageDecoder {
   int m_nTiffCompression = 0;
   int m_nXDpi = kDefaultDpi;
   int m_nYDpi = kDefaultDpi;
+  bool m_bXDpiStored = false;
+  bool m_bYDpiStored = false;
   std::string m_strError;
 };
+
+// A file's page size and resolution as Decode gives them, and whether it
+// decodes, without keeping the page. A JPEG whose one Huffman-coded scan
+// runs complete into its end-of-image marker is measured by its header (its
+// coefficients are not decoded, so damage inside a complete scan goes
+// unseen); other JPEG data is decoded at an eighth of its size into one row,
+// every byte read and judged as Decode judges it; other formats are decoded
+// whole and released.
+struct ImageMeasure {
+  int width = 0;
+  int height = 0;
+  int xDpi = kDefaultDpi;
+  int yDpi = kDefaultDpi;
+  bool xDpiStored = false;
+  bool yDpiStored = false;
+};
+bool MeasureImage(std::span<const uint8_t> data, ImageFormat format, ImageMeasure& out,
+                  std::string* error = nullptr);
 
 struct EncodeOptions {
   int jpegQuality = kDefaultJpegQuality;       // JPEG, and JPEG inside TIFF; clamped to 1..100

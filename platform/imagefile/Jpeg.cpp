@@ -240,6 +240,57 @@ inline uint8_t Mul255(int a, int b) {
   return static_cast<uint8_t>((a * b + 127) / 255);
 }
 
+// Reads the header of the data attached to `d` (after its setjmp): the
+// page's limits, the output colour space (grey, CMYK or BGR) and the
+// resolution. False, with the reason, for a page the data cannot hold.
+bool ReadHeader(Decoder& d, size_t dataSize, FrameInfo& info, std::string& why) {
+  jpeg_read_header(&d.cinfo, TRUE);
+  const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
+  const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+  if (!FitsDecodeLimits(d.cinfo.image_width, d.cinfo.image_height, grey ? 8 : 24, &why)) return false;
+  if (!HoldsItsBlocks(d.cinfo, dataSize)) {
+    why = "the JPEG data is truncated: too short for its page size";
+    return false;
+  }
+  d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGR);
+
+  double xDensity = 0, yDensity = 0;
+  if (d.cinfo.density_unit == 1) {
+    xDensity = d.cinfo.X_density;
+    yDensity = d.cinfo.Y_density;
+  } else if (d.cinfo.density_unit == 2) {
+    xDensity = d.cinfo.X_density * 2.54;
+    yDensity = d.cinfo.Y_density * 2.54;
+  }
+  info.xDpi = DpiFromDotsPerInch(xDensity, &info.xDpiStored);
+  info.yDpi = DpiFromDotsPerInch(yDensity, &info.yDpiStored);
+  return true;
+}
+
+// A single Huffman-coded scan holding every component whose data runs,
+// past restart markers only, into the end-of-image marker: complete as a
+// file, so decoding it would not find its data missing. Anything else
+// (several scans, arithmetic coding, a file that ends early or holds other
+// markers) is left to a decode.
+bool ScanRunsToItsEnd(const Decoder& d) {
+  const jpeg_decompress_struct& c = d.cinfo;
+  if (c.progressive_mode || c.arith_code || c.comps_in_scan != c.num_components || d.src.truncated)
+    return false;
+  const uint8_t* p = d.src.pub.next_input_byte;
+  const uint8_t* end = p + d.src.pub.bytes_in_buffer;
+  while (p < end) {
+    p = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
+    if (p == nullptr || p + 1 >= end) return false;
+    const uint8_t marker = p[1];
+    if (marker == 0x00 || marker == 0xFF || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7)) {
+      p += marker == 0xFF ? 1 : 2;
+      continue;
+    }
+    return marker == JPEG_EOI;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, std::string& error) {
@@ -254,25 +305,10 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   d.src.pub.next_input_byte = data.data();
   d.src.pub.bytes_in_buffer = data.size();
 
-  jpeg_read_header(&d.cinfo, TRUE);
+  if (!ReadHeader(d, data.size(), info, why)) return Abandon(d, why, error);
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
-  const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+  const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
   const int bits = grey ? 8 : 24;
-  if (!FitsDecodeLimits(d.cinfo.image_width, d.cinfo.image_height, bits, &why)) return Abandon(d, why, error);
-  if (!HoldsItsBlocks(d.cinfo, data.size()))
-    return Abandon(d, "the JPEG data is truncated: too short for its page size", error);
-  d.cinfo.out_color_space = grey ? JCS_GRAYSCALE : (cmyk ? JCS_CMYK : JCS_EXT_BGR);
-
-  double xDensity = 0, yDensity = 0;
-  if (d.cinfo.density_unit == 1) {
-    xDensity = d.cinfo.X_density;
-    yDensity = d.cinfo.Y_density;
-  } else if (d.cinfo.density_unit == 2) {
-    xDensity = d.cinfo.X_density * 2.54;
-    yDensity = d.cinfo.Y_density * 2.54;
-  }
-  info.xDpi = DpiFromDotsPerInch(xDensity);
-  info.yDpi = DpiFromDotsPerInch(yDensity);
 
   const int width = static_cast<int>(d.cinfo.image_width), height = static_cast<int>(d.cinfo.image_height);
   bool allocated = out.Allocate(width, height, bits, grey ? GreyPalette() : std::vector<BmpPaletteEntry>{},
@@ -311,6 +347,41 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
       jpeg_read_scanlines(&d.cinfo, rows, static_cast<JDIMENSION>(n));
     }
   }
+  if (DataWasMissing(d)) return Abandon(d, "the JPEG data is truncated", error);
+  jpeg_finish_decompress(&d.cinfo);
+  jpeg_destroy_decompress(&d.cinfo);
+  return true;
+}
+
+bool MeasureJpeg(std::span<const uint8_t> data, int& width, int& height, FrameInfo& info,
+                 std::string& error) {
+  std::vector<uint8_t> row;  // built before setjmp: see the file comment
+  std::string why;
+  Decoder d;
+  std::memset(&d, 0, sizeof d);
+  InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
+  if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG data is corrupt"), error);
+  jpeg_create_decompress(&d.cinfo);
+  AttachSourceAndProgress(d);
+  d.src.pub.next_input_byte = data.data();
+  d.src.pub.bytes_in_buffer = data.size();
+  if (!ReadHeader(d, data.size(), info, why)) return Abandon(d, why, error);
+  width = static_cast<int>(d.cinfo.image_width);
+  height = static_cast<int>(d.cinfo.image_height);
+  if (ScanRunsToItsEnd(d)) {
+    jpeg_destroy_decompress(&d.cinfo);
+    return true;
+  }
+  // Every coefficient is still decoded (a damaged scan fails as in
+  // DecodeJpeg); only the DC term of the luminance becomes pixels.
+  if (d.cinfo.out_color_space != JCS_CMYK) d.cinfo.out_color_space = JCS_GRAYSCALE;
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = 8;
+  d.cinfo.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&d.cinfo);
+  row.resize(static_cast<size_t>(d.cinfo.output_width) * static_cast<size_t>(d.cinfo.output_components));
+  JSAMPROW rows[1] = {row.data()};
+  while (d.cinfo.output_scanline < d.cinfo.output_height) jpeg_read_scanlines(&d.cinfo, rows, 1);
   if (DataWasMissing(d)) return Abandon(d, "the JPEG data is truncated", error);
   jpeg_finish_decompress(&d.cinfo);
   jpeg_destroy_decompress(&d.cinfo);

@@ -130,8 +130,8 @@ bool DecodePng(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, st
   png_uint_32 xPpm = 0, yPpm = 0;
   int unit = 0;
   if (png_get_pHYs(png, pinfo, &xPpm, &yPpm, &unit) && unit == PNG_RESOLUTION_METER) {
-    info.xDpi = DpiFromPixelsPerMetre(xPpm);
-    info.yDpi = DpiFromPixelsPerMetre(yPpm);
+    info.xDpi = DpiFromPixelsPerMetre(xPpm, &info.xDpiStored);
+    info.yDpi = DpiFromPixelsPerMetre(yPpm, &info.yDpiStored);
   }
 
   int bits = 8;

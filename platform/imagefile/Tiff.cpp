@@ -181,8 +181,8 @@ void ReadResolution(TIFF* tif, codecs::FrameInfo& info) {
   const bool hasX = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) == 1;
   const bool hasY = TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) == 1;
   const double scale = unit == RESUNIT_INCH ? 1.0 : (unit == RESUNIT_CENTIMETER ? 2.54 : 0.0);
-  info.xDpi = DpiFromDotsPerInch(hasX ? x * scale : 0.0);
-  info.yDpi = DpiFromDotsPerInch(hasY ? y * scale : (hasX ? x * scale : 0.0));
+  info.xDpi = DpiFromDotsPerInch(hasX ? x * scale : 0.0, &info.xDpiStored);
+  info.yDpi = DpiFromDotsPerInch(hasY ? y * scale : (hasX ? x * scale : 0.0), &info.yDpiStored);
 }
 
 // Calls `emit(row, bytes)` for each image row from the top, reading strips or

@@ -457,7 +457,7 @@ TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   const auto before = QApplication::topLevelWidgets().size();
   Ctl<QPushButton>(dlg, 10)->click();
   ClickLink(dlg, 1129);
-  for (int id : {32805, 32815, 32822, 32817, 32819, 32824}) dlg.Command(id)->trigger();
+  for (int id : {32817, 32819}) dlg.Command(id)->trigger();
   dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::topLevelWidgets().size(), before);

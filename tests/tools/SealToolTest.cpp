@@ -4,17 +4,14 @@
 
 #include "core/Files.h"
 #include "engine/ImageProcessor.h"
-#include "tests/batch/BatchTestSupport.h"
 #include "tests/imagefile/LibraryReaders.h"
-#include "tests/tools/RecordingSink.h"
+#include "tests/tools/ToolTestSupport.h"
 #include "tools/SealTool.h"
 
 namespace velodoc {
 namespace {
 
-using batchtest::ReadFile;
-using batchtest::TempDir;
-using batchtest::WriteFile;
+using namespace tooltest;
 
 // A white 24-bit PNG page of 600 x 400 at 300 DPI.
 std::string WhitePage() {

@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "../batch/BatchTestSupport.h"
+#include "ToolTestSupport.h"
 #include "app/OutputPaths.h"
 #include "core/PathText.h"
-#include "tests/tools/RecordingSink.h"
 #include "tools/ToolRun.h"
 
 namespace velodoc {
 namespace {
 
-using batchtest::ReadFile;
-using batchtest::TempDir;
-using batchtest::WriteFile;
+using namespace tooltest;
 
 TEST(ToolPaths, FileNameRebaseAndFolders) {
   std::string out = "kept";
