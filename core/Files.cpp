@@ -9,14 +9,12 @@
 
 namespace velodoc {
 
-namespace {
-fs::path Resolve(const fs::path& p) {
+fs::path ResolvedPath(const fs::path& p) {
   std::error_code ec;
   fs::path r = fs::weakly_canonical(p, ec);
   if (ec) r = fs::absolute(p, ec).lexically_normal();
   return r;
 }
-}  // namespace
 
 bool SamePath(const fs::path& a, const fs::path& b) {
   std::error_code ec;
@@ -24,11 +22,11 @@ bool SamePath(const fs::path& a, const fs::path& b) {
     bool eq = fs::equivalent(a, b, ec);
     if (!ec) return eq;
   }
-  return Resolve(a) == Resolve(b);
+  return ResolvedPath(a) == ResolvedPath(b);
 }
 
 bool PathInside(const fs::path& inner, const fs::path& outer) {
-  fs::path in = Resolve(inner), out = Resolve(outer);
+  fs::path in = ResolvedPath(inner), out = ResolvedPath(outer);
   auto i = in.begin();
   for (auto o = out.begin(); o != out.end(); ++o, ++i) {
     if (o->empty()) continue;  // trailing separator

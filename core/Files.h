@@ -12,6 +12,10 @@ namespace velodoc {
 
 namespace fs = std::filesystem;
 
+// The path resolved: canonical as far as it exists, the rest normalised
+// (absolute and lexically normal when it cannot be resolved at all).
+fs::path ResolvedPath(const fs::path& p);
+
 // True when both paths name the same file or folder once resolved (the one
 // that does not exist yet is compared by its normalised absolute form).
 bool SamePath(const fs::path& a, const fs::path& b);

@@ -1,7 +1,7 @@
 #pragma once
 // The four tool windows over the run frame of ToolDlg.h: "A3裁剪成A4",
-// "纸张对半切分", "合成多页TIFF" and "幅面统计". Each keeps the values its
-// Part says survive a showing (the A3 tolerance, the strip width and the
+// "纸张对半切分", "合成多页TIFF" and "幅面统计". Each keeps the values that
+// survive a showing (the A3 tolerance, the strip width and the
 // direction, the statistics' tolerance) and takes every option from its
 // controls when a run starts, so the worker never reads a control.
 #include <QDialog>

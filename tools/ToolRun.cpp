@@ -16,10 +16,7 @@ namespace velodoc {
 namespace {
 
 std::string CanonicalText(const fs::path& path) {
-  std::error_code ec;
-  fs::path resolved = fs::weakly_canonical(path, ec);
-  if (ec) resolved = fs::absolute(path, ec).lexically_normal();
-  return PathToUtf8(resolved);
+  return PathToUtf8(ResolvedPath(path));
 }
 
 template <typename... Args>

@@ -18,14 +18,15 @@
 //       [options](CToolRun& run, const ToolRunItem& item) { ... return ToolItemOutcome::kDone; },
 //       [](CToolRun& run) { ... optional end step, e.g. a report; returns a notice text ... });
 //   if (started == ToolRunStart::kRefused) show m_run.Refusal() in a box;
-//   else if (started == ToolRunStart::kNothing) nothing to do (the tool's Part says what to show).
+//   else if (started == ToolRunStart::kNothing) nothing to do (each tool says what it shows then).
 //
 // The body runs on the worker for each item in list order; it reads only
 // what it captured and what the run gives it (the item, the run's folders,
 // WriteGuard/CopyFile). The sink hears (0, total) from Start on the calling
 // thread, then (done, total) from the worker after each item the body did
-// not fail (a tool may ask for every Nth), then once more with the total, then OnEnd once the end step is
-// done; a window's sink posts messages (platform/ui) and a console's prints. RequestStop makes the worker end
+// not fail (a tool may ask for every Nth), then once more with the total,
+// then OnEnd once the end step is done; a window's sink posts messages
+// (platform/ui) and a console's prints. RequestStop makes the worker end
 // after the item in hand, without the end step.
 //
 // The thread is joined at the next Start and when the run object goes (it
@@ -73,7 +74,7 @@ struct ToolRunItem {
 };
 
 enum class ToolItemOutcome {
-  kDone,    // handled (written, copied, measured or passed over as the tool's Part says)
+  kDone,    // handled (written, copied, measured, or passed over as the tool does)
   kFailed,  // failed: logged and listed; no progress for it
 };
 

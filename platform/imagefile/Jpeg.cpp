@@ -240,6 +240,21 @@ inline uint8_t Mul255(int a, int b) {
   return static_cast<uint8_t>((a * b + 127) / 255);
 }
 
+// A decoder in its first state: zeroed, with its error manager (before
+// setjmp).
+void ClearDecoder(Decoder& d) {
+  std::memset(&d, 0, sizeof d);
+  InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
+}
+
+// After setjmp: libjpeg's state over `data` in memory.
+void StartDecoder(Decoder& d, std::span<const uint8_t> data) {
+  jpeg_create_decompress(&d.cinfo);
+  AttachSourceAndProgress(d);
+  d.src.pub.next_input_byte = data.data();
+  d.src.pub.bytes_in_buffer = data.size();
+}
+
 // Reads the header of the data attached to `d` (after its setjmp): the
 // page's limits, the output colour space (grey, CMYK or BGR) and the
 // resolution. False, with the reason, for a page the data cannot hold.
@@ -297,13 +312,9 @@ bool DecodeJpeg(std::span<const uint8_t> data, BmpImage& out, FrameInfo& info, s
   std::vector<uint8_t> cmykRow;  // built before setjmp: see the file comment
   std::string why;
   Decoder d;
-  std::memset(&d, 0, sizeof d);
-  InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
+  ClearDecoder(d);
   if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG data is corrupt"), error);
-  jpeg_create_decompress(&d.cinfo);
-  AttachSourceAndProgress(d);
-  d.src.pub.next_input_byte = data.data();
-  d.src.pub.bytes_in_buffer = data.size();
+  StartDecoder(d, data);
 
   if (!ReadHeader(d, data.size(), info, why)) return Abandon(d, why, error);
   const bool grey = d.cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -358,13 +369,9 @@ bool MeasureJpeg(std::span<const uint8_t> data, int& width, int& height, FrameIn
   std::vector<uint8_t> row;  // built before setjmp: see the file comment
   std::string why;
   Decoder d;
-  std::memset(&d, 0, sizeof d);
-  InstallErrorManager(reinterpret_cast<j_common_ptr>(&d.cinfo), d.err);
+  ClearDecoder(d);
   if (setjmp(d.err.jump)) return Abandon(d, JumpMessage(d.err, "the JPEG data is corrupt"), error);
-  jpeg_create_decompress(&d.cinfo);
-  AttachSourceAndProgress(d);
-  d.src.pub.next_input_byte = data.data();
-  d.src.pub.bytes_in_buffer = data.size();
+  StartDecoder(d, data);
   if (!ReadHeader(d, data.size(), info, why)) return Abandon(d, why, error);
   width = static_cast<int>(d.cinfo.image_width);
   height = static_cast<int>(d.cinfo.image_height);

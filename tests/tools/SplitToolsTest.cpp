@@ -96,7 +96,7 @@ TEST_F(SplitRun, HalvesNamesDirectionsAndRefusedStrips) {
   EXPECT_EQ(PageSize(Out("squareB.png")), std::make_pair(64, 32)) << "a square page: upper and lower";
   EXPECT_EQ(PageSize(Out("squareA.png")), std::make_pair(64, 32));
   ASSERT_EQ(run.FailedItems().size(), 1u);
-  // The failed file posts nothing: 0, then 1, then the total twice (3 is the last).
+  // The failed file (the first by name) posts nothing: 0, 2, 3 and the total again.
   EXPECT_EQ(sink.progress, (std::vector<std::pair<int, int>>{{0, 3}, {2, 3}, {3, 3}, {3, 3}}));
 
   // -10 mm at 300 DPI overlaps 118 pixels: past the edge of a 101-pixel page.
