@@ -296,7 +296,7 @@ class CImageProcessor {
   // layout's size when missing): frame and dividers aliased in the line
   // colour, the texts antialiased and bold, each centred in its cell and
   // clipped to it. False, with nothing drawn, when no font holds a text.
-  bool DrawArchiveSeal(const SealSettings& settings, const SealLayout& layout);
+  bool DrawArchiveSeal(const SealSettings& settings, const SealGeometry& layout);
 
   // ---- Running the operations (Pipeline.cpp) ----
   //
@@ -505,7 +505,7 @@ class CImageProcessor {
   void RunColourSteps();
   void RunGreySteps();
   void LeaveOutFrame();
-  void LaySealOnPage(const SealLayout& layout);
+  void LaySealOnPage(const SealGeometry& layout);
   fs::path DocumentOutputPath() const;
 
   // Where a save goes and what it is for.

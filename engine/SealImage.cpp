@@ -93,8 +93,8 @@ SealOutcome NotStamped(const fs::path& source, std::string reason) {
 
 }  // namespace
 
-SealLayout ComputeSealLayout(int pageWidth, int dpi, const SealSettings& s, int format) {
-  SealLayout l;
+SealGeometry SealLayout(int pageWidth, int dpi, const SealSettings& s, int format) {
+  SealGeometry l;
   const int lw = Bounded(s.nLineWidth);
   const float W = static_cast<float>(pageWidth);
   if (s.nSizeMode == 0) {
@@ -139,7 +139,7 @@ std::string SealArchiveText(const std::string& prefix, int volume) {
   return prefix + number;
 }
 
-bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealLayout& l) {
+bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealGeometry& l) {
   const bool twoColumns = l.cellCount == 2;
   const std::u32string titles[2] = {CodePointsOf(twoColumns ? kSealTitleTwoColumns : kSealTitleOneColumn),
                                     CodePointsOf(kSealSerialTitle)};
@@ -173,7 +173,7 @@ bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealLayout& l
   return true;
 }
 
-void CImageProcessor::LaySealOnPage(const SealLayout& l) {
+void CImageProcessor::LaySealOnPage(const SealGeometry& l) {
   // Seal row k from the top lies on page row t + 1 + k from the top, buffer
   // row H - 2 - t - k; only the part inside the page is laid on.
   const int x0 = std::max(0, -l.left), x1 = std::min(m_nSealWidth, m_nWidth - l.left);
@@ -201,7 +201,7 @@ SealOutcome CImageProcessor::MakeSealImage(const fs::path& sourcePath, const fs:
   m_nSealFormat = nFormat;
   m_strSealFolderName = strFolderName;
 
-  const SealLayout layout = ComputeSealLayout(m_nWidth, m_nXDpi, settings, nFormat);
+  const SealGeometry layout = SealLayout(m_nWidth, m_nXDpi, settings, nFormat);
   // A box is drawn whole before the page cuts it: one far larger than the
   // page (a percentage typed wrong) is refused rather than allocated.
   const int64_t boxPixels = int64_t{layout.width} * layout.height;

@@ -2,7 +2,7 @@
 // The archive seal: a ruled box with the archive number that the seal tool
 // stamps on a folder's first page. SealSettings are the seal tool's
 // appearance settings (the window's members of the same names); SealLayout
-// turns them, with the page's size and resolution, into the box's geometry.
+// turns them, with the page's size and resolution, into the box's SealGeometry.
 // The drawing itself is CImageProcessor::DrawArchiveSeal (SealImage.cpp).
 #include <cstdint>
 #include <string>
@@ -37,7 +37,7 @@ struct SealSettings {
 enum SealFormat : int32_t { kSealTwoColumns = 0, kSealOneColumn = 1 };
 
 // The seal's cells are TextCells: seal pixels from the top left corner.
-struct SealLayout {
+struct SealGeometry {
   int width = 0;  // the box
   int height = 0;
   int pen = 0;              // p; 0 draws one pixel wide
@@ -60,7 +60,7 @@ struct SealLayout {
 // horizontal resolution, used for the vertical distances too). Millimetres
 // become pixels in single precision, truncated; the box's integer divisions
 // truncate toward zero.
-SealLayout ComputeSealLayout(int pageWidth, int dpi, const SealSettings& settings, int format);
+SealGeometry SealLayout(int pageWidth, int dpi, const SealSettings& settings, int format);
 
 // The texts of the seal.
 inline constexpr char kSealTitleTwoColumns[] = "档   号";

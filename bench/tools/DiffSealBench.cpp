@@ -54,7 +54,7 @@ BENCHMARK(BM_FolderDifferenceListAndMatch)->Arg(20000)->Unit(benchmark::kMillise
 
 void BM_DrawArchiveSeal(benchmark::State& state) {
   const SealSettings settings;
-  const SealLayout layout = ComputeSealLayout(2480, 300, settings, kSealTwoColumns);
+  const SealGeometry layout = SealLayout(2480, 300, settings, kSealTwoColumns);
   for (auto _ : state) {
     CImageProcessor engine;
     engine.m_strArchivePrefix = "Q1-WS";

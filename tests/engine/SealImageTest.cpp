@@ -69,7 +69,7 @@ TEST(SealLayout, TheBoxOfTheSettings) {
   // clang-format on
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const SealLayout l = ComputeSealLayout(c.pageWidth, 300, c.settings, c.format);
+    const SealGeometry l = SealLayout(c.pageWidth, 300, c.settings, c.format);
     EXPECT_EQ(l.width, c.width);
     EXPECT_EQ(l.height, c.height);
     EXPECT_EQ(l.pen, c.pen);
@@ -167,7 +167,7 @@ TEST(MakeSealImage, DefaultSealOnAnA4Page) {
   };
   auto red = [](const uint8_t* p) { return p[2] == 255 && p[1] < 100 && p[0] < 100; };
   auto dark = [](const uint8_t* p) { return p[0] < 60 && p[0] == p[1] && p[1] == p[2]; };
-  const SealLayout l = ComputeSealLayout(2480, 300, SealSettings{}, kSealTwoColumns);
+  const SealGeometry l = SealLayout(2480, 300, SealSettings{}, kSealTwoColumns);
   for (int i = 0; i < 2; ++i) {
     EXPECT_GT(count(l.titleCells[i], red), 200) << "title " << i;
     EXPECT_EQ(count(l.titleCells[i], dark), 0) << "title " << i;
@@ -190,7 +190,7 @@ TEST(MakeSealImage, GreyPageIsStampedInColour) {
   ASSERT_TRUE(page.outcome.stamped) << page.outcome.reason;
   ASSERT_TRUE(page.stamped);
   EXPECT_EQ(page.stamped->m_nSrcBitCount, 24);
-  const SealLayout l = ComputeSealLayout(1000, 300, SealSettings{}, kSealTwoColumns);
+  const SealGeometry l = SealLayout(1000, 300, SealSettings{}, kSealTwoColumns);
   EXPECT_TRUE(IsColour(page.At(l.left + 1, l.top + 1 + l.height / 2 + 20), 0, 0, 255));
   EXPECT_FALSE(page.Changed(10, 700));
 }
@@ -198,9 +198,9 @@ TEST(MakeSealImage, GreyPageIsStampedInColour) {
 TEST(MakeSealImage, OneColumnSealShowsTheFolderName) {
   StampedPage page(1000, 800, 24, SealSettings{}, kSealOneColumn, "全宗-类别·项目·年度-7");
   ASSERT_TRUE(page.outcome.stamped) << page.outcome.reason;
-  const SealLayout l = ComputeSealLayout(1000, 300, SealSettings{}, kSealOneColumn);
+  const SealGeometry l = SealLayout(1000, 300, SealSettings{}, kSealOneColumn);
   // No vertical divider: the title row is white (page) at the two-column divider's place.
-  const SealLayout two = ComputeSealLayout(1000, 300, SealSettings{}, kSealTwoColumns);
+  const SealGeometry two = SealLayout(1000, 300, SealSettings{}, kSealTwoColumns);
   EXPECT_FALSE(page.Changed(l.left + two.divider, l.top + 1 + l.half + 3));
 }
 
@@ -231,7 +231,7 @@ TEST(MakeSealImage, PagesThatAreNotStamped) {
   wild.nLineWidth = -2147483647 - 1;
   wild.bLineWidthOn = true;
   wild.nRightMargin = 2147483647;
-  EXPECT_NO_FATAL_FAILURE(ComputeSealLayout(2480, 300, wild, kSealTwoColumns));
+  EXPECT_NO_FATAL_FAILURE(SealLayout(2480, 300, wild, kSealTwoColumns));
   wild.nSizeMode = 1;
   wild.nFixedWidth = wild.nFixedHeight = 2147483647;
   StampedPage wildPage(600, 400, 24, wild);
