@@ -37,6 +37,9 @@
 #include "settings/TemplateDlg.h"
 #include "tools/BatchRenameDirDlg.h"
 #include "tools/BatchRenameDlg.h"
+#include "tools/GenerateSealDlg.h"
+#include "tools/MoreFeaturesDlg.h"
+#include "tools/PdfConverterDlg.h"
 #include "tools/ToolDlgs.h"
 
 namespace velodoc {
@@ -122,6 +125,10 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   m_dlgRealTimeResult = std::make_unique<CDetectRealTimeResultDlg>(m_inspection);
   m_dlgBatchRename = std::make_unique<CBatchRenameDlg>();
   m_dlgBatchRenameDir = std::make_unique<CBatchRenameDirDlg>();
+  m_dlgMoreFeatures = std::make_unique<CMoreFeaturesDlg>([this] { return RunState() != 0; });
+  m_dlgGenerateSeal = std::make_unique<CGenerateSealDlg>();
+  m_dlgPdfConverter = std::make_unique<CPdfConverterDlg>();
+  m_dlgVersion = std::make_unique<CVersionDlg>();
   if (makeBatch) m_batch = makeBatch(*this);
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
@@ -835,7 +842,10 @@ void CVelodocDlg::OnBnClickedConfig() {
   m_dlgTemplate->DoModal();
 }
 
-void CVelodocDlg::OnBnClickedPdf() {}  // the PDF-tool launcher
+void CVelodocDlg::OnBnClickedPdf() {
+  m_dlgPdfConverter->DoModal();
+}
+
 void CVelodocDlg::OnBnClickedRealTimeResult() {
   m_dlgRealTimeResult->DoModal();
 }
@@ -920,6 +930,13 @@ void CVelodocDlg::OnCommand(int id) {
       return;
     case 32796:  // "求两个文件夹的差": the folder difference
       if (RefusedWhileRunning()) return;
+      m_dlgMoreFeatures->DoModal();
+      return;
+    case 32802:  // "加归档印章"
+      m_dlgGenerateSeal->DoModal();
+      return;
+    case 32774:  // "版本信息"
+      m_dlgVersion->DoModal();
       return;
     case 32805: m_dlgImgStatisticBySize->DoModal(); return;  // "幅面统计"
     case 32815: m_dlgA3CutToA4->DoModal(); return;           // "A3剪成A4"
@@ -927,8 +944,6 @@ void CVelodocDlg::OnCommand(int id) {
     case 32824: m_dlgMultiPageTiff->DoModal(); return;       // "合成多页TIFF"
     case 32817: m_dlgBatchRename->DoModal(); return;         // "批量重命名"
     case 32819: m_dlgBatchRenameDir->DoModal(); return;      // "按文件夹重命名"
-    case 32802:                                              // "加归档印章"
-    case 32774:                                              // "版本信息"
     default: return;
   }
 }

@@ -44,6 +44,10 @@ class CLinkCtrl;
 class CSettingDlg;
 class CSystemSettingDlg;
 class CTemplateDlg;
+class CGenerateSealDlg;
+class CMoreFeaturesDlg;
+class CPdfConverterDlg;
+class CVersionDlg;
 
 inline constexpr const char* kAppTitle = "维洛图文工坊";
 inline constexpr const char* kAppVersion = "7.6.05";
@@ -156,6 +160,10 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
   CBatchRenameDlg* BatchRenameDlg() const { return m_dlgBatchRename.get(); }
   CBatchRenameDirDlg* BatchRenameDirDlg() const { return m_dlgBatchRenameDir.get(); }
+  CMoreFeaturesDlg* MoreFeaturesDlg() const { return m_dlgMoreFeatures.get(); }
+  CGenerateSealDlg* GenerateSealDlg() const { return m_dlgGenerateSeal.get(); }
+  CPdfConverterDlg* PdfConverterDlg() const { return m_dlgPdfConverter.get(); }
+  CVersionDlg* VersionDlg() const { return m_dlgVersion.get(); }
 
   // The main window's services to the other windows (IMainWindowServices).
   void RepaintMainWindow() override;
@@ -259,6 +267,10 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   std::unique_ptr<CCutInHalfDlg> m_dlgCutInHalf;
   std::unique_ptr<CMultiPageTiffDlg> m_dlgMultiPageTiff;
   std::unique_ptr<CImgStatisticBySizeDlg> m_dlgImgStatisticBySize;
+  std::unique_ptr<CMoreFeaturesDlg> m_dlgMoreFeatures;
+  std::unique_ptr<CGenerateSealDlg> m_dlgGenerateSeal;
+  std::unique_ptr<CPdfConverterDlg> m_dlgPdfConverter;
+  std::unique_ptr<CVersionDlg> m_dlgVersion;
   std::unique_ptr<IBatchControl> m_batch;
   std::unique_ptr<CBatchPumpDriver> m_pumpDriver;  // drains the controller's messages on this thread
   bool m_bClosing = false;

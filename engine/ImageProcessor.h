@@ -34,6 +34,7 @@
 #include "core/ProcessSettings.h"
 #include "core/ScanStepFlags.h"
 #include "engine/PipelineSteps.h"
+#include "engine/SealImage.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace velodoc {
@@ -276,6 +277,27 @@ class CImageProcessor {
   // The temporary folder of this page's frames.
   fs::path TempFrameFolder() const;
 
+  // ---- The archive seal (SealImage.cpp) ----
+
+  // Stamps one page: reads and decodes it, draws the seal by `settings` and
+  // the layout of the page's size, lays it on (pure white pixels of the seal
+  // leave the page as it was; whatever falls outside the page is left out)
+  // and writes the page in colour into `outputFolder` under `fileName` (a
+  // grey or 1-bit page is stamped in colour). Not stamped, and nothing
+  // written, when the page cannot be read or decoded, the box is empty or
+  // larger than the page (and than 16 million pixels), or no font holds a
+  // text of the seal: the reason says which.
+  SealOutcome MakeSealImage(const fs::path& sourcePath, const fs::path& outputFolder,
+                            const std::string& fileName, const std::string& strArchivePrefix,
+                            int32_t nArchiveVolume, int32_t nArchiveSerial, int32_t nFormat,
+                            const std::string& strFolderName, const SealSettings& settings);
+
+  // Draws the seal of the seal fields on m_sealSurface (made white at the
+  // layout's size when missing): frame and dividers aliased in the line
+  // colour, the texts antialiased and bold, each centred in its cell and
+  // clipped to it. False, with nothing drawn, when no font holds a text.
+  bool DrawArchiveSeal(const SealSettings& settings, const SealGeometry& layout);
+
   // ---- Running the operations (Pipeline.cpp) ----
   //
   // A run returns only when every frame of the source is done; it never hands
@@ -435,10 +457,16 @@ class CImageProcessor {
   int32_t m_nFrameIndex = -1;
   bool m_bColourOnly = false;  // decoding leaves out the grey plane of a colour page
 
-  // Archive-seal values of the seal tool.
-  int32_t m_nSealNumber = 0;
-  int32_t m_nSealKind = 0;
-  std::string m_strSealText;
+  // The archive seal: its drawing surface (24-bit, rows bottom-up, white when
+  // made) and copies of what MakeSealImage was given.
+  ImageBuffer m_sealSurface;
+  int32_t m_nSealWidth = 0;
+  int32_t m_nSealHeight = 0;
+  std::string m_strArchivePrefix;
+  int32_t m_nArchiveSerial = 0;
+  int32_t m_nArchiveVolume = 0;
+  int32_t m_nSealFormat = kSealTwoColumns;
+  std::string m_strSealFolderName;
 
   int32_t m_nSaveMode = kSaveBatch;
   fs::path m_strSavePath;  // output path of the manual window
@@ -477,6 +505,7 @@ class CImageProcessor {
   void RunColourSteps();
   void RunGreySteps();
   void LeaveOutFrame();
+  void LaySealOnPage(const SealGeometry& layout);
   fs::path DocumentOutputPath() const;
 
   // Where a save goes and what it is for.

@@ -3,7 +3,10 @@
 // Runs one batch tool over a folder without its window, through the same run
 // object as the window: a3 (A3 pages cut into A4 halves), half (every page
 // cut in half), tiff (the images of each folder merged into a multi-page
-// TIFF), pagesize (page sizes counted into a CSV or XLSX report). Prints every
+// TIFF), pagesize (page sizes counted into a CSV or XLSX report), seal (each
+// folder's first page stamped with the archive seal), diff (the images of a
+// folder A that B lacks copied into C), pdf (the PDF tool started), version.
+// Prints every
 // progress line and the tool's box texts on stdout, the failed files on
 // stderr. Exit status: 0 when every file was handled, 1 when a file failed or
 // the run was refused, 2 for a usage error.
@@ -55,6 +58,31 @@ const std::vector<SubCommand>& SubCommands() {
        "  renames one file in its folder, never over another entry; prints the new path\n", RunRenameFile},
       {"rename-recover", "tool_run rename-recover FOLDER [--fail-at K] [--abort-at K]",
        "  rolls back or completes an interrupted renaming in FOLDER and below\n", RunRenameRecover},
+      {"seal",
+       "tool_run seal SRC DST [--no-subdirs] [--format 1|2] [--size-mode 0|1] [--width-percent P "
+       "--height-percent P] [--width-mm W --height-mm H] [--from-left 0|1] [--left-mm L] [--right-mm R] "
+       "[--top-mm T] [--line-width N] [--line-width-on 0|1] [--font-sizes TITLE,NUMBER] [--line-colour "
+       "RRGGBB] "
+       "[--text-colour RRGGBB]",
+       "  stamps the archive seal on the first page (smallest page number) of each folder, copies the rest\n"
+       "  --format 1|2          1 two columns, archive number and serial; 2 one column, the folder's name\n"
+       "  --size-mode 0|1       0 by percentages of the page width (23, 7), 1 by millimetres (45 x 14)\n"
+       "  --from-left 0|1       1 --left-mm from the left edge, 0 --right-mm from the right (default 0, 10 "
+       "mm)\n"
+       "  --top-mm T            distance from the top edge (default 5)\n"
+       "  --line-width N        pen width in pixels, added to the box's size (default 8); used as the pen\n"
+       "                        only with --line-width-on 1, else the pen follows the box height\n"
+       "  --font-sizes T,N      title and number font heights in pixels (default: from the box height)\n"
+       "  --line-colour, --text-colour RRGGBB  frame and title colour (FF0000), number colour (000000)\n",
+       RunSeal},
+      {"diff", "tool_run diff A B C",
+       "  copies the images (jpg, tif, tiff, png) of A that B (named like A) lacks into C/<name of A>/...\n",
+       RunDiff},
+      {"pdf", "tool_run pdf [--program-folder DIR]",
+       "  starts the PDF tool: the setting PdfToolPath (QSettings Velodoc/Tools), else kestrelpdf or\n"
+       "  kestrelpdf.exe in DIR (default: tool_run's own folder); a relative setting is taken from DIR\n",
+       RunPdf},
+      {"version", "tool_run version", "  prints the program's version\n", RunVersion},
   };
   return table;
 }

@@ -35,6 +35,10 @@ int RunA3(int argc, char** argv);        // ToolRunSplit.cpp
 int RunHalf(int argc, char** argv);      // ToolRunSplit.cpp
 int RunTiff(int argc, char** argv);      // ToolRunTiff.cpp
 int RunPageSize(int argc, char** argv);  // ToolRunPageSize.cpp
+int RunSeal(int argc, char** argv);      // ToolRunSeal.cpp
+int RunDiff(int argc, char** argv);      // ToolRunMore.cpp
+int RunPdf(int argc, char** argv);       // ToolRunMore.cpp
+int RunVersion(int argc, char** argv);   // ToolRunMore.cpp
 
 // The renaming tools (ToolRunRename.cpp).
 int RunFolderRename(int argc, char** argv);

@@ -68,6 +68,12 @@ bool CUiRecorder::OpenInFileManager(const std::filesystem::path& path) {
   return fileManagerAnswer;
 }
 
+bool CUiRecorder::OpenWebAddress(const std::string& address) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_webAddresses.push_back(address);
+  return fileManagerAnswer;
+}
+
 bool CUiRecorder::PostMessage(QObject* target, unsigned msg, uintptr_t wParam, intptr_t lParam) {
   bool deliver;
   {
@@ -106,6 +112,11 @@ std::vector<std::filesystem::path> CUiRecorder::Opened() const {
   return m_opened;
 }
 
+std::vector<std::string> CUiRecorder::WebAddresses() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_webAddresses;
+}
+
 std::vector<RecordedMessage> CUiRecorder::Messages() const {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_messages;
@@ -116,6 +127,7 @@ void CUiRecorder::Clear() {
   m_boxes.clear();
   m_choosers.clear();
   m_opened.clear();
+  m_webAddresses.clear();
   m_messages.clear();
 }
 

@@ -56,6 +56,7 @@ class CUiRecorder : public UiServices {
                   std::vector<std::filesystem::path>& chosen) override;
   bool ChooseColor(QWidget* owner, const ColorChooserRequest& request, ColorRef& chosen) override;
   bool OpenInFileManager(const std::filesystem::path& path) override;
+  bool OpenWebAddress(const std::string& address) override;
   bool PostMessage(QObject* target, unsigned msg, uintptr_t wParam, intptr_t lParam) override;
   intptr_t SendMessage(QObject* target, unsigned msg, uintptr_t wParam, intptr_t lParam) override;
 
@@ -63,6 +64,7 @@ class CUiRecorder : public UiServices {
   std::vector<RecordedBox> Boxes() const;
   std::vector<RecordedChooser> Choosers() const;
   std::vector<std::filesystem::path> Opened() const;
+  std::vector<std::string> WebAddresses() const;
   std::vector<RecordedMessage> Messages() const;
   void Clear();
 
@@ -71,6 +73,7 @@ class CUiRecorder : public UiServices {
   std::vector<RecordedBox> m_boxes;
   std::vector<RecordedChooser> m_choosers;
   std::vector<std::filesystem::path> m_opened;
+  std::vector<std::string> m_webAddresses;
   std::vector<RecordedMessage> m_messages;
 };
 

@@ -211,6 +211,16 @@ bool OpenInFileManager(const std::filesystem::path& path) {
   return Services().OpenInFileManager(path);
 }
 
+bool UiServices::OpenWebAddress(const std::string& address) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+}
+
+bool OpenWebAddress(const std::string& address) {
+  const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+  if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) return false;
+  return Services().OpenWebAddress(address);
+}
+
 bool PostMessage(QObject* target, unsigned msg, uintptr_t wParam, intptr_t lParam) {
   return Services().PostMessage(target, msg, wParam, lParam);
 }

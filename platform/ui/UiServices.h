@@ -99,6 +99,9 @@ class UiServices {
   // Shows a folder (or opens a file with its program) in the desktop's file
   // manager through a local file URL; never runs a command line.
   virtual bool OpenInFileManager(const std::filesystem::path& path) = 0;
+  // Opens a web address in the desktop's browser (OpenWebAddress has checked
+  // it is an https: address).
+  virtual bool OpenWebAddress(const std::string& address);
   // Queues the message to the target's OnMessage on the target's thread;
   // false when the target is null or no message target.
   virtual bool PostMessage(QObject* target, unsigned msg, uintptr_t wParam, intptr_t lParam) = 0;
@@ -128,6 +131,8 @@ bool ChooseFile(QWidget* owner, const FileChooserRequest& request,
                 std::vector<std::filesystem::path>& chosen);
 bool ChooseColor(QWidget* owner, const ColorChooserRequest& request, ColorRef& chosen);
 bool OpenInFileManager(const std::filesystem::path& path);
+// Opens only https: addresses; false for any other (and for an empty one).
+bool OpenWebAddress(const std::string& address);
 bool PostMessage(QObject* target, unsigned msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 intptr_t SendMessage(QObject* target, unsigned msg, uintptr_t wParam = 0, intptr_t lParam = 0);
 

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/CpuCores.h"
@@ -454,14 +455,35 @@ TEST_F(MainWindow, MenusHoldTheirCommands) {
 TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   CVelodocDlg dlg;
   const auto before = QApplication::topLevelWidgets().size();
-  for (int id : {10, 13}) Ctl<QPushButton>(dlg, id)->click();
+  Ctl<QPushButton>(dlg, 10)->click();
   ClickLink(dlg, 1129);
-  for (int id : {32796, 32802, 32774}) dlg.Command(id)->trigger();
   dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(rec.Boxes().empty()) << "no placeholder box";
+}
+
+// The objectName of the modal window that `open` opens, closed again at once.
+std::string ModalWindowOpenedBy(const std::function<void()>& open) {
+  std::string name;
+  QTimer::singleShot(0, [&] {
+    if (auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      name = S(w->objectName());
+      w->reject();
+    }
+  });
+  open();
+  return name;
+}
+
+TEST_F(MainWindow, ToolWindowsOpenFromTheirCommands) {
+  CVelodocDlg dlg;
+  EXPECT_EQ(ModalWindowOpenedBy([&] { Ctl<QPushButton>(dlg, 13)->click(); }), "CPdfConverterDlg");
+  EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.Command(32796)->trigger(); }), "CMoreFeaturesDlg");
+  EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.Command(32802)->trigger(); }), "CGenerateSealDlg");
+  EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.Command(32774)->trigger(); }), "CVersionDlg");
+  EXPECT_TRUE(rec.Boxes().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -525,10 +547,29 @@ TEST_F(MainWindow, RefusalsWhileABatchRuns) {
     EXPECT_EQ(b.type, static_cast<unsigned>(ui::MB_OK));
     EXPECT_EQ(b.owner, dlg.get());
   }
-  dlg->Command(32802)->trigger();  // the other commands are not refused
+  // The other commands are not refused.
+  EXPECT_EQ(ModalWindowOpenedBy([&] { dlg->Command(32802)->trigger(); }), "CGenerateSealDlg");
   EXPECT_EQ(rec.Boxes().size(), 2u);
   fake->Release(3);
   ASSERT_TRUE(WaitFor([&] { return !fake->WorkersAlive() && fake->workersDoneMessages == 1; }));
+}
+
+TEST_F(MainWindow, AfterAStoppedBatchTheFolderDifferenceCloses) {
+  auto dlg = MakeWindow();
+  Ctl<QPushButton>(*dlg, 1002)->click();
+  Ctl<QPushButton>(*dlg, 1002)->click();  // stopped with its jobs left pending
+  ASSERT_TRUE(WaitFor([&] { return !fake->WorkersAlive() && fake->workersDoneMessages == 1; }));
+  bool closedByEsc = false;
+  QTimer::singleShot(0, [&] {
+    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(w, nullptr);
+    w->reject();
+    closedByEsc = !w->isVisible();
+    if (w->isVisible()) w->done(0);
+  });
+  dlg->Command(32796)->trigger();
+  EXPECT_TRUE(closedByEsc);
+  EXPECT_TRUE(rec.Boxes().empty());
 }
 
 TEST_F(MainWindow, CompletionReturnsTheWindowToIdle) {

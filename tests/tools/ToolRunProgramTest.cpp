@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+
 #include "ToolTestSupport.h"
 
 namespace velodoc {
@@ -75,6 +77,54 @@ TEST(ToolRunProgram, LinesStatusesAndUsage) {
   Outcome help = ToolRun(dir, "--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.size() > 10, true);
+}
+
+TEST(ToolRunProgram, SealDiffPdfAndVersion) {
+  TempDir dir("toolrun_more");
+  const fs::path folder = dir.path() / "Q1-WS-0012-0003";
+  WritePage(folder / "Q1-WS-0012-0003-0001.png", 400, 300, 24, 300);
+  WriteFile(folder / "Q1-WS-0012-0003-0002.jpg", "copied");
+  fs::create_directories(dir.path() / "dst");
+  const std::string src = batchtest::Quoted(folder), dst = batchtest::Quoted(dir.path() / "dst");
+  Outcome seal =
+      ToolRun(dir, "seal " + src + " " + dst + " --format 2 --line-colour 0000FF --font-sizes 30,20");
+  EXPECT_EQ(seal.status, 0) << seal.err;
+  ASSERT_FALSE(seal.out.empty());
+  EXPECT_EQ(seal.out.back().rfind("**********处理完成,总共处理了2张.用了", 0), 0u) << seal.out.back();
+  const fs::path out = dir.path() / "dst/Q1-WS-0012-0003";
+  EXPECT_NE(ReadFile(out / "Q1-WS-0012-0003-0001.png"), ReadFile(folder / "Q1-WS-0012-0003-0001.png"));
+  EXPECT_EQ(ReadFile(out / "Q1-WS-0012-0003-0002.jpg"), "copied");
+  Outcome usage = ToolRun(dir, "seal " + src + " " + dst + " --format 3");
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err.substr(0, usage.err.find('\n')), "tool_run seal: --format 3: not 1 or 2");
+
+  fs::create_directories(dir.path() / "b/Q1-WS-0012-0003");
+  Outcome diff = ToolRun(dir, "diff " + src + " " + batchtest::Quoted(dir.path() / "b/Q1-WS-0012-0003") +
+                                  " " + batchtest::Quoted(dir.path() / "c"));
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_EQ(diff.out, std::vector<std::string>{"执行完成，共发现 2个 文件只存在A中,并复制了它们到目标位置"});
+  EXPECT_TRUE(fs::exists(dir.path() / "c/Q1-WS-0012-0003/Q1-WS-0012-0003-0001.png"));
+  Outcome refused = ToolRun(dir, "diff " + src + " " + src + " " + dst);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "A 和 B不能为同一目录.\n");
+
+  // The launcher looks only in the folder given, with its own settings.
+  const fs::path tools = dir.path() / "tools";
+  fs::create_directories(tools);
+  const std::string pdf = "pdf --program-folder " + batchtest::Quoted(tools);
+  ::setenv("XDG_CONFIG_HOME", PathToUtf8(dir.path() / "config").c_str(), 1);  // no PdfToolPath there
+  Outcome missing = ToolRun(dir, pdf);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "软件同目录下没有发现 kestrelpdf.exe 文件，请先下载\n");
+  WriteFile(tools / "kestrelpdf", "#!/bin/sh\ntouch started\n");
+  fs::permissions(tools / "kestrelpdf", fs::perms::owner_all);
+  Outcome started = ToolRun(dir, pdf);
+  EXPECT_EQ(started.status, 0) << started.err;
+  EXPECT_EQ(started.out, std::vector<std::string>{"started: " + PathToUtf8(tools / "kestrelpdf")});
+
+  Outcome version = ToolRun(dir, "version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::vector<std::string>{"7.6.05"});
 }
 
 }  // namespace
