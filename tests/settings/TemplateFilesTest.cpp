@@ -11,7 +11,7 @@
 #include "core/Files.h"
 #include "core/NumberFormat.h"
 #include "core/ProcessSettings.h"
-#include "settings/SaveRanges.h"
+#include "core/SettingRanges.h"
 #include "settings/TemplateFiles.h"
 
 using namespace velodoc;
@@ -61,7 +61,7 @@ ProcessSettings HeldFieldsChanged() {
       std::visit(
           [&](auto* p) {
             using T = std::remove_pointer_t<decltype(p)>;
-            auto* def = std::get<T*>(f.field(d));
+            auto* def = std::get<T*>(f.setting->ref(d));
             if constexpr (std::is_same_v<T, float>) {
               const double v = *def + (f.form == TemplateForm::kTruncated ? 3 : 0.5);
               *p = static_cast<float>(f.form == TemplateForm::kFixed2
@@ -70,10 +70,18 @@ ProcessSettings HeldFieldsChanged() {
             } else if (f.form == TemplateForm::kFlag || std::is_same_v<T, uint8_t>) {
               *p = *def != 0 ? 0 : 1;
             } else {
-              *p = static_cast<T>(*def + 1 + step % 5);
+              // A value the window could store: another item of a list, a
+              // number inside a clamp.
+              const SettingField& range = *f.setting;
+              double v = static_cast<double>(*def) + 1 + step % 5;
+              if (range.rule == SettingRule::kChoice && range.itemCount > 0)
+                v = range.items[*def == range.items[0] ? 1 : 0];
+              else if (!SettingAccepts(range, v))
+                v = *def == range.range.lo ? range.range.lo + 1 : range.range.lo;
+              *p = static_cast<T>(v);
             }
           },
-          f.field(s));
+          f.setting->ref(s));
     }
   }
   return s;
@@ -118,7 +126,8 @@ void SetUnheldFields(ProcessSettings& s) {
 ProcessSettings WithHeldFields(ProcessSettings to, ProcessSettings from) {
   for (const TemplateElement& e : TemplateSettingElements())
     for (const TemplateField& f : e.fields)
-      std::visit([&](auto* dst) { *dst = *std::get<decltype(dst)>(f.field(from)); }, f.field(to));
+      std::visit([&](auto* dst) { *dst = *std::get<decltype(dst)>(f.setting->ref(from)); },
+                 f.setting->ref(to));
   return to;
 }
 
@@ -207,7 +216,8 @@ TEST_F(TemplateFiles, TheHeldFieldsComeBackExactlyAndNoOtherIsTouched) {
   for (const TemplateElement& e : TemplateSettingElements())
     for (const TemplateField& f : e.fields) {
       ProcessSettings a = saved.settings, d = defaults;
-      changed += std::visit([&](auto* p) { return *p != *std::get<decltype(p)>(f.field(d)); }, f.field(a));
+      changed += std::visit([&](auto* p) { return *p != *std::get<decltype(p)>(f.setting->ref(d)); },
+                            f.setting->ref(a));
     }
   EXPECT_EQ(changed, 121);
   EXPECT_EQ(state.folders.saveToNewFolder, true);
@@ -241,10 +251,11 @@ TEST_F(TemplateFiles, TheReaderSearchesForwardOnly) {
          s.rmbkcolor.keepcontentcolor = 0, s.rmbkcolor.colorsatuation = 0;
          s.rmbkcolor.illstration = 0, s.rmbkcolor.illstrationbright = 0, s.rmbkcolor.illstrationcontrast = 0;
        }},
-      {"a correct element without angle sets it to 0", "<setting><correct on=\"1\" method=\"3\"/></setting>",
-       false, true, false,
+      // A missing angle reads 0, which is no item of its list ("-5度到5度" …): the default.
+      {"a correct element without angle gives it its default",
+       "<setting><correct on=\"1\" method=\"3\"/></setting>", false, true, false,
        [](ProcessSettings& s, TemplateState&) {
-         s.correct.on = 1, s.correct.method = 3, s.correct.angle = 0, s.correct.fillcolor = 0;
+         s.correct.on = 1, s.correct.method = 3, s.correct.angle = 5, s.correct.fillcolor = 0;
          s.correct.textdirecthor = 0, s.correct.keepsize = 0, s.correct.autotryother = 0, s.correct.inter = 0;
        }},
       {"an element before the one found last is not seen",
@@ -323,7 +334,7 @@ TEST_F(TemplateFiles, HandEditedValuesPassTheSaveClamps) {
   EXPECT_EQ(s.rmstains.threhold, 254);
   EXPECT_EQ(s.output.widpixel, 1);
   EXPECT_EQ(s.output.heipixel, 32768);
-  EXPECT_EQ(s.dpi.dst, 150) << "the DPI is taken as it stands";
+  EXPECT_EQ(s.dpi.dst, 300) << "a DPI the list lacks gives the default";
   EXPECT_EQ(s.rmblackboard.whiteframewid, ProcessSettings().rmblackboard.whiteframewid)
       << "an element the file lacks keeps its fields";
 }
