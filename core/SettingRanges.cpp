@@ -1,5 +1,6 @@
 #include "core/SettingRanges.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -310,13 +311,13 @@ std::optional<double> ReadSettingNumber(std::string_view text, bool integer) {
   const char* first = text.data();
   const char* last = text.data() + text.size();
   if (integer) {
+    // As atoi reads it: held within the int range.
     uint64_t magnitude = 0;
     const auto res = std::from_chars(first, last, magnitude);
     if (res.ptr == first) return std::nullopt;
-    if (res.ec == std::errc::result_out_of_range)
-      return negative ? -1.8446744073709552e19 : 1.8446744073709552e19;
-    const double v = static_cast<double>(magnitude);
-    return negative ? -v : v;
+    const double v = res.ec == std::errc::result_out_of_range ? 1e20 : static_cast<double>(magnitude);
+    return std::clamp(negative ? -v : v, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                      static_cast<double>(std::numeric_limits<int32_t>::max()));
   }
   double v = 0;
   const auto res = std::from_chars(first, last, v, std::chars_format::general);

@@ -105,9 +105,10 @@ bool SettingAccepts(const SettingField& field, double value);
 void StoreSettingNumber(ProcessSettings& settings, const SettingField& field, double value);
 
 // The number a settings file's attribute text holds, read as the C library's
-// atoi (integer) or atof would: leading blanks and a sign, then digits (and
-// for a decimal a point and exponent), the rest ignored. An empty text reads
-// 0; a text that holds no number, or a NaN or infinity, reads nothing.
+// atoi (integer, held within the int range) or atof would: leading blanks
+// and a sign, then digits (and for a decimal a point and exponent), the rest
+// ignored. An empty text reads 0; a text that holds no number, or a NaN or
+// infinity, reads nothing.
 std::optional<double> ReadSettingNumber(std::string_view text, bool integer);
 
 // Both steps: the text read, then stored; a text that holds no number leaves
