@@ -27,9 +27,9 @@ class HolePixelRule {
 };
 
 // trunc((size x percent) x 0.01): the product in integers, the rest in
-// single precision.
+// single precision; held within 0..size (a zone never reaches past the page).
 int PercentOf(int size, int32_t percent) {
-  return SaturatedCast(static_cast<float>(static_cast<int64_t>(size) * percent) * 0.01f);
+  return std::clamp(SaturatedCast(static_cast<float>(static_cast<int64_t>(size) * percent) * 0.01f), 0, size);
 }
 
 }  // namespace
