@@ -1,9 +1,8 @@
-// Replays stored fuzz inputs without libFuzzer: every file named on the
-// command line, and every file of every folder named there (in name order),
-// goes once through the target's entry. A crash, a sanitizer report or a hang
-// fails the test that runs it; a folder holding no input fails too, so a
-// wrong path never passes as a clean run.
+// Replays a fuzz target's inputs without libFuzzer: every file of the folder
+// given, in name order, through LLVMFuzzerTestOneInput. An input that still
+// fails crashes here or trips a sanitizer, as it did under the fuzzer.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -11,39 +10,33 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/fuzz/AllocationWatch.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-namespace {
-
-namespace fs = std::filesystem;
-
-std::vector<fs::path> Inputs(const fs::path& arg) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  if (fs::is_directory(arg, ec)) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(arg, ec))
-      if (entry.is_regular_file(ec)) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-  } else if (fs::is_regular_file(arg, ec)) {
-    files.push_back(arg);
-  }
-  return files;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  size_t replayed = 0;
-  for (int i = 1; i < argc; ++i) {
-    for (const fs::path& file : Inputs(argv[i])) {
-      std::ifstream in(file, std::ios::binary);
-      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      std::printf("replay %s (%zu bytes)\n", file.c_str(), bytes.size());
-      std::fflush(stdout);
-      LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-      ++replayed;
-    }
+  namespace fs = std::filesystem;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
   }
-  std::printf("%zu inputs replayed\n", replayed);
-  return replayed > 0 ? 0 : 1;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(argv[1], ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  if (ec || files.empty()) {
+    std::fprintf(stderr, "no inputs in %s\n", argv[1]);
+    return 1;
+  }
+  // As -malloc_limit_mb=300 does under the fuzzer: an input once found for a
+  // large allocation fails here too.
+  gRequestLimit = size_t{300} << 20;
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  std::printf("%zu inputs replayed\n", files.size());
+  return 0;
 }

@@ -131,10 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TemplateRead read =
       ReadTemplateText(std::string_view(reinterpret_cast<const char*>(data), size), state);
   if (!read.settings) return 0;
-  // A fixed output size of up to 32768 pixels a side is a request the window
-  // keeps; here it stays small so that every input runs in a moment.
+  // A fixed output size of up to 32768 pixels a side, or an A2 paper at 600
+  // DPI, is a request the window keeps; here the canvas stays within 1000
+  // pixels a side or an A3 paper, so that every input runs in a moment and
+  // under the replay's allocation limit.
   state.settings.output.widpixel = std::min(state.settings.output.widpixel, 1000);
   state.settings.output.heipixel = std::min(state.settings.output.heipixel, 1000);
+  state.settings.output.rangemax = std::min(state.settings.output.rangemax, 1);
   for (const fs::path& page : sources.pages) RunPage(state.settings, page, sources.out);
   return 0;
 }
