@@ -112,9 +112,10 @@ bool CBkColorEdgeCutter::Prepare() {
     if (white > static_cast<int64_t>(m_nWidth) * m_nHeight / 2) return false;
   }
   // Millimetres take whole pixels per millimetre first (11 at 300 DPI).
-  m_nMarginPx = m_nMarginUnit == 1 ? static_cast<int32_t>(static_cast<float>(PixelsPerMm(m_nDpi)) * m_fMargin)
-                                   : static_cast<int32_t>(m_fMargin + 0.49f);
-  m_nMarginPx = std::max(m_nMarginPx, 0);
+  m_nMarginPx = m_nMarginUnit == 1 ? SaturatedCast(static_cast<float>(PixelsPerMm(m_nDpi)) * m_fMargin)
+                                   : SaturatedCast(m_fMargin + 0.49f);
+  // A margin wider than the page keeps the whole page, as the page's own size would.
+  m_nMarginPx = std::clamp(m_nMarginPx, 0, std::max(m_nWidth, m_nHeight));
   m_fShare = std::min(1.0f, m_fContentRatio / 100.0f);
   return true;
 }

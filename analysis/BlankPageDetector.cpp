@@ -4,6 +4,7 @@
 
 #include "analysis/ComponentUsers.h"
 #include "core/Image.h"
+#include "core/Units.h"
 #include "imaging/PixelOps.h"
 
 namespace velodoc {
@@ -13,7 +14,7 @@ namespace {
 // trunc(width x height x percent / 100) in single precision.
 int64_t PercentOfPage(int width, int height, float percent) {
   const float pixels = static_cast<float>(static_cast<int64_t>(width) * height);
-  return static_cast<int64_t>(pixels * percent / 100.0f);
+  return SaturatedCast<int64_t>(pixels * percent / 100.0f);
 }
 
 }  // namespace

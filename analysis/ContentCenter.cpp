@@ -6,6 +6,7 @@
 
 #include "analysis/ComponentUsers.h"
 #include "core/Image.h"
+#include "core/Units.h"
 #include "imaging/PixelOps.h"
 
 namespace velodoc {
@@ -112,7 +113,7 @@ void Centre(const uint8_t* analysed, uint8_t* plane, int width, int height, int 
   if (!analysed || !plane || width <= 0 || height <= 0) return;
   // trunc(length across x percent / 100) in single precision.
   const int across = columns ? height : width;
-  const auto limit = static_cast<int64_t>(static_cast<float>(across) * percent / 100.0f);
+  const auto limit = SaturatedCast<int64_t>(static_cast<float>(across) * percent / 100.0f);
   const int s = CentringShift(DarkCounts(analysed, width, height, bytesPerPixel * 8, columns), limit);
   if (s == 0) return;
   if (columns)

@@ -6,6 +6,8 @@
 
 #include "analysis/ContentEdges.h"
 #include "analysis/WhiteBorders.h"
+#include "core/SettingRanges.h"
+#include "core/Units.h"
 
 namespace velodoc {
 
@@ -53,6 +55,9 @@ bool Fit(const OutputSizeRequest& r, int bits, ImageBuffer& canvas) {
   const uint8_t* plane = bits == 24 ? r.page.color : r.page.gray;
   if (!plane || r.page.width <= 0 || r.page.height <= 0) return false;
   const CanvasSize size = OutputCanvasSize(r, bits);
+  // A canvas no setting the window keeps asks for is refused.
+  const int most = static_cast<int>(kRangeOutputPixels.hi);
+  if (size.width < 1 || size.height < 1 || size.width > most || size.height > most) return false;
   return Place(plane, r.page.width, r.page.height, bits, size.width, size.height, r.output, canvas);
 }
 
@@ -61,8 +66,8 @@ bool Fit(const OutputSizeRequest& r, int bits, ImageBuffer& canvas) {
 CanvasSize PaperSize(int paper, int xDpi, int yDpi) {
   if (paper < 0 || paper >= kOutputPaperCount) return {};
   const PaperInches& p = kPapers[static_cast<size_t>(paper)];
-  return {static_cast<int32_t>(static_cast<float>(xDpi) * p.width + 0.5f),
-          static_cast<int32_t>(static_cast<float>(yDpi) * p.height + 0.5f)};
+  return {SaturatedCast(static_cast<float>(xDpi) * p.width + 0.5f),
+          SaturatedCast(static_cast<float>(yDpi) * p.height + 0.5f)};
 }
 
 CanvasSize OutputCanvasSize(const OutputSizeRequest& r, int bits) {

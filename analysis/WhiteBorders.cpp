@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Image.h"
+#include "core/Units.h"
 #include "imaging/PixelOps.h"
 
 namespace velodoc {
@@ -93,18 +94,22 @@ ContentEdges WhiteBorderEdges(const WhiteBorderRequest& r, int bits) {
   ContentEdges e = FindContentEdges(detection, w, h, bits, r.search);
   if (!e.Found()) return e;
 
-  if (r.marginLeft > 0) e.left = r.marginLeft >= e.left ? 0 : e.left - r.marginLeft;
-  if (r.marginRight > 0) e.right = std::min(e.right + r.marginRight, w - 1);
-  if (r.marginBottom > 0) e.first = r.marginBottom >= e.first ? 0 : e.first - r.marginBottom;
-  if (r.marginTop > 0) e.last = std::min(e.last + r.marginTop, h - 1);
+  // A kept margin wider than the page keeps all of it.
+  const int most = std::max(w, h);
+  const int left = std::min(r.marginLeft, most), right = std::min(r.marginRight, most);
+  const int bottom = std::min(r.marginBottom, most), top = std::min(r.marginTop, most);
+  if (left > 0) e.left = left >= e.left ? 0 : e.left - left;
+  if (right > 0) e.right = std::min(e.right + right, w - 1);
+  if (bottom > 0) e.first = bottom >= e.first ? 0 : e.first - bottom;
+  if (top > 0) e.last = std::min(e.last + top, h - 1);
 
   if (bits == 24 && r.limitCut) {
     // At most F columns may go at each side and G rows at the top and bottom,
     // in shares of the page's working size.
     const int pw = r.pageWidth > 0 ? r.pageWidth : w;
     const int ph = r.pageHeight > 0 ? r.pageHeight : h;
-    const auto f = static_cast<int32_t>(r.maxCutHor * 0.01 * pw);
-    const auto g = static_cast<int32_t>(r.maxCutVer * 0.01 * ph);
+    const int32_t f = SaturatedCast(r.maxCutHor * 0.01 * pw);
+    const int32_t g = SaturatedCast(r.maxCutVer * 0.01 * ph);
     if (f > 0) {
       e.left = std::min(e.left, f);
       e.right = std::max(e.right, pw - f);

@@ -1,5 +1,6 @@
 #include "cleanup/BindHoleRemover.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -26,9 +27,9 @@ class HolePixelRule {
 };
 
 // trunc((size x percent) x 0.01): the product in integers, the rest in
-// single precision.
+// single precision; held within 0..size (a zone never reaches past the page).
 int PercentOf(int size, int32_t percent) {
-  return static_cast<int>(static_cast<float>(static_cast<int64_t>(size) * percent) * 0.01f);
+  return std::clamp(SaturatedCast(static_cast<float>(static_cast<int64_t>(size) * percent) * 0.01f), 0, size);
 }
 
 }  // namespace
@@ -89,18 +90,21 @@ bool CBindHoleRemover::IsInSearchBand(int x, int y) const {
   return true;
 }
 
-int CBindHoleRemover::MinHolePixels() const {
-  return MmToPixels(m_request.areaMinMm2, m_page.dpi) * PixelsPerMm(m_page.dpi);
+int64_t CBindHoleRemover::MinHolePixels() const {
+  return int64_t{MmToPixels(m_request.areaMinMm2, m_page.dpi)} * PixelsPerMm(m_page.dpi);
 }
 
-int CBindHoleRemover::MaxHolePixels() const {
+int64_t CBindHoleRemover::MaxHolePixels() const {
   if (!(m_request.areaMaxMm2 > 0.0f)) return 0;
-  const int side = static_cast<int>(std::sqrt(m_request.areaMaxMm2) / 25.4f * static_cast<float>(m_page.dpi));
+  const int64_t side =
+      SaturatedCast(std::sqrt(m_request.areaMaxMm2) / 25.4f * static_cast<float>(m_page.dpi));
   return side * side;
 }
 
 int CBindHoleRemover::FillRadius() const {
-  return MmToPixels(static_cast<float>(m_request.radiusMm), m_page.dpi);
+  // Nothing spreads past the page; a negative radius spreads nothing.
+  const int r = MmToPixels(static_cast<float>(m_request.radiusMm), m_page.dpi);
+  return std::clamp(r, 0, std::max(m_page.width, m_page.height));
 }
 
 void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {

@@ -74,8 +74,8 @@ class CBindHoleRemover : public CComponentRemover<HoleRecord> {
   bool IsNearText(const HoleRecord& hole) const;
   // The area range in pixels: trunc(min / 25.4 x DPI) x trunc(DPI x 0.03937008)
   // and trunc(sqrt(max) / 25.4 x DPI) squared.
-  int MinHolePixels() const;
-  int MaxHolePixels() const;
+  int64_t MinHolePixels() const;
+  int64_t MaxHolePixels() const;
 
   // Holes filled by the last call.
   int FilledCount() const { return m_nFilled; }

@@ -27,7 +27,7 @@ std::array<uint8_t, 256> CurveAfter(const std::array<uint8_t, 256>& curve,
 
 int WeightedAmount(int value, uint8_t maskValue) {
   const float w = static_cast<float>(maskValue) / 255.0f;
-  return static_cast<int>(static_cast<float>(value) * w);
+  return SaturatedCast(static_cast<float>(value) * w);
 }
 
 const std::array<uint8_t, 256>& CBkColorRemover::WeightedTables::ForMaskValue(uint8_t value) {

@@ -1,5 +1,6 @@
 #include "cleanup/BlackBorderRemover.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/ComponentUsers.h"
@@ -71,7 +72,10 @@ void CBlackBorderRemover::Remove(const BlackBorderRemoverRequest& request) {
   m_request = request;
   BeginPage(request.page, request.useDilatedCopy, request.makeComparison);
   const int w = m_page.width, h = m_page.height, dpi = m_page.dpi;
-  m_nStainLimitPx = MmToPixels(request.stainMaxAreaMm2, dpi) * PixelsPerMm(dpi);
+  // No square spreads past the page (a negative spread paints the point alone, as 0 does).
+  m_request.spreadPx = std::clamp(request.spreadPx, 0, std::max(w, h));
+  m_request.largeSpreadPx = std::clamp(request.largeSpreadPx, 0, std::max(w, h));
+  m_nStainLimitPx = int64_t{MmToPixels(request.stainMaxAreaMm2, dpi)} * PixelsPerMm(dpi);
   ComputeBands();
 
   // The seal mask belongs to this page: one built for another call (maybe of
@@ -120,12 +124,19 @@ void CBlackBorderRemover::ComputeBands() {
     m_bands.bottom = MmToPixels(r.marginMm[3], dpi);
     for (size_t i = 0; i < 4; ++i) m_corners[i] = MmToPixels(r.cornerMm[i], dpi);
   } else {
-    m_bands.left = static_cast<int>(r.marginPercent[0] * 0.01f * fw);
-    m_bands.top = static_cast<int>(r.marginPercent[1] * 0.01f * fh);
-    m_bands.right = static_cast<int>(r.marginPercent[2] * 0.01f * fw);
-    m_bands.bottom = static_cast<int>(r.marginPercent[3] * 0.01f * fh);
-    for (size_t i = 0; i < 4; ++i) m_corners[i] = static_cast<int>(fw * r.cornerPercent[i] * 0.01f);
+    m_bands.left = SaturatedCast(r.marginPercent[0] * 0.01f * fw);
+    m_bands.top = SaturatedCast(r.marginPercent[1] * 0.01f * fh);
+    m_bands.right = SaturatedCast(r.marginPercent[2] * 0.01f * fw);
+    m_bands.bottom = SaturatedCast(r.marginPercent[3] * 0.01f * fh);
+    for (size_t i = 0; i < 4; ++i) m_corners[i] = SaturatedCast(fw * r.cornerPercent[i] * 0.01f);
   }
+  // No band reaches past the page, and none is negative; a corner square
+  // larger than the page covers it whole.
+  m_bands.left = std::clamp(m_bands.left, 0, w);
+  m_bands.right = std::clamp(m_bands.right, 0, w);
+  m_bands.top = std::clamp(m_bands.top, 0, h);
+  m_bands.bottom = std::clamp(m_bands.bottom, 0, h);
+  for (int& corner : m_corners) corner = std::clamp(corner, 0, std::max(w, h));
 }
 
 bool CBlackBorderRemover::IsInIgnoredCorner(int x, int y) const {

@@ -90,7 +90,7 @@ class CBlackBorderRemover : public CComponentRemover<ComponentRecordB> {
   float StainAreaMm2() const { return m_fStainArea; }
 
   // The state the last call left beyond the shared one.
-  int StainLimitPixels() const { return m_nStainLimitPx; }
+  int64_t StainLimitPixels() const { return m_nStainLimitPx; }
   const RedMask& SealMask() const { return m_redMask; }
 
   // Margin bands and ignored corners of the current request, in pixels.
@@ -127,7 +127,7 @@ class CBlackBorderRemover : public CComponentRemover<ComponentRecordB> {
 
   // The request as copied in.
   BlackBorderRemoverRequest m_request;
-  int m_nStainLimitPx = 0;
+  int64_t m_nStainLimitPx = 0;
   RedMask m_redMask;
 
   Bands m_bands;

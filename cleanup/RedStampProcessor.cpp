@@ -167,8 +167,8 @@ void CRedStampProcessor::RemoveStamps() {
   int64_t sum = 0;
   for (int v = 0; v < 256; ++v) sum += static_cast<int64_t>(v) * red[v];
   const int mean = static_cast<int>(sum / (static_cast<int64_t>(w) * h));
-  const std::array<uint8_t, 256> table =
-      BrightnessContrastTable(mean, m_request.eraseStrength + 40, m_request.textStrength + 20);
+  const std::array<uint8_t, 256> table = BrightnessContrastTable(
+      mean, SaturatedAdd(m_request.eraseStrength, 40), SaturatedAdd(m_request.textStrength, 20));
   const CurvePoint points[3] = {{0.0, 0.0}, {105.0, 65.0}, {255.0, 255.0}};
   m_curve.SetChannel(0);
   m_curve.SetControlPoints(points);

@@ -438,7 +438,7 @@ BlackBorderRemoverRequest MakeBorderOrStainRequest(const ProcessSettings& s, Bor
     r.removeStains = 1;
     r.threshold = st.threhold;
     r.stainMaxAreaMm2 = st.areamax;
-    r.spreadPx = static_cast<int32_t>(static_cast<float>(dpi) * (st.radius / 25.4f) + 0.5f);
+    r.spreadPx = SaturatedCast(static_cast<float>(dpi) * (st.radius / 25.4f) + 0.5f);
     r.fillMode = st.fillcolor;
     r.makeComparison = (s.comparepic.bits & kCompareStains) ? 1 : 0;
     r.useDilatedCopy = st.usedalitedimage;
@@ -588,10 +588,10 @@ KeepMargins MakeKeepMargins(const ProcessSettings::Cutwhite& c, int32_t dpi) {
   KeepMargins keep;
   if (c.margin == 1) {
     const auto perMm = static_cast<float>(PixelsPerMm(dpi));
-    keep.left = static_cast<int32_t>(perMm * c.leftmm);
-    keep.right = static_cast<int32_t>(perMm * c.rightmm);
-    keep.top = static_cast<int32_t>(perMm * c.topmm);
-    keep.bottom = static_cast<int32_t>(perMm * c.bottommm);
+    keep.left = SaturatedCast(perMm * c.leftmm);
+    keep.right = SaturatedCast(perMm * c.rightmm);
+    keep.top = SaturatedCast(perMm * c.topmm);
+    keep.bottom = SaturatedCast(perMm * c.bottommm);
   } else {
     keep.left = c.leftpixel;
     keep.right = c.rightpixel;

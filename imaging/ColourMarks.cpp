@@ -153,6 +153,7 @@ int64_t MarkColourPixels(const uint8_t* bgr, int width, int height, const Colour
 
 void WidenColourMarks(uint8_t* marks, int width, int height, int r) {
   if (!marks || width <= 0 || height <= 0 || r <= 0) return;
+  r = std::min(r, std::max(width, height));  // a wider window reaches no further
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
   // A pixel (x, y) is near a coloured pixel (c, v) when x - r + 1 <= c <= x + r
   // and y - r + 1 <= v <= y + r. The vertical maximum comes from column counts

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Kernels.h"
+#include "core/Units.h"
 
 namespace velodoc {
 
@@ -379,8 +380,8 @@ LevelRange ClipLevels(const Histogram& hist, float lowPercent, float highPercent
   int64_t n = 0;
   for (uint32_t c : hist) n += c;
   const float fn = static_cast<float>(n);
-  const int64_t lowCut = static_cast<int64_t>(fn * lowPercent * 0.01f);
-  const int64_t highCut = static_cast<int64_t>(fn * highPercent * 0.01f);
+  const int64_t lowCut = SaturatedCast<int64_t>(fn * lowPercent * 0.01f);
+  const int64_t highCut = SaturatedCast<int64_t>(fn * highPercent * 0.01f);
   LevelRange range;
   int64_t running = 0;
   for (int i = 0; i < 256; ++i) {

@@ -116,15 +116,20 @@ const std::vector<ChoiceList>& ChoiceLists(int page) {
   return lists[std::clamp(page, 0, kSettingsPageCount - 1)];
 }
 
+namespace {
+// A slider over the range its field has in the settings' range table.
+SliderRange Slider(int control, ValueRange range, int label) {
+  return {control, static_cast<int>(range.lo), static_cast<int>(range.hi), label};
+}
+}  // namespace
+
 const std::vector<SliderRange>& SliderRanges(int page) {
   static const std::vector<SliderRange> sliders[kSettingsPageCount] = {
-      {{1012, -50, 255, 1019},
-       {1015, -50, 255, 1021},
-       {1017, 0, 80, 1023},
-       {1054, 0, 100, 9111},
-       {1072, -50, 0, 1158}},
-      {{5165, 0, 60, 5162}, {5166, 0, 30, 5163}, {5171, 1, 99, 5172}},
-      {{1041, 0, 100, 1068}},
+      {Slider(1012, kRangeBright, 1019), Slider(1015, kRangeBright, 1021), Slider(1017, kRangeCurve, 1023),
+       Slider(1054, kRangeIllustrationBright, 9111), Slider(1072, kRangeIllustrationContrast, 1158)},
+      {Slider(5165, kRangeRedErase, 5162), Slider(5166, kRangeRedText, 5163),
+       Slider(5171, kRangeRedStrength, 5172)},
+      {Slider(1041, kRangeJpegQuality, 1068)},
   };
   return sliders[std::clamp(page, 0, kSettingsPageCount - 1)];
 }

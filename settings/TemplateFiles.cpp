@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <pugixml.hpp>
@@ -12,7 +13,6 @@
 #include "core/Files.h"
 #include "core/NumberFormat.h"
 #include "core/Xml.h"
-#include "settings/SaveRanges.h"
 
 namespace velodoc {
 
@@ -20,9 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define TEMPLATE_FIELD(group, name, form)                                                            \
-  TemplateField {                                                                                    \
-#name, TemplateForm::form, [](ProcessSettings & s) -> TemplateFieldRef { return &s.group.name; } \
+const SettingField* Setting(const char* name) {
+  const SettingField* field = FindSettingField(name);
+  if (!field) std::abort();  // every attribute names a field of the table
+  return field;
+}
+
+#define TEMPLATE_FIELD(group, name, form)                \
+  TemplateField {                                        \
+#name, TemplateForm::form, Setting(#group "." #name) \
   }
 
 std::vector<TemplateElement> MakeSettingElements() {
@@ -126,7 +132,7 @@ long long TruncatedValue(float value) {
   return static_cast<long long>(t);
 }
 
-std::string FormatField(TemplateForm form, const TemplateFieldRef& ref) {
+std::string FormatField(TemplateForm form, const SettingRef& ref) {
   return std::visit(
       [form](auto* p) -> std::string {
         using T = std::remove_pointer_t<decltype(p)>;
@@ -146,22 +152,11 @@ std::string FormatField(TemplateForm form, const TemplateFieldRef& ref) {
       ref);
 }
 
-void StoreField(TemplateForm form, const TemplateFieldRef& ref, const char* text) {
-  std::visit(
-      [form, text](auto* p) {
-        using T = std::remove_pointer_t<decltype(p)>;
-        if constexpr (std::is_same_v<T, float>) {
-          if (form == TemplateForm::kFixed1 || form == TemplateForm::kFixed2)
-            *p = ToFloat(ParseDoubleLenient(text));
-          else
-            *p = static_cast<float>(ParseIntLenient(text));
-        } else if constexpr (std::is_same_v<T, uint8_t>) {
-          *p = ParseIntLenient(text) != 0 ? 1 : 0;  // the byte fields are flags
-        } else {
-          *p = static_cast<T>(ParseIntLenient(text));
-        }
-      },
-      ref);
+// Flags and "%d" (the T fields too) are read as integers, the others as
+// decimals.
+void StoreField(ProcessSettings& settings, const TemplateField& f, const char* text) {
+  const bool integer = f.form != TemplateForm::kFixed1 && f.form != TemplateForm::kFixed2;
+  StoreSettingText(settings, *f.setting, text, integer);
 }
 
 // The next element of that name after `after` (from the first child when
@@ -209,17 +204,17 @@ TemplateWrite WriteTemplateFile(const fs::path& path, const TemplateState& state
     for (const TemplateElement& element : TemplateSettingElements()) {
       pugi::xml_node e = setting.append_child(element.name);
       for (const TemplateField& f : element.fields)
-        SetAttrText(e, f.attribute, FormatField(f.form, f.field(settings)));
+        SetAttrText(e, f.attribute, FormatField(f.form, f.setting->ref(settings)));
     }
   }
   SetAttrInt(root.append_child("other"), "concurrent", state.concurrency > 0 ? state.concurrency : 2);
   return SaveXmlDocument(doc, path) ? TemplateWrite::kWritten : TemplateWrite::kFailed;
 }
 
-TemplateRead ReadTemplateFile(const fs::path& path, TemplateState& state) {
+namespace {
+
+TemplateRead ReadTemplateDocument(const pugi::xml_document& doc, TemplateState& state) {
   TemplateRead read;
-  pugi::xml_document doc;
-  if (!LoadXmlDocument(doc, path)) return read;
   const pugi::xml_node config = doc.document_element();
   if (!config || std::strcmp(config.name(), "config") != 0) return read;
   read.config = true;
@@ -237,22 +232,34 @@ TemplateRead ReadTemplateFile(const fs::path& path, TemplateState& state) {
   if (pugi::xml_node setting = FindForward(config, last, "setting")) {
     read.settings = true;
     last = setting;
-    const ProcessSettings before = state.settings;
     pugi::xml_node lastElement;
     for (const TemplateElement& element : TemplateSettingElements()) {
       pugi::xml_node e = FindForward(setting, lastElement, element.name);
       if (!e) continue;
       lastElement = e;
       for (const TemplateField& f : element.fields)
-        StoreField(f.form, f.field(state.settings), e.attribute(f.attribute).value());
+        StoreField(state.settings, f, e.attribute(f.attribute).value());
     }
-    HoldTemplateFieldsInSaveRanges(state.settings, before);
   }
   if (pugi::xml_node other = FindForward(config, last, "other")) {
     read.other = true;
     state.concurrency = ParseIntLenient(other.attribute("concurrent").value());
   }
   return read;
+}
+
+}  // namespace
+
+TemplateRead ReadTemplateFile(const fs::path& path, TemplateState& state) {
+  pugi::xml_document doc;
+  if (!LoadXmlDocument(doc, path)) return {};
+  return ReadTemplateDocument(doc, state);
+}
+
+TemplateRead ReadTemplateText(std::string_view text, TemplateState& state) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(text.data(), text.size())) return {};
+  return ReadTemplateDocument(doc, state);
 }
 
 std::vector<TemplateEntry> ListTemplates(const fs::path& folder) {

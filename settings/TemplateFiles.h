@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 #include "core/MainWindowServices.h"
 #include "core/ProcessSettings.h"
+#include "core/SettingRanges.h"
 
 namespace velodoc {
 
@@ -51,20 +52,26 @@ struct TemplateRead {
 // first child of "config", "setting" after it, "other" after that, and inside
 // "setting" each operation element after the one found before; a missing
 // element is skipped and leaves its fields. A missing attribute of a found
-// element reads 0. The settings read are held as "保存设置" holds them, with
-// `state.settings` as the values before. A file that cannot be read, or has
-// no root "config", changes nothing.
+// element reads 0. Each value is stored as "保存设置" would take it
+// (StoreSettingNumber): a clamped field on the nearer bound; a refused value,
+// or a text that holds no number (NaN and infinity included), leaves the
+// field as it was; a list choice or flag that is none of its items gives the
+// field its default. A file that cannot be read, or has no root "config",
+// changes nothing.
 TemplateRead ReadTemplateFile(const std::filesystem::path& path, TemplateState& state);
+// The same for a file's text already in memory.
+TemplateRead ReadTemplateText(std::string_view text, TemplateState& state);
 
 // The form of one attribute: a flag "1"/"0", "%d", "%.1f", "%.2f", or "%d" of
 // a decimal field (truncated).
 enum class TemplateForm { kFlag, kInt, kFixed1, kFixed2, kTruncated };
 
-using TemplateFieldRef = std::variant<uint8_t*, int32_t*, uint32_t*, float*>;
+// One attribute: its name, its form and the record's field it carries, with
+// the field's range (core/SettingRanges.h).
 struct TemplateField {
   const char* attribute;
   TemplateForm form;
-  TemplateFieldRef (*field)(ProcessSettings&);
+  const SettingField* setting;
 };
 struct TemplateElement {
   const char* name;

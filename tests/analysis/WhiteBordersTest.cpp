@@ -1,6 +1,8 @@
 // Cutting white borders and the fixed output size.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "analysis/OutputSize.h"
 #include "analysis/WhiteBorders.h"
 #include "tests/analysis/AnalysisFixtures.h"
@@ -44,7 +46,8 @@ TEST(WhiteBorders, MarginsAroundTheContent) {
       {25, 25, 25, {275, 2125, 25, 174}},
       {25, 10, 40, {275, 2125, 10, 159}},  // 10 rows stay above the content, 40 below
       {0, 0, 0, {300, 2100, 50, 149}},
-      {500, 100, 100, {0, 2479, 0, 199}},  // margins past the page stop at its sides
+      {500, 100, 100, {0, 2479, 0, 199}},                       // margins past the page stop at its sides
+      {2147483647, 2147483647, 2147483647, {0, 2479, 0, 199}},  // never wrapping past the int range
   };
   for (const int bits : {8, 24}) {
     for (const Case& c : cases) {
@@ -233,6 +236,28 @@ TEST(OutputSize, PaperSizes) {
   EXPECT_EQ(PaperSize(kOutputPaperA4, 200, 400).height, 4677);  // each side at its own resolution
   EXPECT_EQ(PaperSize(3, 300, 300).width, 0);
   EXPECT_EQ(PaperSize(-1, 300, 300).width, 0);
+}
+
+// A canvas larger than any the settings window keeps (32768 pixels a side)
+// is refused: the page stays as it was. A paper at an absurd resolution
+// saturates instead of wrapping.
+TEST(OutputSize, CanvasesBeyondTheWindowsRangeAreRefused) {
+  ImageBuffer page = WhitePage(40, 30, 8);
+  for (const auto [w, h, fits] :
+       {std::tuple{32768, 2, true}, std::tuple{32769, 2, false}, std::tuple{2, 0, false},
+        std::tuple{-5, 10, false}, std::tuple{2147483647, 2147483647, false}}) {
+    OutputSizeRequest r = SizeRequest(40, 30);
+    r.page.gray = page.Data();
+    r.page.bitDepth = 8;
+    r.output.sizetype = 1;
+    r.output.maintainhw = 0;
+    r.widthPx = w;
+    r.heightPx = h;
+    ImageBuffer canvas;
+    EXPECT_EQ(FitOutputSize(r, canvas), fits) << w << " x " << h;
+    if (!fits) EXPECT_TRUE(canvas.Empty());
+  }
+  EXPECT_EQ(PaperSize(kOutputPaperA2, 2147483647, 2147483647).width, 2147483647);
 }
 
 TEST(OutputSize, CanvasOfThePaperRule) {

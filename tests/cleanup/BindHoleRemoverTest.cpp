@@ -209,3 +209,64 @@ TEST(BindHoleRemover, SmallestAndLargestPagesAndTheDisabledPass) {
 
 }  // namespace
 }  // namespace velodoc
+
+namespace velodoc {
+namespace {
+
+// A small page with letters and two holes in the left band.
+std::vector<uint8_t> AfterHoleRemoval(void (*adjust)(BindHoleRemoverRequest&)) {
+  TestPage page(300, 400, false);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) page.Annulus(110 + col * 40, 120 + row * 45, 12, 9);
+  page.Blob(12, 100, 260);
+  page.Blob(12, 300, 260);
+  BindHoleRemoverRequest r;
+  r.page = page.View();
+  r.fillMode = 1;
+  adjust(r);
+  CBindHoleRemover().RemoveHoles(r);
+  return page.gray.pixels;
+}
+
+}  // namespace
+
+// Zones, corners, radii and areas past the page act as the page's own size,
+// negative ones as none: the values a hand-edited template can hold.
+TEST(BindHoleRemover, RequestsPastThePageActAsThePageBounds) {
+  using Adjust = void (*)(BindHoleRemoverRequest&);
+  const struct {
+    const char* what;
+    Adjust outside, bound;
+  } cases[] = {
+      {"radius 2147483647 mm", [](BindHoleRemoverRequest& r) { r.radiusMm = 2147483647; },
+       [](BindHoleRemoverRequest& r) { r.radiusMm = 100; }},
+      {"radius -7 mm", [](BindHoleRemoverRequest& r) { r.radiusMm = -7; },
+       [](BindHoleRemoverRequest& r) { r.radiusMm = 0; }},
+      {"zones of 2147483647 %",
+       [](BindHoleRemoverRequest& r) {
+         r.sidePercent = {2147483647, 2147483647, 0, 0};
+       },
+       [](BindHoleRemoverRequest& r) {
+         r.sidePercent = {100, 100, 0, 0};
+       }},
+      {"zones of -2147483648 %",
+       [](BindHoleRemoverRequest& r) {
+         r.sidePercent = {10, -2147483647 - 1, -2147483647 - 1, 0};
+       },
+       [](BindHoleRemoverRequest& r) {
+         r.sidePercent = {10, 0, 0, 0};
+       }},
+      {"corners of -2147483648 %", [](BindHoleRemoverRequest& r) { r.cornerPercent.fill(-2147483647 - 1); },
+       [](BindHoleRemoverRequest& r) { r.cornerPercent.fill(0); }},
+      {"areas up to 1e30 mm²", [](BindHoleRemoverRequest& r) { r.areaMaxMm2 = 1e30f; },
+       [](BindHoleRemoverRequest& r) { r.areaMaxMm2 = 1e5f; }},
+      {"areas from -1e30 mm²", [](BindHoleRemoverRequest& r) { r.areaMinMm2 = -1e30f; },
+       [](BindHoleRemoverRequest& r) { r.areaMinMm2 = 0; }},
+  };
+  // The page has holes to remove, so the cases compare real work.
+  ASSERT_NE(AfterHoleRemoval([](BindHoleRemoverRequest&) {}),
+            AfterHoleRemoval([](BindHoleRemoverRequest& r) { r.enabled = 0; }));
+  for (const auto& c : cases) EXPECT_EQ(AfterHoleRemoval(c.outside), AfterHoleRemoval(c.bound)) << c.what;
+}
+
+}  // namespace velodoc

@@ -242,3 +242,81 @@ TEST(BorderSelection, ProtectedLinesKeepTheirPixels) {
 
 }  // namespace
 }  // namespace velodoc
+
+namespace velodoc {
+namespace {
+
+// A small page: black bands along the left and bottom edges, a speck in the
+// margin and a block of characters.
+std::vector<uint8_t> AfterBorderRemoval(void (*adjust)(BlackBorderRemoverRequest&)) {
+  TestPage page(240, 320, false);
+  page.Rect(0, 0, 10, 320);
+  page.Rect(0, 310, 240, 10);
+  page.Blob(30, 40, 12);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) page.Annulus(80 + col * 30, 100 + row * 35, 10, 7);
+  BlackBorderRemoverRequest r = BorderRequest(page, 0, 0);
+  r.removeStains = 1;
+  r.stainMaxAreaMm2 = 4.0f;
+  adjust(r);
+  CBlackBorderRemover().Remove(r);
+  return page.gray.pixels;
+}
+
+}  // namespace
+
+// A request past what the page allows acts as the nearest one it allows:
+// margin bands and corners past the page as the page's own size, negative
+// ones as none, a spread wider than the page as the page's larger side. The
+// out-of-range values are those a hand-edited template can hold.
+TEST(BorderSelection, RequestsPastThePageActAsThePageBounds) {
+  using Adjust = void (*)(BlackBorderRemoverRequest&);
+  const struct {
+    const char* what;
+    Adjust outside, bound;
+  } cases[] = {
+      {"bands of 1e30 %",
+       [](BlackBorderRemoverRequest& r) {
+         r.marginPercent = {1e30f, 1e30f, 1e30f, 1e30f};
+       },
+       [](BlackBorderRemoverRequest& r) {
+         r.marginPercent = {100, 100, 100, 100};
+       }},
+      {"bands of -1e30 %",
+       [](BlackBorderRemoverRequest& r) {
+         r.marginPercent = {-1e30f, -1e30f, -1e30f, -1e30f};
+       },
+       [](BlackBorderRemoverRequest& r) {
+         r.marginPercent = {0, 0, 0, 0};
+       }},
+      {"bands of 2147483648 mm",
+       [](BlackBorderRemoverRequest& r) {
+         r.marginUnit = 1;
+         r.marginMm = {2147483648.0f, 5, 2147483648.0f, 5};
+       },
+       [](BlackBorderRemoverRequest& r) {
+         r.marginUnit = 1;
+         r.marginMm = {1000, 5, 1000, 5};
+       }},
+      {"corners of 1e30 %",
+       [](BlackBorderRemoverRequest& r) {
+         r.cornerPercent = {1e30f, 0, 0, 1e30f};
+       },
+       [](BlackBorderRemoverRequest& r) {
+         r.cornerPercent = {200, 0, 0, 200};
+       }},
+      {"spread of 2147483647",
+       [](BlackBorderRemoverRequest& r) { r.spreadPx = r.largeSpreadPx = 2147483647; },
+       [](BlackBorderRemoverRequest& r) { r.spreadPx = r.largeSpreadPx = 320; }},
+      {"spread of -7", [](BlackBorderRemoverRequest& r) { r.spreadPx = r.largeSpreadPx = -7; },
+       [](BlackBorderRemoverRequest& r) { r.spreadPx = r.largeSpreadPx = 0; }},
+      {"stains of 1e30 mm²", [](BlackBorderRemoverRequest& r) { r.stainMaxAreaMm2 = 1e30f; },
+       [](BlackBorderRemoverRequest& r) { r.stainMaxAreaMm2 = 1e6f; }},
+  };
+  // The page has borders and a stain to remove, so the cases compare real work.
+  ASSERT_NE(AfterBorderRemoval([](BlackBorderRemoverRequest&) {}),
+            AfterBorderRemoval([](BlackBorderRemoverRequest& r) { r.removeBorders = r.removeStains = 0; }));
+  for (const auto& c : cases) EXPECT_EQ(AfterBorderRemoval(c.outside), AfterBorderRemoval(c.bound)) << c.what;
+}
+
+}  // namespace velodoc

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cfloat>
+#include <charconv>
+#include <cstring>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
@@ -11,7 +14,8 @@
 #include "core/Files.h"
 #include "core/NumberFormat.h"
 #include "core/ProcessSettings.h"
-#include "settings/SaveRanges.h"
+#include "core/SettingRanges.h"
+#include "settings/SettingsPages.h"
 #include "settings/TemplateFiles.h"
 
 using namespace velodoc;
@@ -61,7 +65,7 @@ ProcessSettings HeldFieldsChanged() {
       std::visit(
           [&](auto* p) {
             using T = std::remove_pointer_t<decltype(p)>;
-            auto* def = std::get<T*>(f.field(d));
+            auto* def = std::get<T*>(f.setting->ref(d));
             if constexpr (std::is_same_v<T, float>) {
               const double v = *def + (f.form == TemplateForm::kTruncated ? 3 : 0.5);
               *p = static_cast<float>(f.form == TemplateForm::kFixed2
@@ -70,10 +74,18 @@ ProcessSettings HeldFieldsChanged() {
             } else if (f.form == TemplateForm::kFlag || std::is_same_v<T, uint8_t>) {
               *p = *def != 0 ? 0 : 1;
             } else {
-              *p = static_cast<T>(*def + 1 + step % 5);
+              // A value the window could store: another item of a list, a
+              // number inside a clamp.
+              const SettingField& range = *f.setting;
+              double v = static_cast<double>(*def) + 1 + step % 5;
+              if (range.rule == SettingRule::kChoice && range.itemCount > 0)
+                v = range.items[static_cast<double>(*def) == range.items[0] ? 1 : 0];
+              else if (!SettingAccepts(range, v))
+                v = *def == range.range.lo ? range.range.lo + 1 : range.range.lo;
+              *p = static_cast<T>(v);
             }
           },
-          f.field(s));
+          f.setting->ref(s));
     }
   }
   return s;
@@ -118,7 +130,8 @@ void SetUnheldFields(ProcessSettings& s) {
 ProcessSettings WithHeldFields(ProcessSettings to, ProcessSettings from) {
   for (const TemplateElement& e : TemplateSettingElements())
     for (const TemplateField& f : e.fields)
-      std::visit([&](auto* dst) { *dst = *std::get<decltype(dst)>(f.field(from)); }, f.field(to));
+      std::visit([&](auto* dst) { *dst = *std::get<decltype(dst)>(f.setting->ref(from)); },
+                 f.setting->ref(to));
   return to;
 }
 
@@ -207,7 +220,8 @@ TEST_F(TemplateFiles, TheHeldFieldsComeBackExactlyAndNoOtherIsTouched) {
   for (const TemplateElement& e : TemplateSettingElements())
     for (const TemplateField& f : e.fields) {
       ProcessSettings a = saved.settings, d = defaults;
-      changed += std::visit([&](auto* p) { return *p != *std::get<decltype(p)>(f.field(d)); }, f.field(a));
+      changed += std::visit([&](auto* p) { return *p != *std::get<decltype(p)>(f.setting->ref(d)); },
+                            f.setting->ref(a));
     }
   EXPECT_EQ(changed, 121);
   EXPECT_EQ(state.folders.saveToNewFolder, true);
@@ -241,10 +255,11 @@ TEST_F(TemplateFiles, TheReaderSearchesForwardOnly) {
          s.rmbkcolor.keepcontentcolor = 0, s.rmbkcolor.colorsatuation = 0;
          s.rmbkcolor.illstration = 0, s.rmbkcolor.illstrationbright = 0, s.rmbkcolor.illstrationcontrast = 0;
        }},
-      {"a correct element without angle sets it to 0", "<setting><correct on=\"1\" method=\"3\"/></setting>",
-       false, true, false,
+      // A missing angle reads 0, which is no item of its list ("-5度到5度" …): the default.
+      {"a correct element without angle gives it its default",
+       "<setting><correct on=\"1\" method=\"3\"/></setting>", false, true, false,
        [](ProcessSettings& s, TemplateState&) {
-         s.correct.on = 1, s.correct.method = 3, s.correct.angle = 0, s.correct.fillcolor = 0;
+         s.correct.on = 1, s.correct.method = 3, s.correct.angle = 5, s.correct.fillcolor = 0;
          s.correct.textdirecthor = 0, s.correct.keepsize = 0, s.correct.autotryother = 0, s.correct.inter = 0;
        }},
       {"an element before the one found last is not seen",
@@ -323,7 +338,7 @@ TEST_F(TemplateFiles, HandEditedValuesPassTheSaveClamps) {
   EXPECT_EQ(s.rmstains.threhold, 254);
   EXPECT_EQ(s.output.widpixel, 1);
   EXPECT_EQ(s.output.heipixel, 32768);
-  EXPECT_EQ(s.dpi.dst, 150) << "the DPI is taken as it stands";
+  EXPECT_EQ(s.dpi.dst, 300) << "a DPI the list lacks gives the default";
   EXPECT_EQ(s.rmblackboard.whiteframewid, ProcessSettings().rmblackboard.whiteframewid)
       << "an element the file lacks keeps its fields";
 }
@@ -401,4 +416,172 @@ TEST_F(TemplateFiles, DeletesAndOverwritesNeverFollowLinks) {
 
   fs::remove(outsideFile);
   fs::remove_all(outsideFolder);
+}
+
+// ---------------------------------------------------------------------------
+// Every held field outside its range
+
+namespace {
+
+// The bounds of what the window stores in a field: its clamp or refusal, its
+// items, 0..1 for a flag, the type's own range for a number taken as typed.
+struct Bounds {
+  double lo, hi;
+};
+Bounds BoundsOf(const SettingField& f, bool isFloat) {
+  switch (f.rule) {
+    case SettingRule::kFlag: return {0, 1};
+    case SettingRule::kChoice:
+      if (f.itemCount > 0)
+        return {static_cast<double>(f.items[0]), static_cast<double>(f.items[f.itemCount - 1])};
+      return {f.range.lo, f.range.hi};
+    case SettingRule::kClamp:
+    case SettingRule::kRefuse: return {f.range.lo, f.range.hi};
+    case SettingRule::kAny:
+      if (isFloat) return {-FLT_MAX, FLT_MAX};
+      return {static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)};
+  }
+  return {0, 0};
+}
+
+std::string NumberText(double v) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, res.ptr);
+}
+
+// The edits through which the window takes some of the held fields as
+// typed, clamped or refused (page index, control).
+struct WindowEdit {
+  const char* field;
+  int page;
+  int control;
+};
+constexpr WindowEdit kWindowEdits[] = {
+    {"rmbkcolor.colordelta", 0, 1171},
+    {"rmbkcolor.colorsatuation", 0, 1177},
+    {"center.checkscalehor", 0, 5155},
+    {"center.checkscalever", 0, 1202},
+    {"cutwhite.checkscale", 0, 1138},
+    {"cutwhite.threhold", 0, 1139},
+    {"rmblackboard.ratioarea", 0, 1186},
+    {"rmblackboard.whiteframewid", 0, 1192},
+    {"rmblackboard.threshold", 0, 1193},
+    {"rmblackborder.threhold", 0, 1358},
+    {"rmblackborder.ratio", 0, 1252},
+    {"cutbybkcolor.margin", 1, 1166},
+    {"cutbybkcolor.contentratio", 1, 1208},
+    {"cutbybkcolor.areamaxcancel", 1, 1209},
+    {"bindhole.left", 1, 1169},
+    {"bindhole.radius", 1, 1218},
+    {"bindhole.areamin", 1, 1201},
+    {"bindhole.areamax", 1, 1204},
+    {"rmstains.areamax", 1, 1349},
+    {"rmstains.threhold", 1, 1352},
+    {"rmredseal.area", 1, 1120},
+    {"strenredseal.area", 1, 1121},
+    {"output.widpixel", 2, 1118},
+    {"output.heipixel", 2, 1119},
+};
+
+double ValueOf(ProcessSettings s, const SettingField& f) {
+  return std::visit([](auto* p) { return static_cast<double>(*p); }, f.ref(s));
+}
+
+}  // namespace
+
+// A hand-edited template holding a field at its minimum - 1, its maximum + 1,
+// NaN or a text that is no number gives the record the window's save would
+// store: a clamp's bound, the value before for a refusal, the default for a
+// list or flag, the end of what the field holds for a number taken as typed;
+// NaN and text leave the value before. Every other field stays, and what was
+// read is always a record the window could have saved.
+TEST_F(TemplateFiles, EveryHeldFieldOutsideItsRangeIsStoredAsTheWindowWould) {
+  TemplateState written;
+  written.settings = HeldFieldsChanged();  // no field at its default, each one the window could store
+  const ProcessSettings& before = written.settings;
+  const ProcessSettings defaults = DefaultProcessSettings();
+  const fs::path path = dir / "ranges.xml";
+  ASSERT_EQ(WriteTemplateFile(path, written, {false, true}), TemplateWrite::kWritten);
+  const std::string file = Read(path);
+
+  int cases = 0;
+  for (const TemplateElement& e : TemplateSettingElements()) {
+    for (const TemplateField& f : e.fields) {
+      const SettingField& range = *f.setting;
+      const bool isFloat = std::holds_alternative<float*>(range.ref(written.settings));
+      const bool integerText = f.form != TemplateForm::kFixed1 && f.form != TemplateForm::kFixed2;
+      // A number taken as typed: an integer text ends at the int range, a
+      // decimal one at the float range.
+      const Bounds b = range.rule == SettingRule::kAny && integerText ? Bounds{INT32_MIN, INT32_MAX}
+                                                                      : BoundsOf(range, isFloat);
+      const bool beyondFloats = range.rule == SettingRule::kAny && isFloat && !integerText;
+      const double below = beyondFloats ? -1e39 : b.lo - 1;
+      const double above = beyondFloats ? 1e39 : b.hi + 1;
+      const double beforeValue = ValueOf(before, range);
+      auto expected = [&](double bound) {
+        switch (range.rule) {
+          case SettingRule::kFlag:
+          case SettingRule::kChoice: return ValueOf(defaults, range);
+          case SettingRule::kRefuse: return beforeValue;
+          default: return isFloat ? static_cast<double>(static_cast<float>(bound)) : bound;
+        }
+      };
+      const struct {
+        std::string text;
+        double value;
+      } texts[] = {{NumberText(below), expected(b.lo)},
+                   {NumberText(above), expected(b.hi)},
+                   {"nan", beforeValue},
+                   {"wide", beforeValue}};
+      for (const auto& t : texts) {
+        SCOPED_TRACE(std::string(range.name) + "=\"" + t.text + "\"");
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(file.c_str()));
+        doc.child("config").child("setting").child(e.name).attribute(f.attribute).set_value(t.text.c_str());
+        std::ostringstream text;
+        doc.save(text);
+        TemplateState state;
+        state.settings = before;
+        ASSERT_TRUE(ReadTemplateText(text.str(), state).settings);
+        ProcessSettings want = before;
+        std::visit([&](auto* p) { *p = static_cast<std::remove_pointer_t<decltype(p)>>(t.value); },
+                   range.ref(want));
+        EXPECT_EQ(ValueOf(state.settings, range), t.value);
+        EXPECT_EQ(state.settings, want) << "only the edited field changes";
+        for (const SettingField& any : SettingFields())
+          EXPECT_TRUE(SettingAccepts(any, ValueOf(state.settings, any))) << any.name;
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 4 * 121);
+}
+
+// The same values typed into the window's edits and saved give the field
+// what the template reader stored.
+TEST_F(TemplateFiles, TheReaderAndTheWindowStoreTheSameOutOfRangeValues) {
+  const ProcessSettings before = HeldFieldsChanged();
+  for (const WindowEdit& edit : kWindowEdits) {
+    const SettingField* range = FindSettingField(edit.field);
+    ASSERT_NE(range, nullptr) << edit.field;
+    const std::string element(edit.field, std::strchr(edit.field, '.'));
+    const char* attribute = std::strchr(edit.field, '.') + 1;
+    ProcessSettings probe;
+    const Bounds b = BoundsOf(*range, std::holds_alternative<float*>(range->ref(probe)));
+    for (const double typed : {b.lo - 1, b.hi + 1}) {
+      const std::string text = NumberText(typed);
+      SCOPED_TRACE(std::string(edit.field) + " " + text);
+      TemplateState state;
+      state.settings = before;
+      const fs::path p = Config("<setting><" + element + " " + attribute + "=\"" + text + "\"/></setting>");
+      ASSERT_TRUE(ReadTemplateFile(p, state).settings);
+      ProcessSettings window = before;
+      SettingsPages pages;
+      LoadSettingsToControls(window, pages);
+      pages.Page(edit.page).texts[edit.control] = text;
+      SaveSettingsFromControls(window, pages);
+      EXPECT_EQ(ValueOf(state.settings, *range), ValueOf(window, *range));
+    }
+  }
 }
