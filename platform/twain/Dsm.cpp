@@ -77,6 +77,11 @@ struct Session {
   std::unique_ptr<TwainSource> source;
   DSMCALLBACKPROC callback = nullptr;
   TW_UINT16 cc = TWCC_SUCCESS;
+  // The message of a request the source is answering (0 for none), and a
+  // MSG_XFERREADY that came while that request was taking the session to
+  // state 5: it is delivered once the request has.
+  TW_UINT16 inFlight = 0;
+  bool readyWaiting = false;
   explicit Session(TW_UINT32 appId) : host(appId) {}
 };
 
@@ -170,7 +175,12 @@ void Host::Notify(TW_UINT16 message) {
     auto found = m.apps.find(m_appId);
     if (!s || found == m.apps.end()) return;
     if (message == MSG_XFERREADY) {
-      if (s->state != 5) return;
+      if (s->state != 5) {
+        const TW_UINT16 f = s->inFlight;
+        if (f == MSG_ENABLEDS || f == MSG_ENABLEDSUIONLY || f == MSG_ENDXFER || f == MSG_RESET)
+          s->readyWaiting = true;
+        return;
+      }
       s->state = 6;
     }
     callback = s->callback;
@@ -210,7 +220,9 @@ StateRange SourceRequestStates(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG) {
         if (MSG == MSG_GET) return {4, 6};
         break;
       case DAT_SETUPFILEXFER:
-        if (MSG == MSG_GET || MSG == MSG_GETDEFAULT || MSG == MSG_SET) return {4, 6};
+        // Read back after the transfer too: the file the source wrote.
+        if (MSG == MSG_GET || MSG == MSG_GETDEFAULT) return {4, 7};
+        if (MSG == MSG_SET) return {4, 6};
         if (MSG == MSG_RESET) return {4, 4};
         break;
       case DAT_STATUS:
@@ -434,12 +446,27 @@ TW_UINT16 SourceRequest(Manager& m, std::unique_lock<std::mutex>& guard, TW_IDEN
 
   // The source answers without the DSM's lock, so that its thread may call
   // back in the meantime.
+  session->inFlight = MSG;
   guard.unlock();
   TW_UINT16 cc = TWCC_SUCCESS;
   const TW_UINT16 rc = session->source->Request(DG, DAT, MSG, pData, cc);
   guard.lock();
+  session->inFlight = 0;
   if (rc == TWRC_FAILURE) session->cc = cc;
   session->state = StateAfter(session->state, DG, DAT, MSG, rc, pData);
+  if (session->readyWaiting) {
+    session->readyWaiting = false;
+    if (session->state == 5) {
+      session->state = 6;
+      DSMCALLBACKPROC callback = session->callback;
+      auto caller = m.apps.find(pOrigin->Id);
+      TW_IDENTITY source = m.sources[session->entry].identity;
+      TW_IDENTITY destination = caller != m.apps.end() ? caller->second.identity : *pOrigin;
+      guard.unlock();
+      if (callback != nullptr) callback(&source, &destination, DG_CONTROL, DAT_NULL, MSG_XFERREADY, nullptr);
+      guard.lock();
+    }
+  }
   return rc;
 }
 

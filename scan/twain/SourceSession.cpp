@@ -20,7 +20,8 @@ bool RunSource(TwainAppCMD& app, ScanNaming& naming, const SourceRunOptions& opt
   state();
   int16_t message = -1;
   do {
-    message = app.WaitForMessage(options.messageTimeout, options.cancelled);
+    app.WaitForMessage(options.messageTimeout, options.cancelled);
+    message = app.TakeDSMessage();
     LogInfo("m_pTwainAppForScan->m_DSMessage = %d", message);
     if (message == static_cast<int16_t>(MSG_XFERREADY)) {
       app.m_DSMState = 6;
@@ -28,7 +29,6 @@ bool RunSource(TwainAppCMD& app, ScanNaming& naming, const SourceRunOptions& opt
       TransferReadyImages(app, naming, options.fallbackFileFormat);
       state();
     }
-    app.SetDSMessage(-1);
   } while (options.showUi && message != -1 && message != static_cast<int16_t>(MSG_CLOSEDSREQ) &&
            !(options.cancelled && options.cancelled()));
   LogInfo("scan is down");

@@ -145,6 +145,11 @@ int16_t TwainApp::WaitForMessage(std::chrono::milliseconds timeout, const std::f
   return m_DSMessage;
 }
 
+int16_t TwainApp::TakeDSMessage() {
+  std::lock_guard guard(m_messageLock);
+  return m_DSMessage.exchange(-1);
+}
+
 void TwainApp::FillCommonIdentity(TW_IDENTITY& identity) {
   identity.Id = 0;
   identity.Version.MajorNum = 2;

@@ -103,6 +103,10 @@ class TwainApp {
   // Waits until m_DSMessage is not -1, `stop` says so, or the time is up;
   // gives m_DSMessage.
   int16_t WaitForMessage(std::chrono::milliseconds timeout, const std::function<bool()>& stop = {});
+  // The message that ended a wait, with m_DSMessage set back to -1 at once,
+  // so that one the source sends during the transfer that follows waits for
+  // the next turn instead of being lost.
+  int16_t TakeDSMessage();
 
   int32_t m_DSMState = 1;
   std::atomic<int16_t> m_DSMessage{-1};

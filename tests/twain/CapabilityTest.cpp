@@ -25,6 +25,9 @@ struct SetCase {
   TW_UINT16 conType;  // what the scanner answers with
   const char* what;
 };
+void PrintTo(const SetCase& c, std::ostream* os) {
+  *os << c.what << " " << c.value;
+}
 
 class SetAndReadBack : public ::testing::TestWithParam<SetCase> {};
 
@@ -140,6 +143,9 @@ struct ExtCase {
   const char* expected;  // a piece of the text
   size_t barcodeTexts;   // lines naming a barcode's text
 };
+void PrintTo(const ExtCase& c, std::ostream* os) {
+  *os << c.conf;
+}
 
 class ExtImageInfo : public ::testing::TestWithParam<ExtCase> {};
 

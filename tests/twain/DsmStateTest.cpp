@@ -36,6 +36,9 @@ struct StateCase {
   TW_UINT16 cc;  // checked when rc is TWRC_FAILURE
   const char* what;
 };
+void PrintTo(const StateCase& c, std::ostream* os) {
+  *os << "state " << c.state << ": " << c.what;
+}
 
 // Brings a scanning object to `state`: 2 (never opened the DSM) to 7 (an
 // image transferred by the native mechanism, not yet ended).
