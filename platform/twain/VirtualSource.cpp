@@ -119,7 +119,9 @@ class VirtualScanner final : public ScannerSource {
   void CloseDevice() override {}
   int StartBatch(int wanted, const ScanSettings&) override {
     if (m_files.empty()) return 0;
-    int n = m_batch > 0 ? m_batch : static_cast<int>(m_files.size());
+    // The batch of the configuration, else as many pages as asked for
+    // (the files repeated as needed), else each file once.
+    int n = m_batch > 0 ? m_batch : wanted > 0 ? wanted : static_cast<int>(m_files.size());
     if (wanted > 0) n = std::min(n, wanted);
     return std::min(n, 0xfffe);
   }

@@ -5,7 +5,8 @@
 // sets its batches and faults:
 //
 //   name=TEXT            the product name (default "Velodoc Virtual Scanner")
-//   batch=N              pages per batch (default: the folder's files)
+//   batch=N              pages per batch (default: CAP_XFERCOUNT when set, else the
+//                        folder's files once)
 //   coerce=CAP:VALUE     a set of CAP takes VALUE and answers TWRC_CHECKSTATUS
 //   fail_at=K, cancel_at=K   the K-th page since the source opened fails / is cancelled
 //   busy=1               the device is in use: MSG_OPENDS fails
@@ -34,7 +35,7 @@ inline constexpr const char* kVirtualScannerName = "Velodoc Virtual Scanner";
 
 struct VirtualConfig {
   std::string name = kVirtualScannerName;
-  int batch = 0;  // 0: the number of files
+  int batch = 0;  // 0: CAP_XFERCOUNT, else the number of files
   SourceFaults faults;
   std::vector<std::string> problems;  // lines that were not understood
 };
