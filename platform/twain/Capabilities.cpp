@@ -1,5 +1,6 @@
 #include "platform/twain/Capabilities.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -66,7 +67,9 @@ bool CapabilityValue::Accepts(TW_UINT32 value) const {
                     hi = ItemAsInt(itemType, high);
       return v >= lo && v <= hi && (step == 0 || (v - lo) % static_cast<int32_t>(step) == 0);
     }
-    default: return true;
+    default:
+      // A one-value may still be held to a few values.
+      return items.empty() || std::find(items.begin(), items.end(), value) != items.end();
   }
 }
 

@@ -1,9 +1,351 @@
+// Scanners reached through SANE. A batch is read ahead when the source
+// announces it: sane_start and the frames of each page until the feeder
+// reports no documents (a flatbed gives one page), so the pending count is
+// exact; no further sane_start follows in that batch.
 #include "platform/twain/SaneSource.h"
+
+#include <sane/sane.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "core/Logger.h"
+#include "platform/twain/ScannerSource.h"
 
 namespace velodoc::twain {
 
+namespace {
+
+struct SaneDevice {
+  std::string name, vendor, model;
+};
+
+std::atomic<bool> g_probed{false};
+
+// sane_init and sane_get_devices, once per process.
+const std::vector<SaneDevice>& Devices() {
+  static std::vector<SaneDevice> devices;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_probed = true;
+    SANE_Int version = 0;
+    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) {
+      LogWarning("SANE: sane_init failed");
+      return;
+    }
+    const SANE_Device** list = nullptr;
+    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || list == nullptr) return;
+    for (int i = 0; list[i] != nullptr; ++i) {
+      devices.push_back({list[i]->name ? list[i]->name : "", list[i]->vendor ? list[i]->vendor : "",
+                         list[i]->model ? list[i]->model : ""});
+    }
+  });
+  return devices;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+  std::string a(text), b(part);
+  std::transform(a.begin(), a.end(), a.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(b.begin(), b.end(), b.begin(), [](unsigned char c) { return std::tolower(c); });
+  return a.find(b) != std::string::npos;
+}
+
+class SaneScanner final : public ScannerSource {
+ public:
+  explicit SaneScanner(std::string device) : m_device(std::move(device)) {}
+
+ protected:
+  TW_UINT16 OpenDevice(TW_UINT16& cc) override {
+    const SANE_Status status = sane_open(m_device.c_str(), &m_handle);
+    if (status != SANE_STATUS_GOOD) {
+      LogWarning("SANE: cannot open %s: %s", m_device.c_str(), sane_strstatus(status));
+      m_handle = nullptr;
+      cc = status == SANE_STATUS_DEVICE_BUSY ? TWCC_MAXCONNECTIONS : TWCC_CHECKDEVICEONLINE;
+      return TWRC_FAILURE;
+    }
+    ReadModes();
+    m_faults.uiBatches = 1;  // no interface of its own: one batch, then it asks to close
+    AddCommonCapabilities(Resolutions(), PixelTypes(), !m_duplexSource.empty());
+    return TWRC_SUCCESS;
+  }
+
+  void CloseDevice() override {
+    if (m_handle == nullptr) return;
+    sane_cancel(m_handle);
+    sane_close(m_handle);
+    m_handle = nullptr;
+  }
+
+  int StartBatch(int wanted, const ScanSettings& settings) override {
+    m_pages.clear();
+    m_failure = 0;
+    if (!Prepare(settings)) return 0;
+    const bool feeder = !m_feederSource.empty();
+    while (wanted <= 0 || static_cast<int>(m_pages.size()) < wanted) {
+      BmpImage page;
+      const SANE_Status status = ReadOnePage(page);
+      if (status == SANE_STATUS_NO_DOCS) break;
+      if (status != SANE_STATUS_GOOD) {
+        LogWarning("SANE: %s: %s", m_device.c_str(), sane_strstatus(status));
+        m_failure = status == SANE_STATUS_JAMMED ? TWCC_PAPERJAM : TWCC_CHECKDEVICEONLINE;
+        break;
+      }
+      std::string error;
+      if (!FitPage(page, m_pageDpi, m_pageDpi, settings, error)) {
+        m_failure = TWCC_LOWMEMORY;
+        break;
+      }
+      m_pages.push_back(std::move(page));
+      if (!feeder) break;
+    }
+    sane_cancel(m_handle);
+    // A page that failed comes after the good ones and fails its transfer.
+    return static_cast<int>(m_pages.size()) + (m_failure != 0 ? 1 : 0);
+  }
+
+  bool ReadPage(const ScanSettings&, BmpImage& page, TW_UINT16& cc) override {
+    if (m_pages.empty()) {
+      cc = m_failure != 0 ? m_failure : TWCC_OPERATIONERROR;
+      return false;
+    }
+    page = std::move(m_pages.front());
+    m_pages.pop_front();
+    return true;
+  }
+
+  void EndBatch() override {
+    m_pages.clear();
+    m_failure = 0;
+  }
+
+ private:
+  int Find(const char* name, const SANE_Option_Descriptor** out = nullptr) const {
+    SANE_Int count = 0;
+    if (sane_control_option(m_handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+      return -1;
+    for (SANE_Int i = 1; i < count; ++i) {
+      const SANE_Option_Descriptor* d = sane_get_option_descriptor(m_handle, i);
+      if (d != nullptr && d->name != nullptr && std::strcmp(d->name, name) == 0) {
+        if (out) *out = d;
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  // A number option, whether SANE_Fixed or an integer (its descriptor says).
+  bool SetNumber(const char* name, double value, double* taken = nullptr) {
+    const SANE_Option_Descriptor* d = nullptr;
+    const int n = Find(name, &d);
+    if (n < 0 || !SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap)) return false;
+    SANE_Word word = d->type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(value + 0.5);
+    if (sane_control_option(m_handle, n, SANE_ACTION_SET_VALUE, &word, nullptr) != SANE_STATUS_GOOD)
+      return false;
+    sane_control_option(m_handle, n, SANE_ACTION_GET_VALUE, &word, nullptr);
+    if (taken) *taken = d->type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : word;
+    return true;
+  }
+
+  bool SetText(const char* name, const std::string& value) {
+    const SANE_Option_Descriptor* d = nullptr;
+    const int n = Find(name, &d);
+    if (n < 0 || value.empty() || !SANE_OPTION_IS_ACTIVE(d->cap) || !SANE_OPTION_IS_SETTABLE(d->cap))
+      return false;
+    std::vector<char> text(std::max<size_t>(d->size, value.size() + 1), '\0');
+    std::memcpy(text.data(), value.data(), value.size());
+    return sane_control_option(m_handle, n, SANE_ACTION_SET_VALUE, text.data(), nullptr) == SANE_STATUS_GOOD;
+  }
+
+  // Each option's end of the bed.
+  void WholeBed() {
+    for (const char* name : {"tl-x", "tl-y", "br-x", "br-y"}) {
+      const SANE_Option_Descriptor* d = nullptr;
+      if (Find(name, &d) < 0 || d->constraint_type != SANE_CONSTRAINT_RANGE) continue;
+      const bool low = name[0] == 't';
+      const SANE_Word edge = low ? d->constraint.range->min : d->constraint.range->max;
+      SetNumber(name, d->type == SANE_TYPE_FIXED ? SANE_UNFIX(edge) : edge);
+    }
+  }
+
+  std::vector<std::string> Strings(const char* name) const {
+    const SANE_Option_Descriptor* d = nullptr;
+    std::vector<std::string> out;
+    if (Find(name, &d) < 0 || d->constraint_type != SANE_CONSTRAINT_STRING_LIST) return out;
+    for (int i = 0; d->constraint.string_list[i] != nullptr; ++i)
+      out.emplace_back(d->constraint.string_list[i]);
+    return out;
+  }
+
+  void ReadModes() {
+    for (const std::string& mode : Strings("mode")) {
+      if (m_colourMode.empty() && (Contains(mode, "color") || Contains(mode, "colour"))) m_colourMode = mode;
+      if (m_greyMode.empty() && (Contains(mode, "gray") || Contains(mode, "grey"))) m_greyMode = mode;
+      if (m_lineartMode.empty() &&
+          (Contains(mode, "lineart") || Contains(mode, "binary") || Contains(mode, "black")))
+        m_lineartMode = mode;
+    }
+    for (const std::string& source : Strings("source")) {
+      if (m_duplexSource.empty() && Contains(source, "duplex")) m_duplexSource = source;
+      if (m_feederSource.empty() && !Contains(source, "duplex") &&
+          (Contains(source, "adf") || Contains(source, "feeder")))
+        m_feederSource = source;
+    }
+    if (m_feederSource.empty()) m_feederSource = m_duplexSource.empty() ? "" : m_duplexSource;
+  }
+
+  std::vector<TW_UINT16> PixelTypes() const {
+    std::vector<TW_UINT16> types;
+    if (!m_lineartMode.empty() || !m_greyMode.empty()) types.push_back(TWPT_BW);
+    if (!m_greyMode.empty()) types.push_back(TWPT_GRAY);
+    if (!m_colourMode.empty()) types.push_back(TWPT_RGB);
+    if (types.empty()) types.push_back(TWPT_GRAY);  // a device without named modes scans grey
+    return types;
+  }
+
+  std::vector<int> Resolutions() const {
+    const SANE_Option_Descriptor* d = nullptr;
+    std::vector<int> out;
+    if (Find("resolution", &d) < 0) return {300};
+    auto value = [d](SANE_Word w) {
+      return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : static_cast<double>(w);
+    };
+    if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
+      for (int i = 1; i <= d->constraint.word_list[0]; ++i)
+        out.push_back(static_cast<int>(value(d->constraint.word_list[i]) + 0.5));
+    } else if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
+      const double low = value(d->constraint.range->min), high = value(d->constraint.range->max);
+      for (int dpi : {75, 100, 150, 200, 240, 300, 400, 600, 1200})
+        if (dpi >= low && dpi <= high) out.push_back(dpi);
+    }
+    if (out.empty()) out.push_back(300);
+    return out;
+  }
+
+  bool Prepare(const ScanSettings& s) {
+    if (s.pixelType == TWPT_RGB) {
+      SetText("mode", m_colourMode);
+    } else if (s.pixelType == TWPT_BW && !m_lineartMode.empty()) {
+      SetText("mode", m_lineartMode);
+    } else {
+      SetText("mode", m_greyMode);
+      // Grey at depth 1 where the device has no line-art mode.
+      SetNumber("depth", s.pixelType == TWPT_BW ? 1 : 8);
+    }
+    if (s.pixelType == TWPT_RGB) SetNumber("depth", 8);
+    double taken = s.xDpi;
+    if (!SetNumber("resolution", s.xDpi, &taken)) taken = s.xDpi;
+    m_pageDpi = std::max(1, static_cast<int>(taken + 0.5));
+    if (!m_feederSource.empty()) SetText("source", s.duplex ? m_duplexSource : m_feederSource);
+    WholeBed();
+    return true;
+  }
+
+  // One page: its frames (one, or three for a three-pass device) into BMP form.
+  SANE_Status ReadOnePage(BmpImage& page) {
+    std::vector<uint8_t> planes[3];
+    SANE_Parameters p{};
+    bool rgb = false;
+    for (int frame = 0; frame < 3; ++frame) {
+      SANE_Status status = sane_start(m_handle);
+      if (status != SANE_STATUS_GOOD) return status;
+      if ((status = sane_get_parameters(m_handle, &p)) != SANE_STATUS_GOOD) return status;
+      if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0) return SANE_STATUS_INVAL;
+      std::vector<uint8_t> data;
+      if (p.lines > 0) data.reserve(static_cast<size_t>(p.bytes_per_line) * p.lines);
+      SANE_Byte chunk[65536];
+      SANE_Int n = 0;
+      while ((status = sane_read(m_handle, chunk, sizeof chunk, &n)) == SANE_STATUS_GOOD)
+        data.insert(data.end(), chunk, chunk + n);
+      if (status != SANE_STATUS_EOF) return status;
+      const int index = p.format == SANE_FRAME_GREEN ? 1 : p.format == SANE_FRAME_BLUE ? 2 : 0;
+      planes[index] = std::move(data);
+      rgb = p.format != SANE_FRAME_GRAY;
+      if (p.last_frame) break;
+    }
+    const int width = p.pixels_per_line;
+    const int lines = static_cast<int>(planes[0].size() / static_cast<size_t>(p.bytes_per_line));
+    if (lines <= 0) return SANE_STATUS_INVAL;
+    const bool onePass = p.format == SANE_FRAME_RGB;
+    const int bits = rgb ? 24 : p.depth == 1 ? 1 : 8;
+    std::string error;
+    std::vector<BmpPaletteEntry> palette;
+    if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    if (bits == 8) palette = GreyPalette();
+    if (!page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi, &error))
+      return SANE_STATUS_NO_MEM;
+    const int sampleBytes = p.depth == 16 ? 2 : 1;
+    auto sample = [&](const std::vector<uint8_t>& plane, size_t at) -> uint8_t {
+      if (at + sampleBytes > plane.size()) return 0;
+      if (sampleBytes == 1) return plane[at];
+      uint16_t v = 0;
+      std::memcpy(&v, plane.data() + at, 2);  // host order
+      return static_cast<uint8_t>(v >> 8);
+    };
+    for (int y = 0; y < lines; ++y) {
+      uint8_t* row = page.Row(lines - 1 - y);
+      const size_t line = static_cast<size_t>(y) * p.bytes_per_line;
+      if (bits == 1) {
+        // SANE's 1 is black; ours (and TWAIN's) 0.
+        for (int b = 0; b < (width + 7) / 8; ++b) row[b] = static_cast<uint8_t>(~planes[0][line + b]);
+      } else if (bits == 8) {
+        for (int x = 0; x < width; ++x)
+          row[x] = sample(planes[0], line + static_cast<size_t>(x) * sampleBytes);
+      } else {
+        for (int x = 0; x < width; ++x) {
+          for (int c = 0; c < 3; ++c) {
+            const uint8_t v = onePass
+                                  ? sample(planes[0], line + (static_cast<size_t>(x) * 3 + c) * sampleBytes)
+                                  : sample(planes[c], line + static_cast<size_t>(x) * sampleBytes);
+            row[3 * x + 2 - c] = v;
+          }
+        }
+      }
+    }
+    return SANE_STATUS_GOOD;
+  }
+
+  std::string m_device;
+  SANE_Handle m_handle = nullptr;
+  std::string m_colourMode, m_greyMode, m_lineartMode, m_feederSource, m_duplexSource;
+  int m_pageDpi = 300;
+  std::deque<BmpImage> m_pages;
+  TW_UINT16 m_failure = 0;
+};
+
+}  // namespace
+
+bool SaneDevicesProbed() {
+  return g_probed;
+}
+
 std::vector<SourceEntry> SaneSources() {
-  return {};
+  std::vector<SourceEntry> entries;
+  std::vector<std::string> names;
+  for (const SaneDevice& device : Devices()) {
+    std::string name = device.vendor.empty() ? device.model : device.vendor + " " + device.model;
+    if (name.empty()) name = device.name;
+    const std::string base = name;
+    for (int n = 2; std::count(names.begin(), names.end(), name) != 0; ++n)
+      name = base + " " + std::to_string(n);
+    names.push_back(name);
+    SourceEntry entry;
+    TW_IDENTITY& id = entry.identity;
+    id.Version = {1, 0, TWLG_ENGLISH_CANADIAN, 2, {}};
+    CopyTwainText(id.Version.Info, sizeof id.Version.Info, "SANE");
+    id.ProtocolMajor = 2;
+    id.ProtocolMinor = 4;
+    id.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
+    CopyTwainText(id.Manufacturer, sizeof id.Manufacturer, device.vendor);
+    CopyTwainText(id.ProductFamily, sizeof id.ProductFamily, device.name);
+    CopyTwainText(id.ProductName, sizeof id.ProductName, name);
+    const std::string deviceName = device.name;
+    entry.open = [deviceName] { return std::make_unique<SaneScanner>(deviceName); };
+    entries.push_back(std::move(entry));
+  }
+  return entries;
 }
 
 }  // namespace velodoc::twain

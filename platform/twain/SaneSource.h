@@ -10,4 +10,8 @@ namespace velodoc::twain {
 
 std::vector<SourceEntry> SaneSources();
 
+// Whether this process has asked SANE for its devices yet (SANE reads its
+// configuration, SANE_CONFIG_DIR, only then).
+bool SaneDevicesProbed();
+
 }  // namespace velodoc::twain

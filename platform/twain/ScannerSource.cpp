@@ -217,7 +217,7 @@ void ScannerSource::AddCommonCapabilities(const std::vector<int>& resolutions,
   m_caps.Add(CapabilityValue::OneValue(CAP_XFERCOUNT, TWTY_INT16, 0xffff));
   m_caps.Add(CapabilityValue::OneValue(CAP_AUTOSCAN, TWTY_BOOL, 0));
   CapabilityValue duplexCap = CapabilityValue::OneValue(CAP_DUPLEXENABLED, TWTY_BOOL, 0);
-  duplexCap.readOnly = !duplex;
+  if (!duplex) duplexCap.items = {0};  // one side only
   m_caps.Add(duplexCap);
   // The whole bed: an A4 page in inches.
   CapabilityValue frames = CapabilityValue::OneValue(ICAP_FRAMES, TWTY_FRAME, 0);
