@@ -243,65 +243,125 @@ class SaneScanner final : public ScannerSource {
     return true;
   }
 
-  // One page: its frames (one, or three for a three-pass device) into BMP form.
+  // One line of SANE data into its BMP row: all three samples of a one-pass
+  // colour line, or `channel` (0 red, 1 green, 2 blue) of a three-pass one.
+  static void PutLine(const SANE_Parameters& p, const uint8_t* line, uint8_t* row, int width, int channel) {
+    const bool wide = p.depth == 16;
+    auto at = [&](size_t i) -> uint8_t {
+      if (!wide) return line[i];
+      uint16_t v = 0;
+      std::memcpy(&v, line + 2 * i, 2);  // host order
+      return static_cast<uint8_t>(v >> 8);
+    };
+    if (p.format == SANE_FRAME_RGB) {
+      if (!wide) {
+        SwapRedBlue(line, row, static_cast<size_t>(width));
+      } else {
+        for (int x = 0; x < width; ++x)
+          for (int c = 0; c < 3; ++c) row[3 * x + 2 - c] = at(3 * static_cast<size_t>(x) + c);
+      }
+    } else if (p.format != SANE_FRAME_GRAY) {
+      for (int x = 0; x < width; ++x) row[3 * x + 2 - channel] = at(static_cast<size_t>(x));
+    } else if (p.depth == 1) {
+      // SANE's 1 is black; ours (and TWAIN's) 0.
+      for (int b = 0; b < (width + 7) / 8; ++b) row[b] = static_cast<uint8_t>(~line[b]);
+    } else if (!wide) {
+      std::memcpy(row, line, static_cast<size_t>(width));
+    } else {
+      for (int x = 0; x < width; ++x) row[x] = at(static_cast<size_t>(x));
+    }
+  }
+
+  // One page: its frames (one, or three for a three-pass device) read line
+  // by line into BMP form; a frame of unknown length is kept until it ends.
   SANE_Status ReadOnePage(BmpImage& page) {
-    std::vector<uint8_t> planes[3];
     SANE_Parameters p{};
-    bool rgb = false;
+    std::vector<uint8_t> spill[3];  // the lines of frames of unknown length
+    int width = 0, lines = -1, bits = 8;
+    bool allocated = false, unknown = false;
+    SANE_Frame firstFormat = SANE_FRAME_GRAY;
     for (int frame = 0; frame < 3; ++frame) {
       SANE_Status status = sane_start(m_handle);
       if (status != SANE_STATUS_GOOD) return status;
       if ((status = sane_get_parameters(m_handle, &p)) != SANE_STATUS_GOOD) return status;
-      if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0) return SANE_STATUS_INVAL;
-      std::vector<uint8_t> data;
-      if (p.lines > 0) data.reserve(static_cast<size_t>(p.bytes_per_line) * p.lines);
-      SANE_Byte chunk[65536];
+      const int minimum = p.format == SANE_FRAME_RGB ? 3 * p.pixels_per_line * (p.depth == 16 ? 2 : 1)
+                                                     : (p.pixels_per_line * p.depth + 7) / 8;
+      if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0 || p.bytes_per_line < minimum ||
+          (p.depth != 1 && p.depth != 8 && p.depth != 16) || (p.depth == 1 && p.format != SANE_FRAME_GRAY))
+        return SANE_STATUS_INVAL;
+      if (frame == 0) {
+        width = p.pixels_per_line;
+        lines = p.lines;
+        unknown = lines <= 0;
+        firstFormat = p.format;
+        bits = p.format != SANE_FRAME_GRAY ? 24 : p.depth == 1 ? 1 : 8;
+      }
+      if (p.pixels_per_line != width) return SANE_STATUS_INVAL;
+      if (!unknown && !allocated) {
+        std::vector<BmpPaletteEntry> palette;
+        if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        if (bits == 8) palette = GreyPalette();
+        std::string error;
+        if (!page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi, &error))
+          return SANE_STATUS_NO_MEM;
+        allocated = true;
+      }
+      const int channel = p.format == SANE_FRAME_GREEN ? 1 : p.format == SANE_FRAME_BLUE ? 2 : 0;
+      const size_t bpl = static_cast<size_t>(p.bytes_per_line);
+      // Large reads (a backend hands over what its reader has ready), cut
+      // into lines; a line split between reads is put together in `line`.
+      std::vector<uint8_t> chunk(std::max<size_t>(bpl, 1 << 18)), line(bpl);
+      size_t filled = 0;
+      int y = 0;
       SANE_Int n = 0;
-      while ((status = sane_read(m_handle, chunk, sizeof chunk, &n)) == SANE_STATUS_GOOD)
-        data.insert(data.end(), chunk, chunk + n);
-      if (status != SANE_STATUS_EOF) return status;
-      const int index = p.format == SANE_FRAME_GREEN ? 1 : p.format == SANE_FRAME_BLUE ? 2 : 0;
-      planes[index] = std::move(data);
-      rgb = p.format != SANE_FRAME_GRAY;
-      if (p.last_frame) break;
-    }
-    const int width = p.pixels_per_line;
-    const int lines = static_cast<int>(planes[0].size() / static_cast<size_t>(p.bytes_per_line));
-    if (lines <= 0) return SANE_STATUS_INVAL;
-    const bool onePass = p.format == SANE_FRAME_RGB;
-    const int bits = rgb ? 24 : p.depth == 1 ? 1 : 8;
-    std::string error;
-    std::vector<BmpPaletteEntry> palette;
-    if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-    if (bits == 8) palette = GreyPalette();
-    if (!page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi, &error))
-      return SANE_STATUS_NO_MEM;
-    const int sampleBytes = p.depth == 16 ? 2 : 1;
-    auto sample = [&](const std::vector<uint8_t>& plane, size_t at) -> uint8_t {
-      if (at + sampleBytes > plane.size()) return 0;
-      if (sampleBytes == 1) return plane[at];
-      uint16_t v = 0;
-      std::memcpy(&v, plane.data() + at, 2);  // host order
-      return static_cast<uint8_t>(v >> 8);
-    };
-    for (int y = 0; y < lines; ++y) {
-      uint8_t* row = page.Row(lines - 1 - y);
-      const size_t line = static_cast<size_t>(y) * p.bytes_per_line;
-      if (bits == 1) {
-        // SANE's 1 is black; ours (and TWAIN's) 0.
-        for (int b = 0; b < (width + 7) / 8; ++b) row[b] = static_cast<uint8_t>(~planes[0][line + b]);
-      } else if (bits == 8) {
-        for (int x = 0; x < width; ++x)
-          row[x] = sample(planes[0], line + static_cast<size_t>(x) * sampleBytes);
-      } else {
-        for (int x = 0; x < width; ++x) {
-          for (int c = 0; c < 3; ++c) {
-            const uint8_t v = onePass
-                                  ? sample(planes[0], line + (static_cast<size_t>(x) * 3 + c) * sampleBytes)
-                                  : sample(planes[c], line + static_cast<size_t>(x) * sampleBytes);
-            row[3 * x + 2 - c] = v;
-          }
+      auto emit = [&](const uint8_t* data) {
+        if (unknown) {
+          spill[channel].insert(spill[channel].end(), data, data + bpl);
+        } else if (y < lines) {
+          PutLine(p, data, page.Row(lines - 1 - y), width, channel);
         }
+        ++y;
+      };
+      while ((status = sane_read(m_handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &n)) ==
+             SANE_STATUS_GOOD) {
+        const uint8_t* at = chunk.data();
+        size_t left = static_cast<size_t>(n);
+        if (filled > 0) {
+          const size_t take = std::min(left, bpl - filled);
+          std::memcpy(line.data() + filled, at, take);
+          filled += take;
+          at += take;
+          left -= take;
+          if (filled < bpl) continue;
+          emit(line.data());
+          filled = 0;
+        }
+        for (; left >= bpl; at += bpl, left -= bpl) emit(at);
+        std::memcpy(line.data(), at, left);
+        filled = left;
+      }
+      if (status != SANE_STATUS_EOF) return status;
+      if (p.last_frame || p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB) break;
+    }
+    if (unknown) {
+      lines = static_cast<int>(spill[0].size() / static_cast<size_t>(p.bytes_per_line));
+      if (lines <= 0) return SANE_STATUS_INVAL;
+      std::vector<BmpPaletteEntry> palette;
+      if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+      if (bits == 8) palette = GreyPalette();
+      std::string error;
+      if (!page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi, &error))
+        return SANE_STATUS_NO_MEM;
+      SANE_Parameters q = p;
+      q.format = firstFormat;
+      for (int c = 0; c < 3; ++c) {
+        if (c > 0 && firstFormat != SANE_FRAME_RED && firstFormat != SANE_FRAME_GREEN &&
+            firstFormat != SANE_FRAME_BLUE)
+          break;
+        if (c > 0) q.format = c == 1 ? SANE_FRAME_GREEN : SANE_FRAME_BLUE;
+        const size_t bpl = static_cast<size_t>(p.bytes_per_line);
+        for (int y = 0; y < lines && (static_cast<size_t>(y) + 1) * bpl <= spill[c].size(); ++y)
+          PutLine(q, spill[c].data() + y * bpl, page.Row(lines - 1 - y), width, c);
       }
     }
     return SANE_STATUS_GOOD;

@@ -535,11 +535,7 @@ TW_UINT16 ScannerSource::MemoryTransfer(TW_IMAGEMEMXFER& strip, TW_UINT16& cc) {
     uint8_t* dst = out + static_cast<size_t>(r) * stripBytesPerRow;
     const TW_UINT32 copy = std::min(rowBytes, stripBytesPerRow);
     if (page.BitCount() == 24) {
-      for (TW_UINT32 x = 0; x + 2 < copy; x += 3) {
-        dst[x] = src[x + 2];
-        dst[x + 1] = src[x + 1];
-        dst[x + 2] = src[x];
-      }
+      SwapRedBlue(src, dst, copy / 3);
     } else {
       std::memcpy(dst, src, copy);
     }
