@@ -56,6 +56,20 @@ void CopyTwainText(char* field, size_t size, const std::string& text) {
   std::memcpy(field, text.data(), n);
 }
 
+TW_IDENTITY SourceIdentity(const std::string& versionInfo, const std::string& manufacturer,
+                           const std::string& family, const std::string& product) {
+  TW_IDENTITY id{};
+  id.Version = {1, 0, TWLG_ENGLISH_CANADIAN, 2, {}};
+  CopyTwainText(id.Version.Info, sizeof id.Version.Info, versionInfo);
+  id.ProtocolMajor = 2;
+  id.ProtocolMinor = 4;
+  id.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
+  CopyTwainText(id.Manufacturer, sizeof id.Manufacturer, manufacturer);
+  CopyTwainText(id.ProductFamily, sizeof id.ProductFamily, family);
+  CopyTwainText(id.ProductName, sizeof id.ProductName, product);
+  return id;
+}
+
 namespace {
 
 struct Session;

@@ -76,6 +76,11 @@ void ResetSourceProviders();
 void SetDefaultSourceFolder(const std::filesystem::path& folder);
 inline constexpr const char* kDefaultSourceFile = "twain_default_source.txt";
 
+// The identity of one of our sources (protocol 2.4, DG_CONTROL, DG_IMAGE and
+// DF_DS2), its texts cut to their fields.
+TW_IDENTITY SourceIdentity(const std::string& versionInfo, const std::string& manufacturer,
+                           const std::string& family, const std::string& product);
+
 // Copies `text` into a TWAIN string field of `size` bytes, cut at a
 // character boundary, zero-terminated.
 void CopyTwainText(char* field, size_t size, const std::string& text);

@@ -272,6 +272,14 @@ class SaneScanner final : public ScannerSource {
     }
   }
 
+  // A page's rows: 1-bit black then white, 8-bit the grey ramp, or colour.
+  static bool AllocatePage(BmpImage& page, int width, int lines, int bits) {
+    std::vector<BmpPaletteEntry> palette;
+    if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    if (bits == 8) palette = GreyPalette();
+    return page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi);
+  }
+
   // One page: its frames (one, or three for a three-pass device) read line
   // by line into BMP form; a frame of unknown length is kept until it ends.
   SANE_Status ReadOnePage(BmpImage& page) {
@@ -298,12 +306,7 @@ class SaneScanner final : public ScannerSource {
       }
       if (p.pixels_per_line != width) return SANE_STATUS_INVAL;
       if (!unknown && !allocated) {
-        std::vector<BmpPaletteEntry> palette;
-        if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-        if (bits == 8) palette = GreyPalette();
-        std::string error;
-        if (!page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi, &error))
-          return SANE_STATUS_NO_MEM;
+        if (!AllocatePage(page, width, lines, bits)) return SANE_STATUS_NO_MEM;
         allocated = true;
       }
       const int channel = p.format == SANE_FRAME_GREEN ? 1 : p.format == SANE_FRAME_BLUE ? 2 : 0;
@@ -346,12 +349,7 @@ class SaneScanner final : public ScannerSource {
     if (unknown) {
       lines = static_cast<int>(spill[0].size() / static_cast<size_t>(p.bytes_per_line));
       if (lines <= 0) return SANE_STATUS_INVAL;
-      std::vector<BmpPaletteEntry> palette;
-      if (bits == 1) palette = {{0, 0, 0, 0}, {255, 255, 255, 0}};
-      if (bits == 8) palette = GreyPalette();
-      std::string error;
-      if (!page.Allocate(width, lines, bits, palette, kDefaultDpi, kDefaultDpi, &error))
-        return SANE_STATUS_NO_MEM;
+      if (!AllocatePage(page, width, lines, bits)) return SANE_STATUS_NO_MEM;
       SANE_Parameters q = p;
       q.format = firstFormat;
       for (int c = 0; c < 3; ++c) {
@@ -392,15 +390,7 @@ std::vector<SourceEntry> SaneSources() {
       name = base + " " + std::to_string(n);
     names.push_back(name);
     SourceEntry entry;
-    TW_IDENTITY& id = entry.identity;
-    id.Version = {1, 0, TWLG_ENGLISH_CANADIAN, 2, {}};
-    CopyTwainText(id.Version.Info, sizeof id.Version.Info, "SANE");
-    id.ProtocolMajor = 2;
-    id.ProtocolMinor = 4;
-    id.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
-    CopyTwainText(id.Manufacturer, sizeof id.Manufacturer, device.vendor);
-    CopyTwainText(id.ProductFamily, sizeof id.ProductFamily, device.name);
-    CopyTwainText(id.ProductName, sizeof id.ProductName, name);
+    entry.identity = SourceIdentity("SANE", device.vendor, device.name, name);
     const std::string deviceName = device.name;
     entry.open = [deviceName] { return std::make_unique<SaneScanner>(deviceName); };
     entries.push_back(std::move(entry));

@@ -416,7 +416,7 @@ TW_UINT16 ScannerSource::NativeTransfer(TW_HANDLE* handle, TW_UINT16& cc) {
   }
   auto* bytes = static_cast<uint8_t*>(DsmMemLock(block));
   std::memcpy(bytes, &header, sizeof header);
-  std::memcpy(bytes + sizeof header, page.palette.data(), paletteBytes);
+  if (paletteBytes > 0) std::memcpy(bytes + sizeof header, page.palette.data(), paletteBytes);
   std::memcpy(bytes + sizeof header + paletteBytes, page.pixels.data(),
               blockBytes - sizeof header - paletteBytes);
   DsmMemUnlock(block);

@@ -16,16 +16,6 @@ namespace {
 
 constexpr uint64_t kMaxPageFileBytes = uint64_t{1} << 30;
 
-ImageFormat FormatOfName(const fs::path& path) {
-  std::string ext = PathToUtf8(path.extension());
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::kJpeg;
-  if (ext == ".tif" || ext == ".tiff") return ImageFormat::kTiff;
-  if (ext == ".png") return ImageFormat::kPng;
-  if (ext == ".bmp") return ImageFormat::kBmp;
-  return ImageFormat::kUnknown;
-}
-
 std::string Trim(std::string_view text) {
   const size_t a = text.find_first_not_of(" \t\r\n");
   if (a == std::string_view::npos) return {};
@@ -130,7 +120,8 @@ class VirtualScanner final : public ScannerSource {
     std::vector<uint8_t> bytes;
     ImageDecoder decoder;
     std::string error;
-    if (!ReadFileBytes(file, bytes, kMaxPageFileBytes) || !decoder.Decode(bytes, FormatOfName(file), page) ||
+    if (!ReadFileBytes(file, bytes, kMaxPageFileBytes) ||
+        !decoder.Decode(bytes, ImageFormatOfName(file), page) ||
         !FitPage(page, decoder.XDpi(), decoder.YDpi(), settings, error)) {
       LogDebug("virtual source: page %s unreadable: %s", PathToUtf8(file).c_str(), decoder.Error().c_str());
       cc = TWCC_OPERATIONERROR;
@@ -169,7 +160,7 @@ std::vector<fs::path> VirtualPages(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.is_regular_file(ec) && FormatOfName(entry.path()) != ImageFormat::kUnknown)
+    if (entry.is_regular_file(ec) && ImageFormatOfName(entry.path()) != ImageFormat::kUnknown)
       files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
@@ -181,15 +172,7 @@ std::vector<fs::path> VirtualPages(const fs::path& folder) {
 SourceEntry VirtualSourceEntry(const fs::path& folder) {
   const VirtualConfig config = ReadVirtualConfig(folder);
   SourceEntry entry;
-  TW_IDENTITY& id = entry.identity;
-  id.Version = {1, 0, TWLG_ENGLISH_CANADIAN, 2, {}};
-  CopyTwainText(id.Version.Info, sizeof id.Version.Info, "1.0 virtual");
-  id.ProtocolMajor = 2;
-  id.ProtocolMinor = 4;
-  id.SupportedGroups = DG_CONTROL | DG_IMAGE | DF_DS2;
-  CopyTwainText(id.Manufacturer, sizeof id.Manufacturer, "Velodoc");
-  CopyTwainText(id.ProductFamily, sizeof id.ProductFamily, "Virtual");
-  CopyTwainText(id.ProductName, sizeof id.ProductName, config.name);
+  entry.identity = SourceIdentity("1.0 virtual", "Velodoc", "Virtual", config.name);
   entry.open = [folder] { return std::make_unique<VirtualScanner>(folder, ReadVirtualConfig(folder)); };
   return entry;
 }

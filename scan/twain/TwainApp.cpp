@@ -420,7 +420,7 @@ TW_UINT16 TwainApp::GetCapability(TW_CAPABILITY& container, TW_UINT16 msg) {
   return StatusQuery(true);
 }
 
-TW_UINT16 TwainApp::SetCapabilityOneValue(TW_UINT16 cap, int32_t value, TW_UINT16 itemType) {
+TW_UINT16 TwainApp::SendOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item) {
   std::lock_guard guard(m_lock);
   TW_HANDLE handle = TwainAlloc(sizeof(TW_ONEVALUE));
   if (handle == nullptr) {
@@ -429,17 +429,6 @@ TW_UINT16 TwainApp::SetCapabilityOneValue(TW_UINT16 cap, int32_t value, TW_UINT1
   }
   auto* one = static_cast<TW_ONEVALUE*>(TwainLock(handle));
   one->ItemType = itemType;
-  uint32_t item = 0;
-  switch (itemType) {
-    case TWTY_INT8:
-    case TWTY_UINT8: item = static_cast<uint8_t>(value); break;
-    case TWTY_INT16:
-    case TWTY_UINT16:
-    case TWTY_BOOL: item = static_cast<uint16_t>(value); break;
-    case TWTY_INT32:
-    case TWTY_UINT32: item = static_cast<uint32_t>(value); break;
-    default: break;
-  }
   one->Item = item;
   TW_CAPABILITY capability{cap, TWON_ONEVALUE, handle};
   TW_UINT16 rc = Entry(true, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
@@ -452,29 +441,27 @@ TW_UINT16 TwainApp::SetCapabilityOneValue(TW_UINT16 cap, int32_t value, TW_UINT1
   return rc;
 }
 
+TW_UINT16 TwainApp::SetCapabilityOneValue(TW_UINT16 cap, int32_t value, TW_UINT16 itemType) {
+  uint32_t item = 0;
+  switch (itemType) {
+    case TWTY_INT8:
+    case TWTY_UINT8: item = static_cast<uint8_t>(value); break;
+    case TWTY_INT16:
+    case TWTY_UINT16:
+    case TWTY_BOOL: item = static_cast<uint16_t>(value); break;
+    case TWTY_INT32:
+    case TWTY_UINT32: item = static_cast<uint32_t>(value); break;
+    default: break;
+  }
+  return SendOneValue(cap, itemType, item);
+}
+
 TW_UINT16 TwainApp::SetXResolution(TW_FIX32 value) {
   return SetResolution(ICAP_XRESOLUTION, value);
 }
 
 TW_UINT16 TwainApp::SetResolution(TW_UINT16 cap, TW_FIX32 value) {
-  std::lock_guard guard(m_lock);
-  TW_HANDLE handle = TwainAlloc(sizeof(TW_ONEVALUE));
-  if (handle == nullptr) {
-    StatusQuery(false);
-    return 1;
-  }
-  auto* one = static_cast<TW_ONEVALUE*>(TwainLock(handle));
-  one->ItemType = TWTY_FIX32;
-  one->Item = Fix32Bits(value);
-  TW_CAPABILITY capability{cap, TWON_ONEVALUE, handle};
-  TW_UINT16 rc = Entry(true, DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
-  if (rc == TWRC_FAILURE) {
-    StatusQuery(true);
-    rc = 1;
-  }
-  TwainUnlock(handle);
-  TwainFree(handle);
-  return rc;
+  return SendOneValue(cap, TWTY_FIX32, Fix32Bits(value));
 }
 
 void TwainApp::CloseDsm() {
@@ -543,10 +530,7 @@ bool ReadCapabilityCurrent(const TW_CAPABILITY& container, int32_t& out) {
 // ---- TwainAppCMD ----
 
 TwainAppCMD::~TwainAppCMD() {
-  for (TW_CAPABILITY& c : m_Caps) {
-    TwainFree(c.hContainer);
-    c.hContainer = nullptr;
-  }
+  ReleaseContainers();
 }
 
 void TwainAppCMD::FillIdentity(TW_IDENTITY& identity) {
@@ -575,16 +559,28 @@ TW_CAPABILITY* TwainAppCMD::Container(TW_UINT16 cap) {
   return nullptr;
 }
 
-void TwainAppCMD::QueryInitialCapabilities() {
-  std::lock_guard guard(m_lock);
+bool TwainAppCMD::ContainersReachable() {
   if (m_DSMState < 3) {
     LogTwainMessage("The DSM needs to be opened first.\n");
-    return;
+    return false;
   }
   if (m_DSMState < 4) {
     LogTwainMessage("A Data Source needs to be opened first.\n");
-    return;
+    return false;
   }
+  return true;
+}
+
+void TwainAppCMD::ReleaseContainers() {
+  for (TW_CAPABILITY& c : m_Caps) {
+    TwainFree(c.hContainer);
+    c.hContainer = nullptr;
+  }
+}
+
+void TwainAppCMD::QueryInitialCapabilities() {
+  std::lock_guard guard(m_lock);
+  if (!ContainersReachable()) return;
   for (TW_UINT16 cap : {CAP_XFERCOUNT, CAP_AUTOSCAN, ICAP_JPEGQUALITY, CAP_DUPLEXENABLED, ICAP_PIXELTYPE,
                         ICAP_XFERMECH, ICAP_IMAGEFILEFORMAT, ICAP_COMPRESSION, ICAP_UNITS, ICAP_BITDEPTH,
                         ICAP_XRESOLUTION, ICAP_YRESOLUTION, ICAP_FRAMES}) {
@@ -597,18 +593,7 @@ void TwainAppCMD::QueryInitialCapabilities() {
 
 void TwainAppCMD::FreeCapabilities() {
   std::lock_guard guard(m_lock);
-  if (m_DSMState < 3) {
-    LogTwainMessage("The DSM needs to be opened first.\n");
-    return;
-  }
-  if (m_DSMState < 4) {
-    LogTwainMessage("A Data Source needs to be opened first.\n");
-    return;
-  }
-  for (TW_CAPABILITY& c : m_Caps) {
-    TwainFree(c.hContainer);
-    c.hContainer = nullptr;
-  }
+  if (ContainersReachable()) ReleaseContainers();
 }
 
 }  // namespace velodoc

@@ -121,6 +121,9 @@ class TwainApp {
   TW_USERINTERFACE m_UserInterface{};
 
  protected:
+  // MSG_SET of a one-value record {itemType, item}; the code of the set, 1
+  // when it failed.
+  TW_UINT16 SendOneValue(TW_UINT16 cap, TW_UINT16 itemType, TW_UINT32 item);
   void FillCommonIdentity(TW_IDENTITY& identity);
   void Register();
   void Unregister();
@@ -153,6 +156,10 @@ class TwainAppCMD : public TwainApp {
       ICAP_XRESOLUTION,     ICAP_YRESOLUTION,  ICAP_FRAMES};
 
  private:
+  // The guards of the container operations, with their log lines.
+  bool ContainersReachable();
+  void ReleaseContainers();
+
   std::array<TW_CAPABILITY, 13> m_Caps{};
 };
 

@@ -39,7 +39,7 @@ TEST_P(SetAndReadBack, CurrentValueIsTheOneSent) {
   bool ok = false;
   EXPECT_EQ(ReadBack(*app, c.cap, ok), c.value) << c.what;
   EXPECT_TRUE(ok) << c.what;
-  EXPECT_EQ(app->Container(c.cap)->ConType, c.conType) << c.what;
+  EXPECT_EQ(TW_UINT16{app->Container(c.cap)->ConType}, c.conType) << c.what;
   app->CloseDsm();
 }
 
@@ -72,13 +72,13 @@ TEST(Capabilities, ResolutionIsAnEnumerationOfFix32) {
   for (auto [cap, dpi] : {std::pair{ICAP_XRESOLUTION, 150}, std::pair{ICAP_YRESOLUTION, 200}}) {
     TW_CAPABILITY* c = app->Container(cap);
     ASSERT_EQ(app->GetCapability(*c, MSG_GET), 0);
-    ASSERT_EQ(c->ConType, TWON_ENUMERATION);
+    ASSERT_EQ(TW_UINT16{c->ConType}, TWON_ENUMERATION);
     const auto* e = static_cast<const TW_ENUMERATION*>(TwainLock(c->hContainer));
-    ASSERT_EQ(e->ItemType, TWTY_FIX32);
+    ASSERT_EQ(TW_UINT16{e->ItemType}, TWTY_FIX32);
     TW_FIX32 current{};
     std::memcpy(&current, e->ItemList + 4 * e->CurrentIndex, 4);
-    EXPECT_EQ(current.Whole, dpi);
-    EXPECT_EQ(current.Frac, 0);
+    EXPECT_EQ(TW_INT16{current.Whole}, dpi);
+    EXPECT_EQ(TW_UINT16{current.Frac}, 0);
     TwainUnlock(c->hContainer);
   }
   app->CloseDsm();
@@ -96,7 +96,7 @@ TEST(Capabilities, RefusedAndCoercedSets) {
   EXPECT_EQ(app->SetXResolution(Fix32(300)), TWRC_CHECKSTATUS);
   TW_CAPABILITY* c = app->Container(ICAP_XRESOLUTION);
   ASSERT_EQ(app->GetCapability(*c, MSG_GETCURRENT), 0);
-  ASSERT_EQ(c->ConType, TWON_ONEVALUE);
+  ASSERT_EQ(TW_UINT16{c->ConType}, TWON_ONEVALUE);
   const auto* one = static_cast<const TW_ONEVALUE*>(TwainLock(c->hContainer));
   EXPECT_EQ(Fix32FromBits(one->Item).Whole, 200);
   TwainUnlock(c->hContainer);

@@ -113,7 +113,7 @@ TEST_P(DsmStateTable, AnswersByState) {
     EXPECT_EQ(DSM_Entry(&app->m_AppIdentity, dsmRequest ? nullptr : &source, DG_CONTROL, DAT_STATUS, MSG_GET,
                         &status),
               TWRC_SUCCESS);
-    EXPECT_EQ(status.ConditionCode, c.cc) << c.what;
+    EXPECT_EQ(TW_UINT16{status.ConditionCode}, c.cc) << c.what;
   }
   TwainFree(capability.hContainer);
   TwainFree(dib);
@@ -194,13 +194,14 @@ TEST(Dsm, UnknownDestinationAndOrigin) {
 TEST(Dsm, OpenDsmSetsDsm2AndEntryPoints) {
   VirtualScanner scanner;
   TwainApp app(nullptr);
-  EXPECT_EQ(app.m_AppIdentity.SupportedGroups, 0x20000003u);
+  // Packed fields are read by value.
+  EXPECT_EQ(TW_UINT32{app.m_AppIdentity.SupportedGroups}, 0x20000003u);
   app.OpenDsm();
   ASSERT_EQ(app.m_DSMState, 3);
   EXPECT_TRUE(app.m_AppIdentity.SupportedGroups & DF_DSM2);
-  EXPECT_NE(app.m_AppIdentity.Id, 0u);
-  EXPECT_EQ(DsmEntryPoints.Size, 44u);
-  EXPECT_NE(DsmEntryPoints.DSM_MemAllocate, nullptr);
+  EXPECT_NE(TW_UINT32{app.m_AppIdentity.Id}, 0u);
+  EXPECT_EQ(TW_UINT32{DsmEntryPoints.Size}, 44u);
+  EXPECT_NE(TW_MEMREF{DsmEntryPoints.DSM_MemAllocate}, nullptr);
   ASSERT_EQ(app.m_DataSources.size(), 1u);
   EXPECT_STREQ(app.m_DataSources[0].ProductName, kVirtualScannerName);
   app.CloseDsm();
@@ -230,7 +231,7 @@ TEST(TwainApp, OpenSourceByIdZeroTakesTheDefault) {
   app.OpenSource(0);
   EXPECT_EQ(app.m_DSMState, 4);
   EXPECT_EQ(app.m_pDataSource, &DefaultSourceIdentity);
-  EXPECT_EQ(DefaultSourceIdentity.Id, app.m_DataSources.at(0).Id);
+  EXPECT_EQ(TW_UINT32{DefaultSourceIdentity.Id}, TW_UINT32{app.m_DataSources.at(0).Id});
   EXPECT_STREQ(DefaultSourceIdentity.ProductName, kVirtualScannerName);
   app.CloseDsm();
   EXPECT_EQ(app.m_DSMState, 2);
@@ -288,10 +289,10 @@ TEST(TwainApp, AbortWithPagesLeftResets) {
   auto app = Reach(scanner, 6);
   TW_PENDINGXFERS pending{};
   EXPECT_EQ(app->Entry(true, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
-  EXPECT_EQ(pending.Count, 3);
+  EXPECT_EQ(TW_UINT16{pending.Count}, 3);
   EXPECT_EQ(app->AbortTransfers(), TWRC_SUCCESS);
   EXPECT_EQ(app->Entry(true, DG_CONTROL, DAT_PENDINGXFERS, MSG_GET, &pending), TWRC_SUCCESS);
-  EXPECT_EQ(pending.Count, 0);
+  EXPECT_EQ(TW_UINT16{pending.Count}, 0);
   // Back in state 5: the source can be disabled.
   app->m_DSMState = 5;
   app->DisableSource();
@@ -307,8 +308,8 @@ TEST(TwainApp, GuardsOfGetCapability) {
   EXPECT_EQ(app.GetCapability(container, MSG_GET), TWCC_SEQERROR);
   app.OpenSource(static_cast<int32_t>(app.m_DataSources.at(0).Id));
   EXPECT_EQ(app.GetCapability(container, MSG_SET), 1);
-  EXPECT_EQ(container.hContainer, nullptr);
-  EXPECT_EQ(container.ConType, 0);
+  EXPECT_EQ(TW_HANDLE{container.hContainer}, nullptr);
+  EXPECT_EQ(TW_UINT16{container.ConType}, 0);
   app.CloseDsm();
 }
 
