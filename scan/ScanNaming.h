@@ -9,6 +9,7 @@
 // (one folder for counting, naming and creating). Only files directly in the
 // target folder take part; a name over 255 bytes is refused, never cut.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,19 +80,21 @@ class ScanHost {
 class SessionNaming final : public ScanNaming {
  public:
   SessionNaming(ScanSessionSettings settings, int mode, int32_t insertNumber, ScanCounters counters,
-                ScanHost* host, uint32_t session)
+                ScanHost* host, uint32_t session, std::function<bool()> cancelled = {})
       : m_s(std::move(settings)),
         m_mode(mode),
         m_insert(insertNumber),
         m_c(counters),
         m_host(host),
-        m_session(session) {}
+        m_session(session),
+        m_cancelled(std::move(cancelled)) {}
 
   std::string MultiPageName(TW_UINT16 fileFormat) override;
   std::string PageName(TW_UINT16 fileFormat, const std::string& multiPageName) override;
   void FileSaved(const std::string& path) override;
   void OpenFile(const std::string& path) override;
   uint32_t SessionNumber() const override { return m_session; }
+  bool Cancelled() const override { return m_cancelled && m_cancelled(); }
 
   const ScanCounters& Counters() const { return m_c; }
 
@@ -102,6 +105,7 @@ class SessionNaming final : public ScanNaming {
   ScanCounters m_c;
   ScanHost* m_host;
   uint32_t m_session;
+  std::function<bool()> m_cancelled;
 };
 
 }  // namespace velodoc

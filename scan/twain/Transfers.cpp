@@ -325,6 +325,7 @@ void TransferNative(TwainApp& app, ScanNaming& naming) {
       if (refused) return EndTransfer(app, true);
       app.QueryExtImageInfo();
       if (!EndImage(app, naming.SessionNumber(), false)) return EndTransfer(app, false);
+      if (naming.Cancelled()) return EndTransfer(app, true);
       other = 0;
       continue;
     }
@@ -375,6 +376,7 @@ void TransferByFile(TwainApp& app, ScanNaming& naming, TW_UINT16 fileFormat) {
       LogTwainMessage("app: File \"%s\" saved...\n", saved.c_str());
       naming.FileSaved(saved);
       if (!EndImage(app, t, true)) return EndTransfer(app, false);
+      if (naming.Cancelled()) return EndTransfer(app, true);
       other = 0;
       continue;
     }
@@ -514,6 +516,7 @@ void TransferByMemory(TwainApp& app, ScanNaming& naming) {
     if (!app.updateIMAGEINFO()) return EndTransfer(app, true);
     if (!MemoryImage(app, naming, folder)) return EndTransfer(app, true);
     if (!EndImage(app, naming.SessionNumber(), false)) return EndTransfer(app, false);
+    if (naming.Cancelled()) return EndTransfer(app, true);
   }
 }
 

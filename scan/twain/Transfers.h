@@ -37,6 +37,9 @@ class ScanNaming {
   virtual void OpenFile(const std::string& path) = 0;
   // The session's number in log lines ("t=%d").
   virtual uint32_t SessionNumber() const = 0;
+  // True when the session is to end: the batch then ends with abort after
+  // the page in hand.
+  virtual bool Cancelled() const { return false; }
 };
 
 void TransferNative(TwainApp& app, ScanNaming& naming);
