@@ -73,5 +73,28 @@ TEST(ScanProbe, UsageErrorsExitWith2) {
   }
 }
 
+TEST(ScanProbe, SessionsNameInsertAndReplace) {
+  VirtualScanner scanner({}, 1, 40, 20, 24);
+  const fs::path folder = scanner.out / "Box";
+  const std::string common =
+      " --folder " + Quoted(folder) + " --prefix P --length 3 --virtual " + Quoted(scanner.folder.Path());
+  const std::string p = folder.string() + "/";
+  Probe run = RunProbe("--session scan --pages 3" + common);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"saved\t" + p + "P001.jpg", "saved\t" + p + "P002.jpg",
+                                                 "saved\t" + p + "P003.jpg", "state\t0"}));
+  run = RunProbe("--session insert --select P002.jpg --pages 2 --format jpg" + common);
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"saved\t" + p + "P002.jpg", "saved\t" + p + "P003.jpg", "state\t0"}));
+  EXPECT_TRUE(fs::exists(folder / "P005.jpg"));
+  run =
+      RunProbe("--session replace --select P001.jpg --pages 1 --format tif --compress 'LZW(无损)'" + common);
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"saved\t" + p + "P001.tif", "state\t0"}));
+  const auto dirs = ReadTiffWithLibtiff(folder / "P001.tif");
+  ASSERT_EQ(dirs.size(), 1u);
+  EXPECT_EQ(dirs[0].compression, 5);
+  EXPECT_EQ(RunProbe("--session scan --pages 1 --compress GIF" + common).status, 2);
+}
+
 }  // namespace
 }  // namespace velodoc::testing
