@@ -18,21 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Leading blanks, one sign, digits up to the first other character; no
-// digits give 0. Numbers past 32 bits give -1.
-int64_t ReadNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT32_MAX) return -1;
-  }
-  return negative ? -value : value;
-}
-
 std::string StemOf(const std::string& name) {
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(0, dot);
@@ -70,6 +55,19 @@ bool Fits(const std::string& path) {
 
 }  // namespace
 
+int64_t ReadScanNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT32_MAX) return -1;
+  }
+  return negative ? -value : value;
+}
+
 std::string TrimBlanks(const std::string& text) {
   const size_t a = text.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return {};
@@ -97,7 +95,7 @@ int32_t ParseScanFileNumber(const std::string& fileName, const ScanSessionSettin
   if (stem.size() != p + q + s.ScanCodeLength) return -1;
   if (p > 0 && stem.compare(0, p, s.ScanFilePrefix) != 0) return -1;
   if (q > 0 && stem.compare(stem.size() - q, q, s.ScanFileSuffix) != 0) return -1;
-  return static_cast<int32_t>(ReadNumber(std::string_view(stem).substr(p, s.ScanCodeLength)));
+  return static_cast<int32_t>(ReadScanNumber(std::string_view(stem).substr(p, s.ScanCodeLength)));
 }
 
 uint32_t ComputeNextScanCode(const ScanSessionSettings& s, ScanCounters& c) {
@@ -141,7 +139,7 @@ int32_t SelectionScanNumber(const std::string& selectedName, const ScanSessionSe
   if (stem.size() < p + q) return -1;
   if (p > 0 && stem.find(s.ScanFilePrefix) != 0) return -1;
   if (q > 0 && stem.find(s.ScanFileSuffix) != stem.size() - q) return -1;
-  const int64_t number = ReadNumber(std::string_view(stem).substr(p, stem.size() - p - q));
+  const int64_t number = ReadScanNumber(std::string_view(stem).substr(p, stem.size() - p - q));
   return number < 0 ? -1 : static_cast<int32_t>(number);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/ScanState.h"
@@ -24,6 +25,10 @@ struct ScanFileEntry {
   std::string folder;    // the full path of its folder
 };
 
+// A number as the naming and the plans read it: leading blanks, one sign,
+// digits up to the first other character; no digits give 0, a number past
+// 32 bits -1.
+int64_t ReadScanNumber(std::string_view text);
 std::string TrimBlanks(const std::string& text);
 std::string ScanTargetFolder(const ScanSessionSettings& s);
 // ".jpg" for TWFF_JFIF, ".tif" for any other format.
