@@ -28,20 +28,10 @@ namespace {
 constexpr int kA4Width = 2480, kA4Height = 3508, kA4Dpi = 300;
 constexpr uint64_t kReadLimit = uint64_t{1} << 30;
 
-ImageFormat FormatOfName(const fs::path& path) {
-  std::string ext = PathToUtf8(path.extension());
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::kJpeg;
-  if (ext == ".tif" || ext == ".tiff") return ImageFormat::kTiff;
-  if (ext == ".png") return ImageFormat::kPng;
-  if (ext == ".bmp") return ImageFormat::kBmp;
-  return ImageFormat::kUnknown;
-}
-
 bool DecodeFile(const fs::path& path, ImageDecoder& decoder, BmpImage& page) {
   std::vector<uint8_t> bytes;
   if (!ReadFileBytes(path, bytes, kReadLimit)) return false;
-  return decoder.Decode(bytes, FormatOfName(path), page);
+  return decoder.Decode(bytes, ImageFormatOfName(path), page);
 }
 
 int Floor(const fs::path& src, const fs::path& dst) {
@@ -49,7 +39,8 @@ int Floor(const fs::path& src, const fs::path& dst) {
   fs::create_directories(dst, ec);
   std::vector<fs::path> files;
   for (const fs::directory_entry& e : fs::directory_iterator(src, ec)) {
-    if (e.is_regular_file() && FormatOfName(e.path()) != ImageFormat::kUnknown) files.push_back(e.path());
+    if (e.is_regular_file() && ImageFormatOfName(e.path()) != ImageFormat::kUnknown)
+      files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
   ImageDecoder decoder;
@@ -63,7 +54,7 @@ int Floor(const fs::path& src, const fs::path& dst) {
     EncodeOptions options;
     options.jpegQuality = DefaultProcessSettings().filesave.jpgquality;
     options.tiffCompression = decoder.TiffCompression();
-    if (!SaveImage(page.View(), FormatOfName(file), options, dst / file.filename())) {
+    if (!SaveImage(page.View(), ImageFormatOfName(file), options, dst / file.filename())) {
       std::fprintf(stderr, "cannot write %s\n", PathToUtf8(file.filename()).c_str());
       continue;
     }

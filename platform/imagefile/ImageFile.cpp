@@ -1,6 +1,7 @@
 #include "platform/imagefile/ImageFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,16 @@
 #include "platform/imagefile/Codecs.h"
 
 namespace velodoc {
+
+ImageFormat ImageFormatOfName(const std::filesystem::path& path) {
+  std::string ext = PathToUtf8(path.extension());
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == ".jpg" || ext == ".jpeg") return ImageFormat::kJpeg;
+  if (ext == ".tif" || ext == ".tiff") return ImageFormat::kTiff;
+  if (ext == ".png") return ImageFormat::kPng;
+  if (ext == ".bmp") return ImageFormat::kBmp;
+  return ImageFormat::kUnknown;
+}
 
 std::vector<BmpPaletteEntry> GreyPalette(uint8_t reserved) {
   std::vector<BmpPaletteEntry> palette(256);

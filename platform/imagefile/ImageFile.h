@@ -262,6 +262,14 @@ bool EncodeImage(const BmpView& page, ImageFormat format, const EncodeOptions& o
 bool SaveImage(const BmpView& page, ImageFormat format, const EncodeOptions& options,
                const std::filesystem::path& path, std::string* error = nullptr);
 
+// The format a file's extension names (jpg, jpeg, tif, tiff, png, bmp, in
+// any case); kUnknown for any other.
+ImageFormat ImageFormatOfName(const std::filesystem::path& path);
+
+// One row of 3-byte pixels with the first and third byte exchanged (RGB to
+// BGR and back); `src` and `dst` do not overlap.
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count);
+
 // Writes a TIFF file page by page.
 class TiffPageWriter {
  public:

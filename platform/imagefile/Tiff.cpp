@@ -19,6 +19,36 @@
 
 namespace velodoc {
 
+static void SwapRedBlueScalar(const uint8_t* src, uint8_t* dst, size_t count) {
+  for (size_t x = 0; x < count; ++x, src += 3, dst += 3) dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle; each 16-byte store stays inside
+// the row because two more pixels follow it.
+__attribute__((target("ssse3"))) static void SwapRedBlueSsse3(const uint8_t* src, uint8_t* dst,
+                                                              size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
+  size_t x = 0;
+  for (; x + 6 <= count; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(v, order));
+  }
+  SwapRedBlueScalar(src + 3 * x, dst + 3 * x, count - x);
+}
+
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
+  if (UseSsse3Kernels())
+    SwapRedBlueSsse3(src, dst, count);
+  else
+    SwapRedBlueScalar(src, dst, count);
+}
+#else
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
+  SwapRedBlueScalar(src, dst, count);
+}
+#endif
+
 namespace {
 
 // First error message of one handle.
@@ -138,37 +168,6 @@ TIFF* OpenMemoryTiff(MemoryFile& file, const char* mode, TIFFOpenOptions* opts) 
   return TIFFClientOpenExt("memory", mode, &file, MemRead, MemWrite, MemSeek, MemClose, MemSize, MemMap,
                            MemUnmap, opts);
 }
-
-// One row of 3-byte pixels with the first and third byte exchanged (RGB to
-// BGR and back); `src` and `dst` do not overlap.
-void SwapRedBlueScalar(const uint8_t* src, uint8_t* dst, size_t count) {
-  for (size_t x = 0; x < count; ++x, src += 3, dst += 3) dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-// Four pixels a step with one byte shuffle; each 16-byte store stays inside
-// the row because two more pixels follow it.
-__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8_t* dst, size_t count) {
-  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
-  size_t x = 0;
-  for (; x + 6 <= count; x += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 3 * x), _mm_shuffle_epi8(v, order));
-  }
-  SwapRedBlueScalar(src + 3 * x, dst + 3 * x, count - x);
-}
-
-void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
-  if (UseSsse3Kernels())
-    SwapRedBlueSsse3(src, dst, count);
-  else
-    SwapRedBlueScalar(src, dst, count);
-}
-#else
-void SwapRedBlue(const uint8_t* src, uint8_t* dst, size_t count) {
-  SwapRedBlueScalar(src, dst, count);
-}
-#endif
 
 uint16_t Colour16(uint16_t v, bool eightBit) {
   return eightBit ? v : static_cast<uint16_t>(v >> 8);
