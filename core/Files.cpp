@@ -1,9 +1,5 @@
 #include "core/Files.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -17,20 +13,6 @@ fs::path ResolvedPath(const fs::path& p) {
   fs::path r = fs::weakly_canonical(p, ec);
   if (ec) r = fs::absolute(p, ec).lexically_normal();
   return r;
-}
-
-bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the no-replace rename: a link fails on an existing name.
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  if (::unlink(from.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(to.c_str());
-    errno = saved;
-    return false;
-  }
-  return true;
 }
 
 bool SamePath(const fs::path& a, const fs::path& b) {

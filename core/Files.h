@@ -31,11 +31,6 @@ fs::path TempPathBeside(const fs::path& target);
 // removed. `write` returns false on failure.
 bool ReplaceFileAtomically(const fs::path& target, const std::function<bool(const fs::path&)>& write);
 
-// Renames `from` to `to` unless `to` exists: never replaces a file (the
-// system's no-replace rename, else a hard link and unlink). False with errno
-// set when it did not rename.
-bool RenameNoReplace(const fs::path& from, const fs::path& to);
-
 // Reads a whole file into `out` (64-bit sizes; refuses files over `limit`).
 bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& out, uint64_t limit);
 

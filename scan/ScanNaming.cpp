@@ -11,6 +11,7 @@
 #include "core/Files.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
+#include "core/RenameNoReplace.h"
 
 namespace velodoc {
 
@@ -181,10 +182,10 @@ bool ShiftFollowingFiles(std::vector<ScanFileEntry>& list, int32_t number, const
     const std::string ext = PathToUtf8(from.extension());
     const std::string toName = ScanFileStem(s, int64_t{e.number} + 1) + ext;
     const fs::path to = PathFromUtf8(TransferFolder(e.folder) + toName);
-    if (!Fits(PathToUtf8(to)) || !RenameNoReplace(from, to)) {
+    if (!Fits(PathToUtf8(to)) || RenameNoReplace(from, to) != 0) {
       LogError("scan: cannot move %s to %s: %s", PathToUtf8(from).c_str(), toName.c_str(),
                std::strerror(errno));
-      for (auto it = done.rbegin(); it != done.rend(); ++it) RenameNoReplace(it->second, it->first);
+      for (auto it = done.rbegin(); it != done.rend(); ++it) (void)RenameNoReplace(it->second, it->first);
       return false;
     }
     done.emplace_back(from, to);

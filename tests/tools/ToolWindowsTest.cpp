@@ -161,12 +161,15 @@ TEST_F(ToolWindows, EscWhileRunningAndTheStartButtonUntilTheEnd) {
   });
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kNothingToMerge}));
 
-  // Statistics: a confirmed close stops the run, which writes no report.
+  // Statistics: a confirmed close stops the run, which writes no report. The
+  // folder holds enough pages that the run is still measuring at the close.
   recorder.Clear();
+  for (int i = 0; i < 400; ++i)
+    WritePage(dir.path() / "many" / ("p" + std::to_string(i) + ".jpg"), 60, 40, 24, 300);
   CImgStatisticBySizeDlg stats;
   recorder.boxAnswers = {ui::IDOK};
   WhileShown(stats, [&] {
-    ChooseFolders(stats, dir.path() / "src", dir.path() / "dst");
+    ChooseFolders(stats, dir.path() / "many", dir.path() / "dst");
     Ctl<QPushButton>(stats, 1002)->click();
     stats.reject();
     EXPECT_FALSE(stats.isVisible());
