@@ -62,6 +62,9 @@ struct CommonArguments {
 };
 int ReadArguments(cli::OptionReader& reader, const SubCommand& command, int argc, char** argv,
                   CommonArguments& common);
+// The run's request from SRC, DST and --no-subdirs.
+ToolRunRequest RequestOf(const CommonArguments& common);
+
 // The table entry of a name (for ReadArguments' usage).
 const SubCommand& CommandNamed(const char* name);
 

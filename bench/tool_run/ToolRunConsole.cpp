@@ -68,4 +68,12 @@ int FinishRun(CToolRun& run, ConsoleSink& sink, ToolRunStart started, const char
   return failed.empty() ? kExitOk : kExitFailed;
 }
 
+ToolRunRequest RequestOf(const CommonArguments& common) {
+  ToolRunRequest request;
+  request.source = common.source;
+  request.destination = common.destination;
+  request.includeSubfolders = !common.noSubdirs;
+  return request;
+}
+
 }  // namespace velodoc::toolrun

@@ -28,10 +28,7 @@ int RunPageSize(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", text);
     return kExitFailed;
   }
-  ToolRunRequest request;
-  request.source = common.source;
-  request.destination = common.destination;
-  request.includeSubfolders = !common.noSubdirs;
+  const ToolRunRequest request = RequestOf(common);
   CPageSizeStatistics tool;
   CToolRun& run = tool.Run();
   ConsoleSink sink([&run](int done, int total) {

@@ -111,10 +111,7 @@ int RunFolderRename(int argc, char** argv) {
   CommonArguments common;
   if (const int status = ReadArguments(reader, command, argc, argv, common); status >= 0) return status;
   options.pinyinOrder = !noPinyin;
-  ToolRunRequest request;
-  request.source = common.source;
-  request.destination = common.destination;
-  request.includeSubfolders = !common.noSubdirs;
+  const ToolRunRequest request = RequestOf(common);
   CToolRun run;
   ConsoleSink sink([&run](int done, int total) {
     return done < total ? ToolProgressText(done, total) : ToolDoneTextLong(done, run.ElapsedSeconds());

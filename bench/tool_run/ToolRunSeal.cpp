@@ -84,10 +84,7 @@ int RunSeal(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", refusal.c_str());
     return kExitFailed;
   }
-  ToolRunRequest request;
-  request.source = common.source;
-  request.destination = common.destination;
-  request.includeSubfolders = !common.noSubdirs;
+  const ToolRunRequest request = RequestOf(common);
   CToolRun run;
   ConsoleSink sink([&run](int done, int total) {
     return done < total ? ToolProgressText(done, total) : ToolDoneTextLong(done, run.ElapsedSeconds());

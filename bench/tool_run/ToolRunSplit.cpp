@@ -7,14 +7,6 @@ namespace velodoc::toolrun {
 
 namespace {
 
-ToolRunRequest RequestOf(const CommonArguments& common) {
-  ToolRunRequest request;
-  request.source = common.source;
-  request.destination = common.destination;
-  request.includeSubfolders = !common.noSubdirs;
-  return request;
-}
-
 template <class Start>
 int RunCut(CToolRun& run, Start start) {
   ConsoleSink sink([&run](int done, int total) {

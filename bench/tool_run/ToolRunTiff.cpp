@@ -13,10 +13,7 @@ int RunTiff(int argc, char** argv) {
   MultiPageTiffOptions options;
   options.tiffCompress = TheProcessSettings().filesave.tiffcompress;
   options.jpegQuality = TheProcessSettings().filesave.jpgquality;
-  ToolRunRequest request;
-  request.source = common.source;
-  request.destination = common.destination;
-  request.includeSubfolders = !common.noSubdirs;
+  const ToolRunRequest request = RequestOf(common);
   CToolRun run;
   ConsoleSink sink([](int done, int total) {
     return done < total ? MultiPageProgressText(done, total) : MultiPageDoneText(done, total);
