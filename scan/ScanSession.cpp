@@ -173,8 +173,10 @@ bool ScanSession::SelectScanSource(int16_t index) {
   }
   m_pTwainAppForScan = std::make_unique<TwainAppCMD>(nullptr);
   m_pTwainAppForScan->OpenDsm();
-  if (TW_IDENTITY* source = Resolve(*m_pTwainAppForScan, index))
-    m_pTwainAppForScan->OpenSource(static_cast<int32_t>(source->Id));
+  TW_IDENTITY* source = Resolve(*m_pTwainAppForScan, index);
+  LogInfo("sel = %d, itemIdx = %d, datasource=%x", static_cast<int>(index), static_cast<int>(index),
+          source != nullptr ? static_cast<unsigned>(source->Id) : 0u);
+  if (source != nullptr) m_pTwainAppForScan->OpenSource(static_cast<int32_t>(source->Id));
   if (m_pTwainAppForScan->m_DSMState <= 3) LogInfo("alread used by other program");
   if (index >= 0) SourceListTwainApp->SetDefaultSource(static_cast<uint32_t>(index));
   return true;

@@ -20,6 +20,8 @@ bool RunSource(TwainAppCMD& app, ScanNaming& naming, const SourceRunOptions& opt
   state();
   int16_t message = -1;
   do {
+    LogInfo("do 1");
+    LogInfo("while 1");
     app.WaitForMessage(options.messageTimeout, options.cancelled);
     message = app.TakeDSMessage();
     LogInfo("m_pTwainAppForScan->m_DSMessage = %d", message);
@@ -29,6 +31,7 @@ bool RunSource(TwainAppCMD& app, ScanNaming& naming, const SourceRunOptions& opt
       TransferReadyImages(app, naming, options.fallbackFileFormat);
       state();
     }
+    LogInfo("while 3");
   } while (options.showUi && message != -1 && message != static_cast<int16_t>(MSG_CLOSEDSREQ) &&
            !(options.cancelled && options.cancelled()));
   LogInfo("scan is down");
