@@ -257,6 +257,50 @@ TEST(TextDirectionAnalyzer, UprightPageScoresHighestAndTurnedPagesComeBack) {
   }
 }
 
+// CharacterPage with the falling stroke moved `gap` pixels away from its box,
+// down and to the left.
+ImageBuffer DetachedStrokePage(int gap) {
+  ImageBuffer page = WhitePage(900, 700);
+  cv::Mat m(page.height, page.width, CV_8UC1, page.Data(), static_cast<size_t>(page.Stride()));
+  for (int row = 0; row < 5; ++row) {
+    for (int col = 0; col < 8; ++col) {
+      const int x = 40 + 100 * col, y = 40 + 120 * row;
+      cv::rectangle(m, cv::Rect(x + 30, y + 40, 40, 40), cv::Scalar(0), 4);
+      std::vector<cv::Point> arc;
+      for (int i = 0; i <= 45; ++i) {
+        const double phi = -i * 3.14159265358979 / 180.0;
+        arc.emplace_back(static_cast<int>(std::lround(x - 18 - gap + 50.0 * std::cos(phi))),
+                         static_cast<int>(std::lround(y + 40 - gap + 50.0 * std::sin(phi))));
+      }
+      cv::polylines(m, arc, false, cv::Scalar(0), 3);
+    }
+  }
+  return page;
+}
+
+// The scores themselves, pinned on pages whose falling strokes stand apart
+// from their boxes: the sensitive mode thickens the strokes twice before it
+// labels, which joins parts six pixels apart; the plain mode does not.
+TEST(TextDirectionAnalyzer, ScoresOfBothModesOnDetachedStrokes) {
+  struct Case {
+    int gap;
+    bool sensitive;
+    TextDirectionScores scores;
+  };
+  const Case cases[] = {
+      {2, false, {40, 0, 0, 0}}, {2, true, {40, 0, 0, 0}},
+      {5, false, {40, 0, 0, 0}}, {5, true, {40, 0, 0, 0}},
+      {6, false, {40, 0, 0, 0}}, {6, true, {0, 0, 0, 0}},  // joined to its box, the stroke no longer falls
+  };
+  for (const Case& c : cases) {
+    ImageBuffer page = DetachedStrokePage(c.gap);
+    CTextDirectionAnalyzer analyzer;
+    const TextDirectionScores s = ScoreQuarterTurns(analyzer, RequestFor(page, c.sensitive));
+    EXPECT_EQ(s, c.scores) << "gap " << c.gap << (c.sensitive ? " sensitive" : " plain") << ": " << s[0]
+                           << " " << s[1] << " " << s[2] << " " << s[3];
+  }
+}
+
 TEST(TextDirectionAnalyzer, UnusableRequestsKeepTheLastScore) {
   ImageBuffer page = CharacterPage();
   CTextDirectionAnalyzer analyzer;
