@@ -88,6 +88,30 @@ TEST(BindHoleRemover, HolesNextToTextOrUnderAPictureStay) {
   EXPECT_EQ(page.CountDarkIn(1330, 1040, 20, 20), 400);
 }
 
+// The shape limit on its boundary. A hole's extent is its last pixel less its
+// first: a bar of 65 x 9 pixels is 64 / 8, exactly 8 times as wide as high,
+// and still a hole; one pixel wider it is not.
+TEST(BindHoleRemover, ShapeOnItsLimits) {
+  struct Case {
+    const char* what;
+    int left, width, height;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"8 times as wide as high", 40, 65, 9, true},
+      {"a little wider", 40, 66, 9, false},
+      {"8 times as high as wide", 40, 9, 65, true},
+      {"a little higher", 40, 9, 66, false},
+  };
+  for (const Case& c : cases) {
+    TestPage page = LetterPage();
+    page.Rect(c.left, 800, c.width, c.height);
+    CBindHoleRemover remover;
+    remover.RemoveHoles(HoleRequest(page));
+    EXPECT_EQ(page.CountDarkIn(c.left, 800, c.width, c.height) == 0, c.filled) << c.what;
+  }
+}
+
 TEST(BindHoleRemover, AFrameAroundThePageKeepsTheHolesInside) {
   for (bool touchesEdge : {false, true}) {
     TestPage page = LetterPage();
