@@ -471,8 +471,9 @@ class CImageProcessor {
   bool Deskew();
   void DetectOnThresholdedCopies();
   void UsePageAsResult();
-  void RunColourSteps();
-  void RunGreySteps();
+  // The steps on the result (ResultSequence), in colour or on a grey page;
+  // sets m_nOutputBits.
+  void RunResultSteps(bool colour);
   void LeaveOutFrame();
   fs::path DocumentOutputPath() const;
 

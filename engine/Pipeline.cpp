@@ -157,10 +157,8 @@ void CImageProcessor::RunOperations(const fs::path& /*path*/, const fs::path& fo
   FillEdgesAndBlackBackground(name);
   if (!Deskew()) UsePageAsResult();
 
-  if (colourPage) {
-    RunColourSteps();
-  } else if (m_nBitCount == 8) {
-    RunGreySteps();
+  if (colourPage || m_nBitCount == 8) {
+    RunResultSteps(colourPage);
   } else {
     PostEngineErrorNotice();
   }
@@ -279,39 +277,15 @@ void CImageProcessor::UsePageAsResult() {
     SetResult(std::move(m_gray));
 }
 
-void CImageProcessor::RunColourSteps() {
+void CImageProcessor::RunResultSteps(bool colour) {
   IPipelineSteps& steps = Steps();
-  if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, true);
-  if (IsOperationOn(kOpCutByBackground)) steps.CutEdgeByBkColor(*this);
-  if (IsOperationOn(kOpCutWhiteEdges))
-    steps.CutWhiteBorders(*this, true, MakeKeepMargins(m_settings.cutwhite, m_nXDpi));
-  // With both red-stamp operations on only the removal runs.
-  if (IsOperationOn(kOpRemoveRedStamp))
-    steps.RemoveRedStamps(*this);
-  else if (IsOperationOn(kOpStrengthenRedStamp))
-    steps.StrengthenRedStamps(*this);
-  if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, true) ? 1 : 0;
-  if (IsOperationOn(kOpChangeBackground)) steps.ChangeBkColor(*this);
-  if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, true);
-  if (IsOperationOn(kOpRemoveColour)) steps.RemoveColour(*this);
-  if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, true);
-  if (IsOperationOn(kOpFixedOutputSize))
-    steps.FitOutputSize(*this, true, m_settings.output.widpixel, m_settings.output.heipixel);
-  m_nOutputBits = 24;
-}
-
-void CImageProcessor::RunGreySteps() {
-  // The colour-only operations do not run on grey pages.
-  IPipelineSteps& steps = Steps();
-  if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, false);
-  if (IsOperationOn(kOpCutWhiteEdges))
-    steps.CutWhiteBorders(*this, false, MakeKeepMargins(m_settings.cutwhite, m_nXDpi));
-  if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, false) ? 1 : 0;
-  if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, false);
-  if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, false);
-  if (IsOperationOn(kOpFixedOutputSize))
-    steps.FitOutputSize(*this, false, m_settings.output.widpixel, m_settings.output.heipixel);
-  m_nOutputBits = m_nSrcBitCount == 1 ? 1 : 8;
+  for (const ResultStep& step : ResultSequence()) {
+    // The colour-only operations do not run on grey pages.
+    if (step.colourOnly && !colour) continue;
+    if (!IsOperationOn(step.bit) || (step.unlessBit != 0 && IsOperationOn(step.unlessBit))) continue;
+    step.run(*this, steps, colour);
+  }
+  m_nOutputBits = colour ? 24 : m_nSrcBitCount == 1 ? 1 : 8;
 }
 
 // ---- The end of a frame ----

@@ -638,6 +638,33 @@ const std::array<OperationHome, kOperationCount>& OperationHomes() {
 
 #undef VELODOC_ENABLE_FIELD
 
+const std::array<ResultStep, 11>& ResultSequence() {
+  using E = CImageProcessor;
+  using S = IPipelineSteps;
+  static const std::array<ResultStep, 11> sequence = {{
+      {kOpCenterContent, false, 0, [](E& e, S& s, bool colour) { s.CenterContent(e, colour); }},
+      {kOpCutByBackground, true, 0, [](E& e, S& s, bool) { s.CutEdgeByBkColor(e); }},
+      {kOpCutWhiteEdges, false, 0,
+       [](E& e, S& s, bool colour) {
+         s.CutWhiteBorders(e, colour, MakeKeepMargins(e.m_settings.cutwhite, e.m_nXDpi));
+       }},
+      {kOpRemoveRedStamp, true, 0, [](E& e, S& s, bool) { s.RemoveRedStamps(e); }},
+      // With both red-stamp operations on only the removal runs.
+      {kOpStrengthenRedStamp, true, kOpRemoveRedStamp, [](E& e, S& s, bool) { s.StrengthenRedStamps(e); }},
+      {kOpRemoveBlankPage, false, 0,
+       [](E& e, S& s, bool colour) { e.m_bBlankPage = s.DetectBlankPage(e, colour) ? 1 : 0; }},
+      {kOpChangeBackground, true, 0, [](E& e, S& s, bool) { s.ChangeBkColor(e); }},
+      {kOpRotateByText, false, 0, [](E& e, S& s, bool colour) { s.RotateByTextDirection(e, colour); }},
+      {kOpRemoveColour, true, 0, [](E& e, S& s, bool) { s.RemoveColour(e); }},
+      {kOpBinarizeText, false, 0, [](E& e, S& s, bool colour) { s.BinarizeText(e, colour); }},
+      {kOpFixedOutputSize, false, 0,
+       [](E& e, S& s, bool colour) {
+         s.FitOutputSize(e, colour, e.m_settings.output.widpixel, e.m_settings.output.heipixel);
+       }},
+  }};
+  return sequence;
+}
+
 IPipelineSteps& ProgramPipelineSteps() {
   static CPipelineSteps steps;
   return steps;

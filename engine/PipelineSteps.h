@@ -322,6 +322,21 @@ struct OperationHome {
 // (ProcessSettings::EnableFlag) must agree with it.
 const std::array<OperationHome, kOperationCount>& OperationHomes();
 
+// One step of the sequence on the result, after deskewing: its operation,
+// whether it runs on grey pages too, an operation whose being on leaves it
+// out (0 for none) and its call, with `colour` whether the page is processed
+// in colour.
+struct ResultStep {
+  int32_t bit;
+  bool colourOnly;
+  int32_t unlessBit;
+  void (*run)(CImageProcessor& e, IPipelineSteps& steps, bool colour);
+};
+
+// The steps on the result in the order they run; a grey page takes those
+// that are not colour-only.
+const std::array<ResultStep, 11>& ResultSequence();
+
 // The one shared instance of the program's steps (they keep no state: every
 // engine's own state lives in the engine).
 IPipelineSteps& ProgramPipelineSteps();
