@@ -1,0 +1,216 @@
+#include "manual/ManualPageSettings.h"
+
+namespace velodoc {
+
+ManualPageSettings& TheManualPageSettings() {
+  static ManualPageSettings settings;
+  return settings;
+}
+
+ManualPageSettings ManualPageDefaults(const ManualPageSettings& current) {
+  ManualPageSettings d;
+  d.rmbkcolor.radiation = 3.0f;
+  d.bindhole.areamin = 4.0f;
+  d.rmbkcolor.rmcolortype = current.rmbkcolor.rmcolortype;
+  d.cutbybkcolor.detectwidth = current.cutbybkcolor.detectwidth;
+  d.filesave.jpgquality = current.filesave.jpgquality;
+  d.erase.fillcolor = current.erase.fillcolor;
+  d.pencil.color = current.erase.fillcolor;
+  return d;
+}
+
+std::string ManualOperationName(int32_t type, float turnAngle) {
+  switch (type) {
+    case kManualOriginal: return "原图";
+    case kManualCenter: return "居中";
+    case kManualDeskew: return "校正";
+    case kManualTurn:
+      if (turnAngle == 90.0f) return "顺时针旋转90度";
+      if (turnAngle == -90.0f) return "逆时针旋转90度";
+      return turnAngle > 0.0f ? "顺时针微调" : "逆时针微调";
+    case kManualCutByBkColor: return "背景色切边";
+    case kManualCutWhite: return "切白边";
+    case kManualRemoveBkColor: return "去底色";
+    case kManualBlackBackground: return "去黑底";
+    case kManualStains:
+    case kManualBlackBorders: return "去黑边或污点";
+    case kManualBindHoles: return "装订孔";
+    case kManualContrast: return "图像增强";
+    case kManualBkColor: return "修改背景色";
+    case kManualEraseInside: return "擦除框内";
+    case kManualEraseOutside: return "擦除框外";
+    case kManualCrop: return "裁剪";
+    case kManualPencil: return "画笔";
+    default: return std::string();
+  }
+}
+
+namespace {
+
+std::unique_ptr<ManualOperation> NewRecord(int32_t type) {
+  auto op = std::make_unique<ManualOperation>();
+  op->type = type;
+  op->name = ManualOperationName(type);
+  return op;
+}
+
+void FillCenter(ManualOperation& op, const ManualPageSettings::Center& c) {
+  op.center = {c.type, c.checkscalehor, c.checkscalever, c.allobj};
+}
+
+void FillDeskew(ManualOperation& op, const ManualPageSettings::Correct& c) {
+  op.deskew = {c.angle, c.method, c.fillcolor, c.keepsize, c.twocolumns, c.nointerpolation};
+}
+
+void FillCutEdge(ManualOperation& op, const ManualPageSettings::Cutbybkcolor& c) {
+  ManualCutEdgeParams& p = op.cutEdge;
+  p.red = c.red;
+  p.yellow = c.yellow;
+  p.green = c.green;
+  p.cyan = c.cyan;
+  p.blue = c.blue;
+  p.purple = c.purple;
+  p.black = c.black;
+  p.white = c.white;
+  p.blackonlytext = c.blackonlytext;
+  p.marginunit = c.marginunit;
+  p.searchtype = c.searchtype;
+  p.margin = c.margin;
+  p.contentratio = c.contentratio;
+  p.areamaxcancel = c.areamaxcancel;
+  p.skipwhite = 0;
+  p.detectwidth = c.detectwidth;
+}
+
+void FillCutWhite(ManualOperation& op, const ManualPageSettings::Cutwhite& c) {
+  ManualCutWhiteParams& p = op.cutWhite;
+  p.checkscale = c.checkscale;
+  p.marginunit = c.marginunit;
+  if (c.marginunit == 0) {
+    p.left = static_cast<float>(c.leftpx);
+    p.top = static_cast<float>(c.toppx);
+    p.right = static_cast<float>(c.rightpx);
+    p.bottom = static_cast<float>(c.bottompx);
+  } else {
+    p.left = c.leftmm;
+    p.top = c.topmm;
+    p.right = c.rightmm;
+    p.bottom = c.bottommm;
+  }
+}
+
+void FillRmBkColor(ManualOperation& op, const ManualPageSettings::Rmbkcolor& c) {
+  ManualRmBkColorParams& p = op.rmBkColor;
+  p.bright = c.bright;
+  p.contrast = c.contrast;
+  p.curve = c.curve;
+  p.colordelta = c.colordelta;
+  p.colorsatuation = c.colorsatuation;
+  p.radiation = c.radiation;
+  p.rmcolortype = c.rmcolortype;
+  p.textmask = 1;
+  p.keepcontentcolor = c.keepcontentcolor;
+  p.strenstyle = c.strenstyle;
+}
+
+void FillBlackBorders(ManualOperation& op, const ManualPageSettings::Rmblackborder& c) {
+  op.blackBorders = {c.threshold,
+                     c.type,
+                     c.fillcolor,
+                     c.region,
+                     c.left,
+                     c.top,
+                     c.right,
+                     c.bottom,
+                     c.radiation,
+                     c.ignorelefttop,
+                     c.ignorerighttop,
+                     c.ignoreleftbottom,
+                     c.ignorerightbottom,
+                     c.ignoreseal,
+                     c.senseimprove};
+}
+
+void FillBindHole(ManualOperation& op, const ManualPageSettings::Bindhole& c) {
+  ManualBindHoleParams& p = op.bindHole;
+  p.enable = 1;
+  p.left = c.left;
+  p.right = c.right;
+  p.top = c.top;
+  p.bottom = c.bottom;
+  p.areamin = c.areamin;
+  p.areamax = c.areamax;
+  p.thresholdmin = c.thresholdmin;
+  p.thresholdmax = c.thresholdmax;
+  p.radius = c.radius;
+  p.ignorelefttop = c.ignorelefttop;
+  p.ignorerighttop = c.ignorerighttop;
+  p.ignoreleftbottom = c.ignoreleftbottom;
+  p.ignorerightbottom = c.ignorerightbottom;
+  p.backtype = 0;
+  p.colordelta = c.colordelta;
+  p.fillcolor = c.fillcolor;
+  p.usedalitedimage = c.usedalitedimage;
+  p.extraflag = 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ManualOperation> BuildManualOperation(int32_t type, const ManualPageSettings& s) {
+  auto op = NewRecord(type);
+  switch (type) {
+    case kManualCenter: FillCenter(*op, s.center); break;
+    case kManualDeskew: FillDeskew(*op, s.correct); break;
+    case kManualCutByBkColor: FillCutEdge(*op, s.cutbybkcolor); break;
+    case kManualCutWhite: FillCutWhite(*op, s.cutwhite); break;
+    case kManualRemoveBkColor: FillRmBkColor(*op, s.rmbkcolor); break;
+    case kManualBlackBackground:
+      op->blackBackground = {s.rmblackboard.radiation, s.rmblackboard.detectwidth, s.rmblackboard.threshold,
+                             s.rmblackboard.includecolorpixel, s.rmblackboard.fillcolor};
+      break;
+    case kManualStains:
+      op->stains = {s.rmstains.areamax, s.rmstains.threshold, s.rmstains.radius, s.rmstains.fillcolor,
+                    s.rmstains.senseimprove};
+      break;
+    case kManualBlackBorders: FillBlackBorders(*op, s.rmblackborder); break;
+    case kManualBindHoles: FillBindHole(*op, s.bindhole); break;
+    case kManualContrast: op->contrast = {s.autocontrast.low, s.autocontrast.high}; break;
+    case kManualBkColor: op->bkColor = {s.modifycolor.bkcolor, s.modifycolor.ignorepic}; break;
+    default: return nullptr;
+  }
+  return op;
+}
+
+std::unique_ptr<ManualOperation> BuildTurn(float angle, const ManualPageSettings& s) {
+  auto op = NewRecord(kManualTurn);
+  op->name = ManualOperationName(kManualTurn, angle);
+  op->turn = {angle, s.correct.fillcolor};
+  return op;
+}
+
+std::unique_ptr<ManualOperation> BuildBoxOperation(int32_t type, int32_t left, int32_t top, int32_t right,
+                                                   int32_t bottom, const ManualPageSettings& s) {
+  if (type != kManualEraseInside && type != kManualEraseOutside && type != kManualCrop) return nullptr;
+  auto op = NewRecord(type);
+  op->box.left = left;
+  op->box.top = top;
+  op->box.right = right;
+  op->box.bottom = bottom;
+  if (type != kManualCrop) {
+    op->box.fillcolor = s.erase.fillcolor;
+    op->box.filltype = s.erase.filltype;
+  }
+  return op;
+}
+
+std::unique_ptr<ManualOperation> BuildPencil(std::vector<ManualPoint> points) {
+  auto op = NewRecord(kManualPencil);
+  op->points = std::move(points);
+  return op;
+}
+
+std::unique_ptr<ManualOperation> BuildOriginal() {
+  return NewRecord(kManualOriginal);
+}
+
+}  // namespace velodoc

@@ -1,0 +1,138 @@
+// The engine's manual steps on small planes: the crop rules, the erase
+// boxes, the grey round trip, the colour-only steps and the pencil.
+#include <gtest/gtest.h>
+
+#include "engine/ImageProcessor.h"
+#include "engine/ManualSteps.h"
+#include "imaging/PencilStrokes.h"
+#include "manual/ManualPageSettings.h"
+
+namespace velodoc::testing {
+namespace {
+
+TEST(ManualCropTest, TheBoxMovesIntoThePage) {
+  // An 8-bit page 1000 wide whose every column holds its number / 4.
+  ImageBuffer plane(1000, 400, 8);
+  for (int y = 0; y < plane.height; ++y)
+    for (int x = 0; x < plane.width; ++x) plane.Row(y)[x] = static_cast<uint8_t>(x / 4);
+  struct Case {
+    Box box;
+    int width, firstColumn;
+  };
+  const Case cases[] = {
+      {{800, 10, 1100, 210}, 300, 0},   // reaches outside: moved to the left edge
+      {{600, 10, 900, 210}, 300, 600},  // inside
+      {{300, 10, 300, 210}, 1000, 0},   // right = left: the whole page
+      {{-50, 0, 250, 100}, 300, 0},     // left below 0
+      {{0, 0, 1500, 100}, 1000, 0},     // wider than the page
+  };
+  for (const Case& c : cases) {
+    const ImageBuffer crop = CropPlane(plane, c.box);
+    EXPECT_EQ(crop.width, c.width) << c.box.left;
+    EXPECT_EQ(crop.Row(0)[0], c.firstColumn / 4) << c.box.left;
+  }
+}
+
+struct EngineWithPage {
+  explicit EngineWithPage(int bits, int width = 40, int height = 30) {
+    e.m_nSrcBitCount = bits;
+    ImageBuffer snapshot(width, height, 24, 200);
+    snapshot.Row(height - 1)[0] = snapshot.Row(height - 1)[1] = snapshot.Row(height - 1)[2] = 1;
+    EXPECT_TRUE(ReloadFromSnapshot(e, snapshot.Data(), width, height));
+  }
+  ImageBuffer Run(ManualOperation& op) {
+    RunManualStep(e, op, ManualPen{});
+    return GetDisplayImage(e);
+  }
+  CImageProcessor e;
+};
+
+TEST(ManualReloadTest, GreyLevelsComeBackAsTheyWereColourByTheGreyRule) {
+  EngineWithPage grey(8);
+  EXPECT_EQ(grey.e.m_gray.Row(grey.e.m_nHeight - 1)[0], 1);
+  EXPECT_EQ(grey.e.m_nOutputBits, 8);
+  EngineWithPage colour(24);
+  EXPECT_EQ(colour.e.m_gray.Row(colour.e.m_nHeight - 1)[0], 0);  // (int)(0.999...) of level 1
+  EXPECT_EQ(colour.e.m_nOutputBits, 24);
+  EngineWithPage bilevel(1);
+  EXPECT_EQ(bilevel.e.m_nOutputBits, 1);
+  EXPECT_FALSE(ReloadFromSnapshot(grey.e, nullptr, 4, 4));
+  EXPECT_EQ(grey.e.m_nWidth, 40);
+}
+
+TEST(ManualEraseTest, Boxes) {
+  ManualPageSettings s;
+  s.erase.fillcolor = MakeColorRef(255, 0, 0);
+  {
+    // Outside a box over the whole page: nothing changes.
+    EngineWithPage p(24);
+    const ImageBuffer before = GetDisplayImage(p.e);
+    auto op = BuildBoxOperation(kManualEraseOutside, 0, 0, 40, 30, s);
+    EXPECT_EQ(p.Run(*op).pixels, before.pixels);
+  }
+  {
+    // On an 8-bit page the box takes the colour's grey.
+    EngineWithPage p(8);
+    auto op = BuildBoxOperation(kManualEraseInside, 2, 3, 10, 8, s);
+    const ImageBuffer out = p.Run(*op);
+    const int r = 3;                                      // picture row
+    EXPECT_EQ(out.Row(out.height - 1 - r)[3 * 2], 76);    // (int)(255 x 0.299)
+    EXPECT_EQ(out.Row(out.height - 1 - r)[3 * 10], 200);  // right is exclusive
+    EXPECT_EQ(out.Row(out.height - 1 - 8)[3 * 2], 200);   // bottom is exclusive
+  }
+  {
+    // A colour page gets B, G, R of the COLORREF; a box reaching outside is clipped.
+    EngineWithPage p(24);
+    auto op = BuildBoxOperation(kManualEraseInside, 30, 25, 90, 90, s);
+    const ImageBuffer out = p.Run(*op);
+    const uint8_t* px = out.Row(0) + 3 * 39;
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[2], 255);
+  }
+}
+
+TEST(ManualColourOnlyTest, BkColourAndPencilLeaveAGreyPageAlone) {
+  ManualPageSettings s;
+  for (int32_t type : {kManualBkColor, kManualPencil, kManualCutByBkColor}) {
+    EngineWithPage p(8);
+    const ImageBuffer before = GetDisplayImage(p.e);
+    auto op = type == kManualPencil ? BuildPencil({{0, 0}, {39, 29}}) : BuildManualOperation(type, s);
+    EXPECT_EQ(p.Run(*op).pixels, before.pixels) << type;
+    EXPECT_EQ(p.e.m_nOutputBits, 8);
+  }
+}
+
+TEST(PencilStrokesTest, AStraightStrokeCoversItsWidthAndNothingElse) {
+  ImageBuffer page(60, 40, 24, 255);
+  DrawPencilStrokes({{10, 20}, {50, 20}}, page.Data(), page.width, page.height, page.Stride(), 4,
+                    MakeColorRef(0, 0, 255));
+  const auto at = [&](int x, int y) { return page.Row(y) + 3 * x; };
+  // Along the middle of the stroke: blue, opaque.
+  for (int x = 14; x <= 46; ++x) {
+    EXPECT_EQ(at(x, 20)[0], 255) << x;
+    EXPECT_EQ(at(x, 20)[2], 0) << x;
+  }
+  // Two pixels either side of the line lie inside the 4-pixel stroke; 4 away
+  // the paper is untouched, as before the start and after the end.
+  EXPECT_EQ(at(30, 19)[2], 0);
+  EXPECT_EQ(at(30, 25)[2], 255);
+  EXPECT_EQ(at(30, 15)[2], 255);
+  EXPECT_EQ(at(5, 20)[2], 255);
+  EXPECT_EQ(at(55, 20)[2], 255);
+  // A stroke without points or width draws nothing.
+  ImageBuffer clean(10, 10, 24, 255);
+  DrawPencilStrokes({}, clean.Data(), 10, 10, clean.Stride(), 3, 0);
+  DrawPencilStrokes({{1, 1}, {8, 8}}, clean.Data(), 10, 10, clean.Stride(), 0, 0);
+  EXPECT_EQ(clean.pixels, ImageBuffer(10, 10, 24, 255).pixels);
+}
+
+TEST(ManualMillimetreTest, TheWhiteBorderMarginsInMillimetresTakeWholePixelsPerMillimetre) {
+  // 3.0 mm at 300 DPI: (int)(300 x 0.03937008) = 11 px per mm, 33 px.
+  ProcessSettings::Cutwhite c;
+  c.margin = 1;
+  c.leftmm = c.rightmm = c.topmm = c.bottommm = 3.0f;
+  EXPECT_EQ(MakeKeepMargins(c, 300).left, 33);
+}
+
+}  // namespace
+}  // namespace velodoc::testing
