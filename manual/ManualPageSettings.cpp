@@ -1,5 +1,11 @@
 #include "manual/ManualPageSettings.h"
 
+#include <charconv>
+#include <functional>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
 namespace velodoc {
 
 ManualPageSettings& TheManualPageSettings() {
@@ -211,6 +217,189 @@ std::unique_ptr<ManualOperation> BuildPencil(std::vector<ManualPoint> points) {
 
 std::unique_ptr<ManualOperation> BuildOriginal() {
   return NewRecord(kManualOriginal);
+}
+
+}  // namespace velodoc
+
+namespace velodoc {
+
+namespace {
+
+bool ParseInteger(std::string_view text, int64_t& value) {
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return false;
+  int64_t parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+bool ParseFloat(std::string_view text, float& value) {
+  if (text.empty()) return false;
+  float parsed = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+// A setter for each field kind.
+using FieldSetter = std::function<bool(ManualPageSettings&, std::string_view)>;
+template <class Group, class T>
+FieldSetter SetterOf(Group ManualPageSettings::*group, T Group::*field) {
+  return [group, field](ManualPageSettings& s, std::string_view text) {
+    if constexpr (std::is_floating_point_v<T>) {
+      float v = 0;
+      if (!ParseFloat(text, v)) return false;
+      s.*group.*field = v;
+    } else {
+      int64_t v = 0;
+      if (!ParseInteger(text, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+        return false;
+      s.*group.*field = static_cast<T>(v);
+    }
+    return true;
+  };
+}
+
+const std::vector<std::pair<std::string, FieldSetter>>& PageFields() {
+  using S = ManualPageSettings;
+#define VELODOC_FIELD(group, field) \
+  { #group "." #field, SetterOf(&S::group, &decltype(S::group)::field) }
+  static const std::vector<std::pair<std::string, FieldSetter>> fields = {
+      VELODOC_FIELD(rmbkcolor, bright),
+      VELODOC_FIELD(rmbkcolor, contrast),
+      VELODOC_FIELD(rmbkcolor, curve),
+      VELODOC_FIELD(rmbkcolor, strenstyle),
+      VELODOC_FIELD(rmbkcolor, keepcontentcolor),
+      VELODOC_FIELD(rmbkcolor, rmcolortype),
+      VELODOC_FIELD(rmbkcolor, colordelta),
+      VELODOC_FIELD(rmbkcolor, colorsatuation),
+      VELODOC_FIELD(rmbkcolor, radiation),
+      VELODOC_FIELD(rmbkcolor, illstration),
+      VELODOC_FIELD(rmbkcolor, illstrationbright),
+      VELODOC_FIELD(rmbkcolor, illstrationcontrast),
+      VELODOC_FIELD(rmblackboard, radiation),
+      VELODOC_FIELD(rmblackboard, detectwidth),
+      VELODOC_FIELD(rmblackboard, threshold),
+      VELODOC_FIELD(rmblackboard, includecolorpixel),
+      VELODOC_FIELD(rmblackboard, fillcolor),
+      VELODOC_FIELD(rmblackborder, threshold),
+      VELODOC_FIELD(rmblackborder, radiation),
+      VELODOC_FIELD(rmblackborder, fillcolor),
+      VELODOC_FIELD(rmblackborder, type),
+      VELODOC_FIELD(rmblackborder, region),
+      VELODOC_FIELD(rmblackborder, left),
+      VELODOC_FIELD(rmblackborder, top),
+      VELODOC_FIELD(rmblackborder, right),
+      VELODOC_FIELD(rmblackborder, bottom),
+      VELODOC_FIELD(rmblackborder, ignorelefttop),
+      VELODOC_FIELD(rmblackborder, ignorerighttop),
+      VELODOC_FIELD(rmblackborder, ignoreleftbottom),
+      VELODOC_FIELD(rmblackborder, ignorerightbottom),
+      VELODOC_FIELD(rmblackborder, ignoreseal),
+      VELODOC_FIELD(rmblackborder, senseimprove),
+      VELODOC_FIELD(rmstains, threshold),
+      VELODOC_FIELD(rmstains, areamax),
+      VELODOC_FIELD(rmstains, radius),
+      VELODOC_FIELD(rmstains, fillcolor),
+      VELODOC_FIELD(rmstains, senseimprove),
+      VELODOC_FIELD(bindhole, left),
+      VELODOC_FIELD(bindhole, right),
+      VELODOC_FIELD(bindhole, top),
+      VELODOC_FIELD(bindhole, bottom),
+      VELODOC_FIELD(bindhole, areamin),
+      VELODOC_FIELD(bindhole, areamax),
+      VELODOC_FIELD(bindhole, thresholdmin),
+      VELODOC_FIELD(bindhole, thresholdmax),
+      VELODOC_FIELD(bindhole, fillcolor),
+      VELODOC_FIELD(bindhole, colordelta),
+      VELODOC_FIELD(bindhole, radius),
+      VELODOC_FIELD(bindhole, ignorelefttop),
+      VELODOC_FIELD(bindhole, ignorerighttop),
+      VELODOC_FIELD(bindhole, ignoreleftbottom),
+      VELODOC_FIELD(bindhole, ignorerightbottom),
+      VELODOC_FIELD(bindhole, usedalitedimage),
+      VELODOC_FIELD(bindhole, backtype),
+      VELODOC_FIELD(correct, method),
+      VELODOC_FIELD(correct, angle),
+      VELODOC_FIELD(correct, fillcolor),
+      VELODOC_FIELD(correct, keepsize),
+      VELODOC_FIELD(correct, nointerpolation),
+      VELODOC_FIELD(correct, twocolumns),
+      VELODOC_FIELD(cutbybkcolor, red),
+      VELODOC_FIELD(cutbybkcolor, yellow),
+      VELODOC_FIELD(cutbybkcolor, green),
+      VELODOC_FIELD(cutbybkcolor, cyan),
+      VELODOC_FIELD(cutbybkcolor, blue),
+      VELODOC_FIELD(cutbybkcolor, purple),
+      VELODOC_FIELD(cutbybkcolor, white),
+      VELODOC_FIELD(cutbybkcolor, blackonlytext),
+      VELODOC_FIELD(cutbybkcolor, black),
+      VELODOC_FIELD(cutbybkcolor, margin),
+      VELODOC_FIELD(cutbybkcolor, marginunit),
+      VELODOC_FIELD(cutbybkcolor, searchtype),
+      VELODOC_FIELD(cutbybkcolor, contentratio),
+      VELODOC_FIELD(cutbybkcolor, areamaxcancel),
+      VELODOC_FIELD(cutbybkcolor, detectwidth),
+      VELODOC_FIELD(cutwhite, checkscale),
+      VELODOC_FIELD(cutwhite, threholdtype),
+      VELODOC_FIELD(cutwhite, threhold),
+      VELODOC_FIELD(cutwhite, marginunit),
+      VELODOC_FIELD(cutwhite, leftpx),
+      VELODOC_FIELD(cutwhite, rightpx),
+      VELODOC_FIELD(cutwhite, toppx),
+      VELODOC_FIELD(cutwhite, bottompx),
+      VELODOC_FIELD(cutwhite, leftmm),
+      VELODOC_FIELD(cutwhite, rightmm),
+      VELODOC_FIELD(cutwhite, topmm),
+      VELODOC_FIELD(cutwhite, bottommm),
+      VELODOC_FIELD(center, type),
+      VELODOC_FIELD(center, checkscalehor),
+      VELODOC_FIELD(center, checkscalever),
+      VELODOC_FIELD(center, allobj),
+      VELODOC_FIELD(autocontrast, low),
+      VELODOC_FIELD(autocontrast, high),
+      VELODOC_FIELD(modifycolor, bkcolor),
+      VELODOC_FIELD(modifycolor, ignorepic),
+      VELODOC_FIELD(erase, tool),
+      VELODOC_FIELD(erase, fillcolor),
+      VELODOC_FIELD(erase, filltype),
+      VELODOC_FIELD(erase, erasersize),
+      VELODOC_FIELD(pencil, size),
+      VELODOC_FIELD(pencil, color),
+      VELODOC_FIELD(output, sizetype),
+      VELODOC_FIELD(output, papersize),
+      VELODOC_FIELD(output, widpixel),
+      VELODOC_FIELD(output, heipixel),
+      VELODOC_FIELD(filesave, jpgquality),
+  };
+#undef VELODOC_FIELD
+  return fields;
+}
+
+}  // namespace
+
+bool SetManualPageField(ManualPageSettings& s, std::string_view name, std::string_view value) {
+  for (const auto& [fieldName, set] : PageFields())
+    if (fieldName == name) return set(s, value);
+  return false;
+}
+
+std::vector<std::string> ManualPageFieldNames() {
+  std::vector<std::string> names;
+  for (const auto& field : PageFields()) names.push_back(field.first);
+  return names;
 }
 
 }  // namespace velodoc

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ManualOperation.h"
@@ -135,5 +136,14 @@ std::unique_ptr<ManualOperation> BuildOriginal();
 
 // The history list's name of a type (the turn's is by its angle).
 std::string ManualOperationName(int32_t type, float turnAngle = 0.0f);
+
+// Sets one field by its name ("rmbkcolor.bright", "pencil.color", …) from
+// its text: a whole number (decimal or 0x-hexadecimal) for the int32, uint8
+// and COLORREF fields, a decimal number for the float ones. False, changing
+// nothing, for an unknown name or a value that is not a number of the field's
+// kind.
+bool SetManualPageField(ManualPageSettings& s, std::string_view name, std::string_view value);
+// The names SetManualPageField knows, in the record's order.
+std::vector<std::string> ManualPageFieldNames();
 
 }  // namespace velodoc

@@ -136,3 +136,63 @@ TEST(ManualMillimetreTest, TheWhiteBorderMarginsInMillimetresTakeWholePixelsPerM
 
 }  // namespace
 }  // namespace velodoc::testing
+
+namespace velodoc::testing {
+namespace {
+
+TEST(ManualPageSettingsTest, DefaultsDifferFromStartValuesWhereThePagesSaySo) {
+  ManualPageSettings s;
+  EXPECT_EQ(s.rmbkcolor.radiation, 0.5f);
+  EXPECT_EQ(s.bindhole.areamin, 1.0f);
+  s.rmbkcolor.rmcolortype = 3;
+  s.cutbybkcolor.detectwidth = 7;
+  s.erase.fillcolor = 0x123456;
+  s.center.type = 3;
+  const ManualPageSettings d = ManualPageDefaults(s);
+  EXPECT_EQ(d.rmbkcolor.radiation, 3.0f);
+  EXPECT_EQ(d.bindhole.areamin, 4.0f);
+  EXPECT_EQ(d.pencil.color, 0x123456u);
+  EXPECT_EQ(d.rmbkcolor.rmcolortype, 3);  // not reset
+  EXPECT_EQ(d.cutbybkcolor.detectwidth, 7);
+  EXPECT_EQ(d.center.type, 1);
+}
+
+TEST(ManualPageSettingsTest, TheBuildersSetTheConstantsAndTheTypedMargins) {
+  ManualPageSettings s;
+  EXPECT_EQ(BuildManualOperation(kManualRemoveBkColor, s)->rmBkColor.textmask, 1);
+  const auto holes = BuildManualOperation(kManualBindHoles, s);
+  EXPECT_EQ(holes->bindHole.enable, 1);
+  EXPECT_EQ(holes->bindHole.extraflag, 0);
+  EXPECT_EQ(holes->bindHole.areamin, 1.0f);
+  s.cutwhite.marginunit = 1;
+  s.cutwhite.leftmm = 2.5f;
+  EXPECT_EQ(BuildManualOperation(kManualCutWhite, s)->cutWhite.left, 2.5f);
+  s.cutwhite.marginunit = 0;
+  EXPECT_EQ(BuildManualOperation(kManualCutWhite, s)->cutWhite.left, 25.0f);
+  EXPECT_EQ(BuildManualOperation(kManualCrop, s), nullptr);
+  const auto turn = BuildTurn(-0.1f, s);
+  EXPECT_EQ(turn->name, "逆时针微调");
+  EXPECT_EQ(turn->turn.fillcolor, 1);
+  // A record's other parameters stay zero.
+  EXPECT_EQ(turn->deskew.angle, 0);
+}
+
+TEST(ManualPageSettingsTest, FieldsByName) {
+  ManualPageSettings s;
+  struct Case {
+    const char* name;
+    const char* value;
+    bool accepted;
+  };
+  const Case cases[] = {{"pencil.size", "7", true},           {"pencil.color", "0xFF", true},
+                        {"rmbkcolor.radiation", "1.5", true}, {"center.allobj", "300", false},
+                        {"pencil.size", "x", false},          {"nosuch.field", "1", false}};
+  for (const Case& c : cases) EXPECT_EQ(SetManualPageField(s, c.name, c.value), c.accepted) << c.name;
+  EXPECT_EQ(s.pencil.size, 7);
+  EXPECT_EQ(s.pencil.color, 0xFFu);
+  EXPECT_EQ(s.rmbkcolor.radiation, 1.5f);
+  EXPECT_EQ(s.center.allobj, 1);
+}
+
+}  // namespace
+}  // namespace velodoc::testing
