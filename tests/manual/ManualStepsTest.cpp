@@ -2,10 +2,13 @@
 // boxes, the grey round trip, the colour-only steps and the pencil.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ImageProcessor.h"
 #include "engine/ManualSteps.h"
 #include "imaging/PencilStrokes.h"
 #include "manual/ManualPageSettings.h"
+#include "tests/analysis/SkewFixtures.h"
 
 namespace velodoc::testing {
 namespace {
@@ -192,6 +195,82 @@ TEST(ManualPageSettingsTest, FieldsByName) {
   EXPECT_EQ(s.pencil.color, 0xFFu);
   EXPECT_EQ(s.rmbkcolor.radiation, 1.5f);
   EXPECT_EQ(s.center.allobj, 1);
+}
+
+}  // namespace
+}  // namespace velodoc::testing
+
+namespace velodoc::testing {
+namespace {
+
+// A 24-bit snapshot of a top-down grey page.
+ImageBuffer SnapshotOf(const cv::Mat& top) {
+  ImageBuffer page(top.cols, top.rows, 24);
+  for (int r = 0; r < top.rows; ++r) {
+    uint8_t* row = page.Row(top.rows - 1 - r);
+    for (int x = 0; x < top.cols; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = top.at<uint8_t>(r, x);
+  }
+  return page;
+}
+
+CImageProcessor& Reloaded(CImageProcessor& e, int bits, const ImageBuffer& snapshot) {
+  e.m_nSrcBitCount = bits;
+  EXPECT_TRUE(ReloadFromSnapshot(e, snapshot.Data(), snapshot.width, snapshot.height));
+  return e;
+}
+
+TEST(ManualDeskewTest, MethodZeroFindsTheSkewOnGreyAndColourPages) {
+  test::TextLayout l;
+  l.width = 700;
+  l.height = 900;
+  const ImageBuffer snapshot = SnapshotOf(test::Turned(test::TextPage(l), -2.0));
+  ManualPageSettings s;
+  s.correct.method = 0;
+  for (int bits : {8, 24}) {
+    CImageProcessor e;
+    Reloaded(e, bits, snapshot);
+    ManualDeskew(e, *BuildManualOperation(kManualDeskew, s));
+    EXPECT_NEAR(e.m_fSkewAngle, 2.0f, 0.3f) << bits;
+    EXPECT_GT(e.Result().width, l.width) << bits;  // the turned canvas
+    EXPECT_EQ(e.Result().bitCount, bits);
+    EXPECT_EQ(e.m_nOutputBits, bits);
+    // Kept size: the page's own size again.
+    s.correct.keepsize = 1;
+    Reloaded(e, bits, snapshot);
+    ManualDeskew(e, *BuildManualOperation(kManualDeskew, s));
+    EXPECT_EQ(e.Result().width, l.width) << bits;
+    s.correct.keepsize = 0;
+  }
+}
+
+TEST(ManualCenterTest, TheTextBlockOfAGreyPageMovesToTheMiddle) {
+  // Text in the upper part of the page only.
+  test::TextLayout l;
+  l.width = 700;
+  l.height = 900;
+  l.marginY = 40;
+  cv::Mat top = test::TextPage(l);
+  top.rowRange(400, 900).setTo(255);
+  const ImageBuffer snapshot = SnapshotOf(top);
+  ManualPageSettings s;
+  s.center.type = 2;  // vertical
+  s.center.allobj = 0;
+  s.center.checkscalehor = 0.1f;  // the vertical shift must not use it
+  s.center.checkscalever = 2.0f;
+  CImageProcessor e;
+  Reloaded(e, 8, snapshot);
+  ManualCenter(e, *BuildManualOperation(kManualCenter, s));
+  // The first dark row from the top moves down.
+  const ImageBuffer& out = e.Result();
+  int first = -1;
+  for (int r = 0; r < out.height && first < 0; ++r)
+    for (int x = 0; x < out.width; ++x)
+      if (out.Row(out.height - 1 - r)[x] < 128) {
+        first = r;
+        break;
+      }
+  EXPECT_GT(first, 150);
+  EXPECT_EQ(e.m_nOutputBits, 8);
 }
 
 }  // namespace
