@@ -25,14 +25,6 @@ ImageBuffer& PagePlane(CImageProcessor& e) {
   return ManualPageIsColour(e) ? e.m_color : e.m_gray;
 }
 
-// Result := a copy of the page's plane at the page size, by the bit-depth rule.
-// The plane stays the working page, so a later reload frees both.
-void PlaneAsResult(CImageProcessor& e) {
-  ImageBuffer copy = PagePlane(e);
-  e.SetResult(std::move(copy));
-  e.m_nOutputBits = ManualOutputBits(e);
-}
-
 // A new page (a turn, a crop) as the result, with the page's resolution.
 void NewPageAsResult(CImageProcessor& e, ImageBuffer&& page) {
   page.xDpi = e.m_nXDpi;
@@ -90,6 +82,12 @@ void PaintBox(ImageBuffer& plane, Box box, const uint8_t* value, int bytes, bool
 
 }  // namespace
 
+void UsePlaneAsResult(CImageProcessor& e) {
+  // The plane itself: the next reload makes new planes.
+  e.SetResult(std::move(PagePlane(e)));
+  e.m_nOutputBits = ManualOutputBits(e);
+}
+
 bool ManualPageIsColour(const CImageProcessor& e) {
   return e.m_nSrcBitCount == 24 && !e.m_color.Empty();
 }
@@ -124,7 +122,9 @@ bool ReloadFromSnapshot(CImageProcessor& e, const uint8_t* snapshot, int32_t wid
     plane->xDpi = e.m_nXDpi;
     plane->yDpi = e.m_nYDpi;
   }
-  PlaneAsResult(e);
+  // The page is the planes until a step makes its result.
+  e.ClearResult();
+  e.m_nOutputBits = ManualOutputBits(e);
   e.m_nSaveMode = kSaveManual;
   return true;
 }
@@ -171,7 +171,7 @@ void RunManualStep(CImageProcessor& e, const ManualOperation& op, const ManualPe
 }
 
 void ManualCenter(CImageProcessor& e, const ManualOperation& op) {
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
   ProcessSettings::Center c = e.m_settings.center;
   c.on = 1;
   c.type = op.center.type;
@@ -200,23 +200,21 @@ void ManualDeskew(CImageProcessor& e, const ManualOperation& op) {
     found = e.m_skew.RunSkewMethod(r, p.angle, p.method, p.twocolumns != 0, angle, score);
   }
   e.m_fSkewAngle = found ? angle : 0.0f;
-  PlaneAsResult(e);
-  if (e.m_fSkewAngle == 0.0f) return;
+  if (e.m_fSkewAngle == 0.0f) return UsePlaneAsResult(e);
 
   const bool colourPath = e.m_settings.filesave.retaincolor && ManualPageIsColour(e);
   const RotationPage page = RotationPageOf(e);
   ImageBuffer turned;
   if (!RotateByAngle(page, -static_cast<double>(e.m_fSkewAngle), p.fillcolor, p.nointerpolation, p.fillcolor,
                      colourPath, turned))
-    return;  // the result stays the reloaded page
+    return UsePlaneAsResult(e);  // the page stays as it was
   if (p.keepsize) {
     ImageBuffer& plane = colourPath ? e.m_color : e.m_gray;
     const bool cut =
         colourPath ? KeepOriginalSizeRgb(true, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY)
                    : KeepOriginalSizeGray(true, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY);
     if (cut) {
-      ImageBuffer copy = plane;
-      NewPageAsResult(e, std::move(copy));
+      NewPageAsResult(e, std::move(plane));
       return;
     }
   }
@@ -228,11 +226,11 @@ void ManualTurn(CImageProcessor& e, const ManualOperation& op) {
   if (RotateManually(RotationPageOf(e), static_cast<double>(op.turn.angle), op.turn.fillcolor, turned))
     NewPageAsResult(e, std::move(turned));
   else
-    PlaneAsResult(e);
+    UsePlaneAsResult(e);
 }
 
 void ManualCutByBkColor(CImageProcessor& e, const ManualOperation& op) {
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
   const ManualCutEdgeParams& p = op.cutEdge;
   ProcessSettings::Cutbybkcolor c = e.m_settings.cutbybkcolor;
   c.on = 1;
@@ -257,7 +255,7 @@ void ManualCutByBkColor(CImageProcessor& e, const ManualOperation& op) {
 }
 
 void ManualCutWhite(CImageProcessor& e, const ManualOperation& op) {
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
   const ManualCutWhiteParams& p = op.cutWhite;
   ProcessSettings::Cutwhite c = e.m_settings.cutwhite;
   c.margin = p.marginunit;
@@ -293,7 +291,7 @@ void ManualRemoveBkColor(CImageProcessor& e, const ManualOperation& op) {
   e.Tap(r);
   CBkColorRemover remover;
   remover.RemoveBkColor(r);
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 void ManualRemoveBlackBackground(CImageProcessor& e, const ManualOperation& op) {
@@ -307,7 +305,7 @@ void ManualRemoveBlackBackground(CImageProcessor& e, const ManualOperation& op) 
   const BlackBackgroundOptions options = MakeBlackBackgroundOptions(c, true, e.m_nXDpi);
   const bool colour = e.m_settings.filesave.retaincolor && !e.m_color.Empty();
   e.Steps().RemoveBlackBackground(e, colour, options, std::string());
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 namespace {
@@ -360,7 +358,7 @@ void RunBorderRemover(CImageProcessor& e, const BlackBorderRemoverRequest& r) {
   e.Tap(r);
   CBlackBorderRemover remover;
   remover.Remove(r);
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 }  // namespace
@@ -400,7 +398,7 @@ void ManualRemoveBindHoles(CImageProcessor& e, const ManualOperation& op) {
   e.Tap(r);
   CBindHoleRemover remover;
   remover.RemoveHoles(r);
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 void ManualContrast(CImageProcessor& e, const ManualOperation& op) {
@@ -410,7 +408,7 @@ void ManualContrast(CImageProcessor& e, const ManualOperation& op) {
     AutoLevelsRgb(e.m_color.Data(), e.m_nWidth, e.m_nHeight, 24, e.m_fClipLow, e.m_fClipHigh);
   else
     AutoLevels(e.m_gray.Data(), e.m_nWidth, e.m_nHeight, e.m_fClipLow, e.m_fClipHigh);
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 void ManualChangeBkColor(CImageProcessor& e, const ManualOperation& op) {
@@ -427,7 +425,7 @@ void ManualChangeBkColor(CImageProcessor& e, const ManualOperation& op) {
   e.Tap(r);
   CBkColorChanger changer;
   changer.ChangeBkColor(r);
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 void FillBoxRgb(uint8_t* bgr, int32_t width, int32_t height, Box box, ColorRef colour, int32_t fillType) {
@@ -467,7 +465,7 @@ void EraseBox(CImageProcessor& e, const ManualOperation& op) {
     const uint8_t grey = GreyOfColorRef(colour);
     PaintBox(e.m_gray, box, &grey, 1, inside);
   }
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 Box ClampCropBox(Box b, int32_t width, int32_t height) {
@@ -528,7 +526,7 @@ void ManualPencil(CImageProcessor& e, const ManualOperation& op, const ManualPen
   if (ManualPageIsColour(e))
     DrawPencilStrokes(op.points, e.m_color.Data(), e.m_nWidth, e.m_nHeight, RgbRowStride(e.m_nWidth),
                       pen.size, pen.colour);
-  PlaneAsResult(e);
+  UsePlaneAsResult(e);
 }
 
 }  // namespace velodoc

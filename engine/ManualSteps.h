@@ -37,10 +37,15 @@ bool ManualPageIsColour(const CImageProcessor& e);
 
 // Makes a 24-bit snapshot the engine's working page: the planes at its size
 // (the grey plane by the grey rule for a colour page; for a grey page the
-// snapshot's blue byte as it is, so grey levels survive the round trip), the
-// result the page's plane, the manual save path in effect. False, changing
-// nothing, for a null snapshot or a size below 1.
+// snapshot's blue byte as it is, so grey levels survive the round trip), no
+// result until a step makes one (UsePlaneAsResult), the output depth by the
+// rule, the manual save path in effect. False, changing nothing, for a null
+// snapshot or a size below 1.
 bool ReloadFromSnapshot(CImageProcessor& e, const uint8_t* snapshot, int32_t width, int32_t height);
+
+// The page's plane (colour for a colour page, else grey) becomes the result,
+// without a copy, at the output depth of the rule.
+void UsePlaneAsResult(CImageProcessor& e);
 
 // A new 24-bit copy of the result (or, without one, of the page's plane):
 // grey bytes tripled, colour rows as they are.

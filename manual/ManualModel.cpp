@@ -136,6 +136,7 @@ std::string CManualModel::SaveTo(const fs::path& path) {
     // A multi-page source is not written from this window.
     if (e.m_nFrameCount < 2 && ReloadFromSnapshot(e, snapshot.Empty() ? nullptr : snapshot.Data(),
                                                   snapshot.width, snapshot.height)) {
+      UsePlaneAsResult(e);
       if (m_pages.output.sizetype == 2) {
         // "固定像素": the typed size as it is; orientation and fill follow the
         // processing settings.

@@ -79,6 +79,7 @@ void BM_Step(benchmark::State& state) {
     state.SkipWithError("page not loaded");
     return;
   }
+  const std::string name = StepOf(type, pages)->name;
   for (auto _ : state) {
     state.PauseTiming();
     model.OnHistoryClick(0);
@@ -86,7 +87,7 @@ void BM_Step(benchmark::State& state) {
     state.ResumeTiming();
     model.AddOperation(std::move(op));
   }
-  state.SetLabel(std::string(colour ? "colour " : "grey ") + ManualOperationName(type));
+  state.SetLabel(std::string(colour ? "colour " : "grey ") + name);
 }
 
 void StepArgs(benchmark::internal::Benchmark* b) {
