@@ -197,6 +197,25 @@ TEST(ManualSaveTest, StatusTexts) {
   EXPECT_EQ(p.model.SaveTo(p.folder.Path() / "a.png"), kStatusSaved);
 }
 
+TEST(ManualSaveTest, AMultiPageTiffIsNotWrittenAndSaysSo) {
+  TempFolder folder;
+  RecordingView view;
+  ManualPageSettings pages;
+  CManualModel model(view, pages);
+  const fs::path source = folder / "doc.tif";
+  TiffPageWriter writer;
+  ASSERT_TRUE(writer.Open(source));
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(writer.AppendPage(MakeManualPage(PageKind::kGrey).View(), EncodeOptions{}));
+  ASSERT_TRUE(writer.Close());
+  ASSERT_TRUE(model.LoadFile(source));
+  model.AddOperation(BuildBoxOperation(kManualCrop, 0, 0, 50, 50, pages));
+  const fs::path target = folder / "out.tif";
+  EXPECT_EQ(model.SaveTo(target), kStatusSaveFailed);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(folder / "out.tiff"));
+}
+
 TEST(ManualSaveTest, AGreyPageSurvivesACropAndASaveLevelForLevel) {
   // The decoded page's levels (the loader's grey of the palette) at picture
   // row 0: the patch at column 0 and the one at column 10.
