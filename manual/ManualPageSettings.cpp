@@ -3,8 +3,11 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "core/NumberFormat.h"
 
 namespace velodoc {
 
@@ -225,32 +228,15 @@ namespace velodoc {
 
 namespace {
 
-bool ParseInteger(std::string_view text, int64_t& value) {
-  bool negative = false;
-  if (!text.empty() && text.front() == '-') {
-    negative = true;
-    text.remove_prefix(1);
-  }
-  int base = 10;
+// A whole number, decimal or (for the colours) 0x-hexadecimal.
+std::optional<long long> ParseWholeOrHex(std::string_view text) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(text.data() + 2, text.data() + text.size(), v, 16);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
   }
-  if (text.empty()) return false;
-  int64_t parsed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed, base);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  value = negative ? -parsed : parsed;
-  return true;
-}
-
-bool ParseFloat(std::string_view text, float& value) {
-  if (text.empty()) return false;
-  float parsed = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (ec != std::errc() || end != text.data() + text.size()) return false;
-  value = parsed;
-  return true;
+  return ParseInt(text);
 }
 
 // A setter for each field kind.
@@ -259,14 +245,13 @@ template <class Group, class T>
 FieldSetter SetterOf(Group ManualPageSettings::*group, T Group::*field) {
   return [group, field](ManualPageSettings& s, std::string_view text) {
     if constexpr (std::is_floating_point_v<T>) {
-      float v = 0;
-      if (!ParseFloat(text, v)) return false;
-      s.*group.*field = v;
+      const std::optional<double> v = ParseDouble(text);
+      if (!v) return false;
+      s.*group.*field = static_cast<T>(*v);
     } else {
-      int64_t v = 0;
-      if (!ParseInteger(text, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
-        return false;
-      s.*group.*field = static_cast<T>(v);
+      const std::optional<long long> v = ParseWholeOrHex(text);
+      if (!v || *v < std::numeric_limits<T>::min() || *v > std::numeric_limits<T>::max()) return false;
+      s.*group.*field = static_cast<T>(*v);
     }
     return true;
   };
