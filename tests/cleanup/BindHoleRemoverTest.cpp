@@ -112,6 +112,20 @@ TEST(BindHoleRemover, ShapeOnItsLimits) {
   }
 }
 
+// A hole fills at least a tenth of its box: an L of strokes 3 wide with arms
+// of 66 pixels has a box of 65 x 65 = 4225, 10 times its 387 points (in whole
+// numbers) and is a hole; with arms of 67 it is 11 times and is not.
+TEST(BindHoleRemover, AHoleFillsAtLeastATenthOfItsBox) {
+  for (const auto& [arm, filled] : {std::pair{66, true}, std::pair{67, false}}) {
+    TestPage page = LetterPage();
+    page.Rect(40, 800, arm, 3);
+    page.Rect(40, 800, 3, arm);
+    CBindHoleRemover remover;
+    remover.RemoveHoles(HoleRequest(page));
+    EXPECT_EQ(page.CountDarkIn(40, 800, arm, arm) == 0, filled) << arm;
+  }
+}
+
 TEST(BindHoleRemover, AFrameAroundThePageKeepsTheHolesInside) {
   for (bool touchesEdge : {false, true}) {
     TestPage page = LetterPage();
