@@ -126,6 +126,20 @@ TEST(BindHoleRemover, AHoleFillsAtLeastATenthOfItsBox) {
   }
 }
 
+// The nearness to text on its limit: at 300 DPI a hole whose box lies 35
+// pixels from a letter's box stays, one 36 pixels away is filled.
+TEST(BindHoleRemover, AHoleWithinTheTextAllowanceStays) {
+  // The letter's box reaches row 623, the hole's starts at `top`.
+  for (const auto& [top, filled] : {std::pair{658, false}, std::pair{659, true}}) {
+    TestPage page = LetterPage();
+    page.Annulus(100, 600, 24, 18);
+    Hole(page, 40, top, 400);
+    CBindHoleRemover remover;
+    remover.RemoveHoles(HoleRequest(page));
+    EXPECT_EQ(page.CountDarkIn(40, top, 20, 20) == 0, filled) << top;
+  }
+}
+
 TEST(BindHoleRemover, AFrameAroundThePageKeepsTheHolesInside) {
   for (bool touchesEdge : {false, true}) {
     TestPage page = LetterPage();
