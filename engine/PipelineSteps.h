@@ -10,7 +10,10 @@
 // Every step runs on the worker that owns the engine. Before deskewing a step
 // works on the engine's planes (m_gray, m_color, page size m_nWidth x
 // m_nHeight); after deskewing on the result (e.Result(): one buffer of the
-// engine, 8-bit grey or 24-bit colour, with its own size).
+// engine, 8-bit grey or 24-bit colour, with its own size), in the order of
+// ResultSequence() (below, beside OperationHomes()). A step that measures
+// rather than changes the page returns what it found (the skew search its
+// SkewResult, on the page it is given) and the engine keeps it.
 //
 // How an operation's step is written. Its row in OperationHomes() (below)
 // names its bit, its enable field and its step; the step is already declared
