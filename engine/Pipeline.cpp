@@ -203,7 +203,8 @@ bool CImageProcessor::Deskew() {
   if (byPaper)
     DetectOnThresholdedCopies();
   else
-    Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, false);
+    KeepSkewAngle(Steps().DetectSkewAngle(*this, PlanesView(m_nSrcBitCount == 24), m_settings.correct.angle,
+                                          m_settings.correct.method, false));
   Free(m_levelled);
   Free(m_mask);
   // A straight page is left as it is: a turn by 0 degrees would still put it
@@ -254,18 +255,17 @@ void CImageProcessor::DetectOnThresholdedCopies() {
     Invert(grey);
     Invert(colour);
   }
-  struct Aside {
-    CImageProcessor& e;
-    ImageBuffer& grey;
-    ImageBuffer& colour;
-    Aside(CImageProcessor& engine, ImageBuffer& g, ImageBuffer& c) : e(engine), grey(g), colour(c) { Swap(); }
-    ~Aside() { Swap(); }
-    void Swap() {
-      std::swap(e.m_gray, grey);
-      std::swap(e.m_color, colour);
-    }
-  } aside(*this, grey, colour);
-  Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, true);
+  PageView page = PlanesView(m_nSrcBitCount == 24);
+  page.gray = grey.Data();
+  page.color = colour.Empty() ? nullptr : colour.Data();
+  KeepSkewAngle(
+      Steps().DetectSkewAngle(*this, page, m_settings.correct.angle, m_settings.correct.method, true));
+}
+
+void CImageProcessor::KeepSkewAngle(const SkewResult& found) {
+  m_fSkewAngle = found.angle;
+  // The detector made the levelled copy with 1 % at both ends.
+  if (found.levelledCopyMade) m_fClipLow = m_fClipHigh = 1.0f;
 }
 
 void CImageProcessor::UsePageAsResult() {

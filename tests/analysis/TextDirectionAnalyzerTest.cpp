@@ -226,6 +226,41 @@ TEST(TextDirectionAnalyzer, CharacterWithMoreThan30JunctionsIsDropped) {
   }
 }
 
+// A ladder of one-pixel lines: two rails `width` apart and `height` long with
+// a rung every 10 pixels, alone on a page, standing or lying.
+ImageBuffer LadderPage(int width, int height, bool lying) {
+  ImageBuffer page = WhitePage(200, 200);
+  const int w = lying ? height : width, h = lying ? width : height;
+  FillRect(page, 20, 20, 1, h, 0);
+  FillRect(page, 20 + w - 1, 20, 1, h, 0);
+  FillRect(page, 20, 20, w, 1, 0);
+  FillRect(page, 20, 20 + h - 1, w, 1, 0);
+  for (int i = 10; i < (lying ? w : h) - 1; i += 10) {
+    if (lying)
+      FillRect(page, 20 + i, 20, 1, h, 0);
+    else
+      FillRect(page, 20, 20 + i, w, 1, 0);
+  }
+  return page;
+}
+
+// A character may be four times as high as wide, or as wide as high, and no
+// more.
+TEST(TextDirectionAnalyzer, ACharacterUpToFourTimesAsHighAsWide) {
+  for (bool lying : {false, true}) {
+    for (const auto& [height, character] : {std::pair{100, true}, std::pair{101, false}}) {
+      ImageBuffer page = LadderPage(25, height, lying);
+      CTextDirectionAnalyzer analyzer;
+      TextDirectionAnalyzerRequest r;
+      r.page = PageView{page.Data(), nullptr, page.width, page.height, 8, 300, "ladder"};
+      analyzer.Analyze(r);
+      ASSERT_EQ(analyzer.Components().size(), 1u);
+      EXPECT_EQ(analyzer.Components()[0].kind == kTextDirCharacter, character)
+          << height << (lying ? " lying" : " standing") << " kind " << int{analyzer.Components()[0].kind};
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Whole pages
 

@@ -543,7 +543,7 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
        [](ProcessSettings& s) { s.correct.method = 2; }, "Skew",
        "gray=grey color=colour levelled=levelled paperArea=0"},
       {"deskew by paper area on the thresholded copies", kOpDeskewByPaper, 24, kNothing, "Skew",
-       "gray=grey color=colour depth=24 paperArea=1 twoLevel=1"},
+       "gray=copy color=copy depth=24 paperArea=1 twoLevel=1"},
       {"centring on text objects, colour", kOpCenterContent, 24,
        [](ProcessSettings& s) {
          s.center.allobj = 0;
