@@ -7,6 +7,7 @@
 #include "analysis/BkColorEdgeCutter.h"
 #include "analysis/SkewDetector.h"
 #include "core/Units.h"
+#include "engine/EngineNotice.h"
 #include "engine/ImageProcessor.h"
 #include "imaging/EdgeFill.h"
 #include "imaging/PencilStrokes.h"
@@ -203,6 +204,12 @@ void ManualDeskew(CImageProcessor& e, const ManualOperation& op) {
   if (e.m_fSkewAngle == 0.0f) return UsePlaneAsResult(e);
 
   const bool colourPath = e.m_settings.filesave.retaincolor && ManualPageIsColour(e);
+  // A colour page not kept in colour cannot be turned: the operator hears of
+  // it and the page stays as it was.
+  if (ManualPageIsColour(e) && !colourPath) {
+    PostEngineErrorNotice();
+    return UsePlaneAsResult(e);
+  }
   const RotationPage page = RotationPageOf(e);
   ImageBuffer turned;
   if (!RotateByAngle(page, -static_cast<double>(e.m_fSkewAngle), p.fillcolor, p.nointerpolation, p.fillcolor,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/Notice.h"
 #include "engine/ImageProcessor.h"
 #include "engine/ManualSteps.h"
 #include "imaging/PencilStrokes.h"
@@ -241,6 +242,25 @@ TEST(ManualDeskewTest, MethodZeroFindsTheSkewOnGreyAndColourPages) {
     EXPECT_EQ(e.Result().width, l.width) << bits;
     s.correct.keepsize = 0;
   }
+}
+
+TEST(ManualDeskewTest, AColourPageNotKeptInColourStaysAsItWas) {
+  test::TextLayout l;
+  l.width = 700;
+  l.height = 900;
+  const ImageBuffer snapshot = SnapshotOf(test::Turned(test::TextPage(l), -2.0));
+  ManualPageSettings s;
+  CImageProcessor e;
+  e.m_settings.filesave.retaincolor = 0;
+  Reloaded(e, 24, snapshot);
+  std::vector<UserNotice> got;
+  SetNoticeSink([&](const UserNotice& n) { got.push_back(n); });
+  ManualDeskew(e, *BuildManualOperation(kManualDeskew, s));
+  SetNoticeSink({});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].text, "出错了哦(Error accour)");
+  EXPECT_EQ(e.Result().pixels, snapshot.pixels);
+  EXPECT_EQ(e.m_nOutputBits, 24);
 }
 
 TEST(ManualCenterTest, TheTextBlockOfAGreyPageMovesToTheMiddle) {
