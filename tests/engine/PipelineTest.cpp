@@ -219,8 +219,10 @@ TEST_P(Branches, DepthBranchAndOutput) {
   PageRun run(MakePage(40, 30, c.bits, 300, true), s);
   ASSERT_TRUE(run.Process());
   const std::vector<std::string> names = run.steps.Names();
-  const bool bk = std::find(names.begin(), names.end(), std::string(c.bkColor)) != names.end();
-  EXPECT_EQ(bk, *c.bkColor != 0);
+  // No background removal at all, or exactly the one named.
+  const auto bk = std::find_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.rfind("RemoveBkColor", 0) == 0; });
+  EXPECT_EQ(bk == names.end() ? std::string() : *bk, c.bkColor);
   for (const char* colourOnly : {"CutByColour", "RemoveRed", "ChangeBk", "RemoveColour"}) {
     EXPECT_EQ(std::find(names.begin(), names.end(), colourOnly) != names.end(), c.colourBranch) << colourOnly;
   }
