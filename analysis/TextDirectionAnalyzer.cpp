@@ -4,6 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "analysis/ComponentUsers.h"
+#include "core/Units.h"
 #include "imaging/PixelOps.h"
 #include "imaging/Rotation.h"
 
@@ -48,7 +49,7 @@ inline int NeighbourCode(const uint8_t* p, ptrdiff_t s) {
 
 // 2 mm in pixels: the shortest stroke that counts has more points than this.
 int MinStrokePoints(int dpi) {
-  return static_cast<int>(static_cast<float>(dpi) * 0.07874016f);
+  return TwoMmInPixels(dpi);
 }
 
 }  // namespace
@@ -262,7 +263,6 @@ bool HasCharacterShape(const ComponentRecordB& r) {
 }  // namespace
 
 void CTextDirectionAnalyzer::ClassifyCharacters() {
-  constexpr double kGapLimit = static_cast<double>(0.2f);
   constexpr float kThin = 0.15f;
   const CharacterSizeWindow window = m_analysis.window;
   for (ComponentRecordB& r : m_analysis.components) {
@@ -272,7 +272,7 @@ void CTextDirectionAnalyzer::ClassifyCharacters() {
       r.kind = kTextDirLarge;
     } else if (s < window.min) {
       r.kind = kTextDirSmall;
-    } else if (r.gapRatioMax > kGapLimit) {
+    } else if (r.gapRatioMax > kCharacterGapLimit) {
       r.kind = HasCharacterShape(r) && IsThinComponent(r, kThin) ? kTextDirCharacter : kTextDirSmall;
     } else {
       r.kind = kTextDirGapless;

@@ -92,7 +92,6 @@ void CTextMaskBuilder::MeasureGapsAndStrokes() {
 
 void CTextMaskBuilder::Classify() {
   const CharacterSizeWindow window = m_analysis.window;
-  const double gapLimit = static_cast<double>(0.2f);
   for (TextMaskRecord& r : m_analysis.components) {
     if (r.kind != kMaskUnclassified) continue;
     const int w = r.Width(), h = r.Height();
@@ -102,7 +101,7 @@ void CTextMaskBuilder::Classify() {
       r.kind = kMaskLarge;
     } else if (s < window.min) {
       r.kind = kMaskSmall;
-    } else if (r.gapRatioMax > gapLimit) {
+    } else if (r.gapRatioMax > kCharacterGapLimit) {
       r.kind = aspectOk ? kMaskCharacter : kMaskRejected;
     } else {
       r.kind = aspectOk ? kMaskGapless : kMaskRejected;

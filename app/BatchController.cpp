@@ -348,18 +348,24 @@ bool CBatchController::KeepCandidate(const FileTreeNode& node, const FileTreeNod
   return true;
 }
 
+std::vector<FileTreeNode*> CBatchController::CandidateFiles(const CFileFinder& finder,
+                                                            const FileTreeNode& root) const {
+  if (m_bIncludeSubDirs) return finder.FileList();
+  std::vector<FileTreeNode*> candidates;
+  for (const auto& child : root.children) candidates.push_back(child.get());
+  return candidates;
+}
+
+bool CBatchController::SkipsExistingOutputs() const {
+  return !m_bReprocessAll && !(m_bBatchSaveToNew && m_strBatchDstDir.empty());
+}
+
 void CBatchController::BuildFileList(int mode) {
   const FileTreeNode& root = *m_pRootNode;
-  std::vector<FileTreeNode*> candidates;
-  if (m_bIncludeSubDirs) {
-    candidates = m_finder.FileList();
-  } else {
-    for (const auto& child : root.children) candidates.push_back(child.get());
-  }
+  const std::vector<FileTreeNode*> candidates = CandidateFiles(m_finder, root);
   const bool nameRule = !m_bBatchSaveToNew && mode != kModeInspect;
   const bool outputTreeRule = mode == kModeProcess;
-  // A batch that saves nothing (the blank-page search) has no output to find.
-  const bool existsTest = !m_bReprocessAll && !(m_bBatchSaveToNew && m_strBatchDstDir.empty());
+  const bool existsTest = SkipsExistingOutputs();
   std::vector<FileTreeNode*> list;
   MarkedFolders marked;
   for (FileTreeNode* node : candidates) {
@@ -544,15 +550,10 @@ void CBatchController::RescanSourceFolder() {
   m_nTotal = 0;
   FileTreeNode& root = *finder->Root();
   root.name = GetFileNameFromPath(m_strBatchSrcDir);
-  std::vector<FileTreeNode*> candidates;
-  if (m_bIncludeSubDirs) {
-    candidates = finder->FileList();
-  } else {
-    for (const auto& child : root.children) candidates.push_back(child.get());
-  }
+  const std::vector<FileTreeNode*> candidates = CandidateFiles(*finder, root);
   // The UI thread is the only writer of the file list and its index, so it
   // reads them here without the lock.
-  const bool existsTest = !m_bReprocessAll && !(m_bBatchSaveToNew && m_strBatchDstDir.empty());
+  const bool existsTest = SkipsExistingOutputs();
   std::vector<FileTreeNode*> list;
   bool anyNew = false;
   MarkedFolders marked;

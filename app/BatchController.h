@@ -116,6 +116,12 @@ class CBatchController : public IBatchControl {
   using MarkedFolders = std::unordered_map<std::string, bool>;
   bool KeepCandidate(const FileTreeNode& node, const FileTreeNode& root, bool nameRule, bool outputTreeRule,
                      bool outputExistsTest, MarkedFolders& marked) const;
+  // The files a list is built from: every file of the tree with subfolders,
+  // else the root's own entries.
+  std::vector<FileTreeNode*> CandidateFiles(const CFileFinder& finder, const FileTreeNode& root) const;
+  // Whether a file whose output exists is left out: not when every page is
+  // processed again, nor in a batch that saves nothing (the blank-page search).
+  bool SkipsExistingOutputs() const;
   bool InsideOutputTree(const FileTreeNode& node) const;
   bool OutputExists(const FileTreeNode& node, const FileTreeNode& root, const std::string& dst,
                     MarkedFolders& marked) const;

@@ -1,5 +1,6 @@
 #include "app/OutputPaths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -96,17 +97,33 @@ bool CreateMarkedFolder(const fs::path& level, std::string& why) {
 
 }  // namespace
 
+namespace {
+
+// The parts of a path, without the empty one a trailing "/" leaves. False when
+// a part is "." or "..": such a path may name a folder other than its text.
+bool PlainParts(const std::string& path, std::vector<fs::path>& parts) {
+  for (const fs::path& part : PathFromUtf8(path)) {
+    if (part.empty()) continue;
+    if (part == "." || part == "..") return false;
+    parts.push_back(part);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PrepareOutputFolder(const std::string& base, const std::string& folder, bool create, std::string& why) {
-  if (base.empty() || folder.size() <= base.size() + 1 || folder.compare(0, base.size(), base) != 0 ||
-      folder[base.size()] != '/') {
+  std::vector<fs::path> baseParts;
+  std::vector<fs::path> folderParts;
+  if (!PlainParts(base, baseParts) || !PlainParts(folder, folderParts) || baseParts.empty() ||
+      folderParts.size() <= baseParts.size() ||
+      !std::equal(baseParts.begin(), baseParts.end(), folderParts.begin())) {
     why = "no output folder below " + base + " for " + folder;
     return false;
   }
   fs::path level = PathFromUtf8(base);
-  const fs::path rest = PathFromUtf8(folder.substr(base.size() + 1));
-  for (const fs::path& part : rest) {
-    if (part.empty() || part == "." || part == "..") continue;
-    level /= part;
+  for (size_t i = baseParts.size(); i < folderParts.size(); ++i) {
+    level /= folderParts[i];
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(level, ec);
     if (status.type() == fs::file_type::not_found) {

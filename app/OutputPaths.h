@@ -50,7 +50,10 @@ bool IsMarkedOutputFolder(const std::string& folder);
 // marker or, with `create`, is created now with it. Without `create` a
 // missing level counts as usable (it is made when the first result is
 // saved). False, with the reason, when a level is a file, a folder without
-// the marker, cannot be created, or `folder` does not lie below `base`.
+// the marker, cannot be created, or `folder` does not lie below `base` by
+// whole parts ("/out" is not below "/o", "/out" itself is not below "/out");
+// a path with a "." or ".." part is refused whatever it would come to. A
+// trailing "/" names the same folder.
 bool PrepareOutputFolder(const std::string& base, const std::string& folder, bool create, std::string& why);
 
 // Creates the missing folders of a path, one level after the other. False for

@@ -76,6 +76,35 @@ constexpr int kTabWidth = 112;
 constexpr int kTabHeight = 34;
 constexpr int kTabGap = 4;
 
+// The controls the window reaches by number once it has built them.
+enum ControlId : int {
+  kCtlOpenSource = 3,
+  kCtlOpenDest = 7,
+  kCtlScan = 10,
+  kCtlMore = 11,
+  kCtlHelp = 12,
+  kCtlPdf = 13,
+  kCtlSystemSettings = 14,
+  kCtlLiveResults = 15,
+  kCtlDestEdit = 1008,
+  kCtlConfig = 1047,
+  kCtlConcurrency = 1091,
+  kCtlManualLink = 1129,
+  kCtlSaveToNew = 1145,
+  kCtlDestLabel = 1152,
+  kCtlIncludeSubDirs = 1162,
+  kCtlReprocessAll = 1164,
+  kCtlProcessPicture = 1267,
+  kCtlBusyPicture = 1268,
+  kCtlCheckPicture = 1269,
+  kCtlResultPicture = 1274,
+  kCtlSettingLink = 5130,
+  kCtlCheckSetupLink = 5131,
+  kCtlResultLink = 5132,
+  kCtlAutoDetect = 5146,
+  kCtlSaveToSource = 7042,
+};
+
 // The concurrency entries.
 constexpr int kConcurrencyEntries[] = {1, 2, 4, 6, 8, 10, 12};
 
@@ -222,8 +251,10 @@ void CVelodocDlg::BuildControls() {
 
   // Tool buttons and the line under them.
   auto* tools = new QHBoxLayout;
-  const std::pair<int, const char*> toolButtons[] = {{10, "扫描"},   {14, "系统设置"}, {11, "更多功能.."},
-                                                     {1047, "配置"}, {13, "PDF转换"},  {12, "帮助.."}};
+  const std::pair<int, const char*> toolButtons[] = {
+      {kCtlScan, "扫描"},       {kCtlSystemSettings, "系统设置"},
+      {kCtlMore, "更多功能.."}, {kCtlConfig, "配置"},
+      {kCtlPdf, "PDF转换"},     {kCtlHelp, "帮助.."}};
   for (const auto& [id, text] : toolButtons) tools->addWidget(button(id, text));
   tools->addStretch(1);
   root->addLayout(tools);
@@ -243,14 +274,14 @@ void CVelodocDlg::BuildControls() {
   // The pair is kept by the window itself (it may show neither selected).
   toSource->setAutoExclusive(false);
   toNew->setAutoExclusive(false);
-  Register(7042, toSource);
-  Register(1145, toNew);
+  Register(kCtlSaveToSource, toSource);
+  Register(kCtlSaveToNew, toNew);
   targetRow->addWidget(toSource);
   targetRow->addWidget(toNew);
   targetRow->addStretch(1);
-  targetRow->addWidget(check(1162, "包含子目录"));
-  targetRow->addWidget(check(1164, "全部重新处理"));
-  targetRow->addWidget(check(5146, "自动检测新文件"));
+  targetRow->addWidget(check(kCtlIncludeSubDirs, "包含子目录"));
+  targetRow->addWidget(check(kCtlReprocessAll, "全部重新处理"));
+  targetRow->addWidget(check(kCtlAutoDetect, "自动检测新文件"));
   folders->addLayout(targetRow);
 
   auto* folderGrid = new QGridLayout;
@@ -259,13 +290,13 @@ void CVelodocDlg::BuildControls() {
   m_editSrc->setReadOnly(true);
   Register(1000, m_editSrc);
   folderGrid->addWidget(m_editSrc, 0, 1);
-  folderGrid->addWidget(button(3, "打开"), 0, 2);
-  folderGrid->addWidget(label(1152, "保存到目录："), 1, 0);
+  folderGrid->addWidget(button(kCtlOpenSource, "打开"), 0, 2);
+  folderGrid->addWidget(label(kCtlDestLabel, "保存到目录："), 1, 0);
   m_editDst = new QLineEdit(this);
   m_editDst->setReadOnly(true);
-  Register(1008, m_editDst);
+  Register(kCtlDestEdit, m_editDst);
   folderGrid->addWidget(m_editDst, 1, 1);
-  folderGrid->addWidget(button(7, "打开"), 1, 2);
+  folderGrid->addWidget(button(kCtlOpenDest, "打开"), 1, 2);
   folderGrid->setColumnStretch(1, 1);
   folders->addLayout(folderGrid);
   root->addWidget(m_groupFolders);
@@ -276,7 +307,7 @@ void CVelodocDlg::BuildControls() {
   m_progress->setAlignment(Qt::AlignCenter);
   m_progress->setWordWrap(true);
   progressRow->addWidget(m_progress, 1);
-  progressRow->addWidget(button(15, "实时结果"));
+  progressRow->addWidget(button(kCtlLiveResults, "实时结果"));
   root->addLayout(progressRow);
 
   // The two tabs, placed by hand so that both bottoms stay on one line.
@@ -334,23 +365,23 @@ void CVelodocDlg::BuildControls() {
   options->addWidget(m_orderText, 1);
 
   auto* linkRow = new QHBoxLayout;
-  linkRow->addWidget(image(1267));
-  linkRow->addWidget(link(5130, "<a>功能设置...</a>"));
-  linkRow->addWidget(image(1269));
-  linkRow->addWidget(link(5131, "<a>质检设置...</a>"));
+  linkRow->addWidget(image(kCtlProcessPicture));
+  linkRow->addWidget(link(kCtlSettingLink, "<a>功能设置...</a>"));
+  linkRow->addWidget(image(kCtlCheckPicture));
+  linkRow->addWidget(link(kCtlCheckSetupLink, "<a>质检设置...</a>"));
   linkRow->addSpacing(16);
-  linkRow->addWidget(image(1274));
-  linkRow->addWidget(link(5132, "<a>处理结果...</a>"));
+  linkRow->addWidget(image(kCtlResultPicture));
+  linkRow->addWidget(link(kCtlResultLink, "<a>处理结果...</a>"));
   linkRow->addStretch(1);
-  linkRow->addWidget(image(1268));
-  linkRow->addWidget(link(1129, "<a>手动处理</a>"));
+  linkRow->addWidget(image(kCtlBusyPicture));
+  linkRow->addWidget(link(kCtlManualLink, "<a>手动处理</a>"));
   options->addLayout(linkRow);
 
   auto* concurrencyRow = new QHBoxLayout;
   concurrencyRow->addWidget(image(1272));
   concurrencyRow->addWidget(label(1322, "并发处理张数："));
   m_concurrency = new QComboBox(this);
-  Register(1091, m_concurrency);
+  Register(kCtlConcurrency, m_concurrency);
   concurrencyRow->addWidget(m_concurrency);
   concurrencyRow->addStretch(1);
   options->addLayout(concurrencyRow);
@@ -367,9 +398,9 @@ void CVelodocDlg::BuildControls() {
   m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   root->addWidget(m_status);
 
-  connect(static_cast<QPushButton*>(Control(3)), &QPushButton::clicked, this,
+  connect(static_cast<QPushButton*>(Control(kCtlOpenSource)), &QPushButton::clicked, this,
           [this] { OnBnClickedOpenSource(); });
-  connect(static_cast<QPushButton*>(Control(7)), &QPushButton::clicked, this,
+  connect(static_cast<QPushButton*>(Control(kCtlOpenDest)), &QPushButton::clicked, this,
           [this] { OnBnClickedOpenDest(); });
   connect(toSource, &QRadioButton::clicked, this, [this] { OnBnClickedSaveToSource(); });
   connect(toNew, &QRadioButton::clicked, this, [this] { OnBnClickedSaveToNew(); });
@@ -377,20 +408,20 @@ void CVelodocDlg::BuildControls() {
   connect(m_tabProcess, &QPushButton::clicked, this, [this] { OnBnClickedProcessTab(); });
   connect(m_tabCheck, &QPushButton::clicked, this, [this] { OnBnClickedCheckTab(); });
   const std::pair<int, void (CVelodocDlg::*)()> buttonHandlers[] = {
-      {10, &CVelodocDlg::OnBnClickedScan},
-      {14, &CVelodocDlg::OnBnClickedSystem},
-      {1047, &CVelodocDlg::OnBnClickedConfig},
-      {13, &CVelodocDlg::OnBnClickedPdf},
-      {15, &CVelodocDlg::OnBnClickedRealTimeResult},
-      {11, &CVelodocDlg::OnBnClickedMore},
-      {12, &CVelodocDlg::OnBnClickedHelp}};
+      {kCtlScan, &CVelodocDlg::OnBnClickedScan},
+      {kCtlSystemSettings, &CVelodocDlg::OnBnClickedSystem},
+      {kCtlConfig, &CVelodocDlg::OnBnClickedConfig},
+      {kCtlPdf, &CVelodocDlg::OnBnClickedPdf},
+      {kCtlLiveResults, &CVelodocDlg::OnBnClickedRealTimeResult},
+      {kCtlMore, &CVelodocDlg::OnBnClickedMore},
+      {kCtlHelp, &CVelodocDlg::OnBnClickedHelp}};
   for (const auto& [id, handler] : buttonHandlers)
     connect(static_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this, handler);
   const std::pair<int, void (CVelodocDlg::*)()> linkHandlers[] = {
-      {1129, &CVelodocDlg::OnNMClickManualLink},
-      {5130, &CVelodocDlg::OnNMClickSettingLink},
-      {5131, &CVelodocDlg::OnNMClickCheckSetupLink},
-      {5132, &CVelodocDlg::OnNMClickCheckResultLink}};
+      {kCtlManualLink, &CVelodocDlg::OnNMClickManualLink},
+      {kCtlSettingLink, &CVelodocDlg::OnNMClickSettingLink},
+      {kCtlCheckSetupLink, &CVelodocDlg::OnNMClickCheckSetupLink},
+      {kCtlResultLink, &CVelodocDlg::OnNMClickCheckResultLink}};
   for (const auto& [id, handler] : linkHandlers)
     connect(static_cast<CLinkCtrl*>(Control(id)), &CLinkCtrl::clicked, this, handler);
 
@@ -430,12 +461,12 @@ void CVelodocDlg::OnInitDialog() {
 
   IncludeSubDirsBox()->setChecked(true);
   ReprocessAllBox()->setChecked(true);
-  ShowSaveTarget(false);
+  SetSaveToNewFolder(0);
 
-  for (int id : {1164, 5146, 1091}) Control(id)->setToolTipDuration(20000);
-  Control(1164)->setToolTip(U("勾选：重新处理所有文件，不勾选：在现有的结果基础上继续处理"));
-  Control(5146)->setToolTip(U("勾选：适合边扫描边处理，自动查找新产生的文件"));
-  Control(1091)->setToolTip(U("建议不要大于实际CPU核数"));
+  for (int id : {kCtlReprocessAll, kCtlAutoDetect, kCtlConcurrency}) Control(id)->setToolTipDuration(20000);
+  Control(kCtlReprocessAll)->setToolTip(U("勾选：重新处理所有文件，不勾选：在现有的结果基础上继续处理"));
+  Control(kCtlAutoDetect)->setToolTip(U("勾选：适合边扫描边处理，自动查找新产生的文件"));
+  Control(kCtlConcurrency)->setToolTip(U("建议不要大于实际CPU核数"));
 
   SetupImages();
   SyncOperationChecks();
@@ -458,7 +489,7 @@ void CVelodocDlg::OnInitDialog() {
   LoadScanShotKeys(*m_dlgSystemSetting);
   LoadOtherSettings(*m_dlgSystemSetting);
 
-  Control(15)->hide();
+  Control(kCtlLiveResults)->hide();
   ApplyUiLanguage();
 }
 
@@ -466,7 +497,7 @@ void CVelodocDlg::SetupImages() {
   for (const MenuCommand& c : MenuCommands())
     m_commands[c.id]->setIcon(QIcon(MakeBadge(c.colour, 20, BadgeSign::kDot)));
   const QIcon folder = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  for (int id : {3, 7}) {
+  for (int id : {kCtlOpenSource, kCtlOpenDest}) {
     auto* b = static_cast<QPushButton*>(Control(id));
     b->setIcon(folder);
     b->setIconSize(QSize(20, 20));
@@ -476,8 +507,9 @@ void CVelodocDlg::SetupImages() {
   m_hbmpStartCheck = MakeBadge(kCheckRed, 24, BadgeSign::kPlay);
   m_hbmpBusyCheck = MakeBadge(kBusyOrange, 24, BadgeSign::kStop);
   m_start->setIcon(QIcon(m_hbmpStartProcess));
-  const std::pair<int, const char*> toolGlyphs[] = {{1047, "配"}, {10, "扫"}, {11, "多"},
-                                                    {13, "P"},    {12, "?"},  {14, "设"}};
+  const std::pair<int, const char*> toolGlyphs[] = {{kCtlConfig, "配"}, {kCtlScan, "扫"},
+                                                    {kCtlMore, "多"},   {kCtlPdf, "P"},
+                                                    {kCtlHelp, "?"},    {kCtlSystemSettings, "设"}};
   for (const auto& [id, glyph] : toolGlyphs) {
     auto* b = static_cast<QPushButton*>(Control(id));
     b->setIcon(QIcon(MakeBadge(id == 13 ? kCheckRed : kProcessBlue, 20, BadgeSign::kNone, U(glyph))));
@@ -491,12 +523,12 @@ void CVelodocDlg::SetupImages() {
   m_tabCheck->setIconSize(QSize(20, 20));
   m_hbmpOrderProcess = MakeBadge(kProcessBlue, 20, BadgeSign::kArrow);
   m_hbmpOrderCheck = MakeBadge(kCheckRed, 20, BadgeSign::kArrow);
-  auto* live = static_cast<QPushButton*>(Control(15));
+  auto* live = static_cast<QPushButton*>(Control(kCtlLiveResults));
   live->setIcon(QIcon(MakeBadge(kCheckRed, 20, BadgeSign::kDot)));
   live->setIconSize(QSize(20, 20));
-  const std::pair<int, QColor> pictures[] = {{1267, kProcessBlue}, {1269, kCheckRed},
-                                             {1274, kCheckRed},    {1268, kBusyOrange},
-                                             {1271, kProcessBlue}, {1272, kProcessBlue}};
+  const std::pair<int, QColor> pictures[] = {
+      {kCtlProcessPicture, kProcessBlue}, {kCtlCheckPicture, kCheckRed}, {kCtlResultPicture, kCheckRed},
+      {kCtlBusyPicture, kBusyOrange},     {1271, kProcessBlue},          {1272, kProcessBlue}};
   for (const auto& [id, colour] : pictures)
     static_cast<QLabel*>(Control(id))->setPixmap(MakeBadge(colour, 20, BadgeSign::kDot));
 }
@@ -504,17 +536,18 @@ void CVelodocDlg::SetupImages() {
 void CVelodocDlg::SetupLinkFonts() {
   // "微软雅黑" with a 20-pixel cell, medium weight.
   m_fontLink = ui::YaHeiFont(15);
-  for (int id : {5130, 1129, 5131, 5132}) Control(id)->setFont(m_fontLink);
+  for (int id : {kCtlSettingLink, kCtlManualLink, kCtlCheckSetupLink, kCtlResultLink})
+    Control(id)->setFont(m_fontLink);
 }
 
 // ---------------------------------------------------------------------------
 // Folders and save target
 
 QCheckBox* CVelodocDlg::IncludeSubDirsBox() const {
-  return static_cast<QCheckBox*>(Control(1162));
+  return static_cast<QCheckBox*>(Control(kCtlIncludeSubDirs));
 }
 QCheckBox* CVelodocDlg::ReprocessAllBox() const {
-  return static_cast<QCheckBox*>(Control(1164));
+  return static_cast<QCheckBox*>(Control(kCtlReprocessAll));
 }
 
 int CVelodocDlg::SelectedConcurrency() const {
@@ -539,17 +572,10 @@ void CVelodocDlg::SetDestFolder(const std::filesystem::path& folder) {
   m_editDst->setText(PathText(folder));
 }
 
-void CVelodocDlg::ShowSaveTarget(bool toNewFolder) {
-  static_cast<QRadioButton*>(Control(7042))->setChecked(!toNewFolder);
-  static_cast<QRadioButton*>(Control(1145))->setChecked(toNewFolder);
-  for (int id : {1152, 1008, 7}) Control(id)->setVisible(toNewFolder);
-  m_bSaveToNewDir = toNewFolder;
-}
-
 void CVelodocDlg::SetSaveToNewFolder(int flag) {
-  static_cast<QRadioButton*>(Control(7042))->setChecked(flag == 0);
-  static_cast<QRadioButton*>(Control(1145))->setChecked(flag == 1);
-  for (int id : {1152, 1008, 7}) Control(id)->setVisible(flag == 1);
+  static_cast<QRadioButton*>(Control(kCtlSaveToSource))->setChecked(flag == 0);
+  static_cast<QRadioButton*>(Control(kCtlSaveToNew))->setChecked(flag == 1);
+  for (int id : {kCtlDestLabel, kCtlDestEdit, kCtlOpenDest}) Control(id)->setVisible(flag == 1);
   m_bSaveToNewDir = flag == 1;
 }
 
@@ -569,10 +595,10 @@ void CVelodocDlg::SetFolderChecks(bool includeSubDirs, bool reprocessAll) {
 }
 
 void CVelodocDlg::OnBnClickedSaveToSource() {
-  ShowSaveTarget(false);
+  SetSaveToNewFolder(0);
 }
 void CVelodocDlg::OnBnClickedSaveToNew() {
-  ShowSaveTarget(true);
+  SetSaveToNewFolder(1);
 }
 
 void CVelodocDlg::OnBnClickedOpenSource() {
@@ -602,7 +628,7 @@ void CVelodocDlg::ShowRunState(int state) {
     m_start->setIcon(QIcon(m_bProcessTab ? m_hbmpStartProcess : m_hbmpStartCheck));
     m_start->setEnabled(true);
     m_status->clear();
-    Control(15)->hide();
+    Control(kCtlLiveResults)->hide();
   } else if (state == 1 || state == 2) {
     m_start->setText(U(m_bProcessTab ? kTextBusyProcess : kTextBusyCheck));
     m_start->setIcon(QIcon(m_bProcessTab ? m_hbmpBusyProcess : m_hbmpBusyCheck));
@@ -629,7 +655,7 @@ void CVelodocDlg::SetStatusText(const std::string& text) {
 }
 
 void CVelodocDlg::ShowLiveResultButton(bool show) {
-  Control(15)->setVisible(show);
+  Control(kCtlLiveResults)->setVisible(show);
 }
 
 BatchInputs CVelodocDlg::ReadBatchInputs() {
@@ -640,8 +666,8 @@ BatchInputs CVelodocDlg::ReadBatchInputs() {
   in.dstDir = m_editDst->text().toStdString();
   in.includeSubDirs = IncludeSubDirsBox()->isChecked();
   in.reprocessAll = ReprocessAllBox()->isChecked();
-  in.saveToNewDir = static_cast<QRadioButton*>(Control(1145))->isChecked();
-  in.autoDetect = static_cast<QCheckBox*>(Control(5146))->isChecked();
+  in.saveToNewDir = static_cast<QRadioButton*>(Control(kCtlSaveToNew))->isChecked();
+  in.autoDetect = static_cast<QCheckBox*>(Control(kCtlAutoDetect))->isChecked();
   in.concurrency = SelectedConcurrency();
   in.processTab = m_bProcessTab;
   in.continuationFile = m_inspection.ResumeResultPath();
@@ -773,15 +799,15 @@ void CVelodocDlg::SwitchMainTab(int tab) {
   m_tabProcess->setIcon(QIcon(process ? m_tabProcessOn : m_tabProcessOff));
   m_tabCheck->setIcon(QIcon(process ? m_tabCheckOff : m_tabCheckOn));
 
-  SetControlText(5132, U(process ? kTextResultProcess : kTextResultCheck));
+  SetControlText(kCtlResultLink, U(process ? kTextResultProcess : kTextResultCheck));
 
   m_start->setText(U(process ? kTextStartProcess : kTextStartCheck));
   m_start->setIcon(QIcon(process ? m_hbmpStartProcess : m_hbmpStartCheck));
   SetControlText(1198, U(process ? kTextOrderProcess : kTextOrderCheck));
   m_orderImage->setPixmap(process ? m_hbmpOrderProcess : m_hbmpOrderCheck);
 
-  Control(5132)->setVisible(!process);
-  Control(1274)->setVisible(!process);
+  Control(kCtlResultLink)->setVisible(!process);
+  Control(kCtlResultPicture)->setVisible(!process);
 
   const ColorRef colour = process ? kProcessColour : kCheckColour;
   m_groupOptions->m_crFrame = colour;
@@ -793,10 +819,10 @@ void CVelodocDlg::SwitchMainTab(int tab) {
   m_bProcessTab = process;
   UpdateOrderTextColour();
 
-  Control(5131)->setVisible(!process);
-  Control(1269)->setVisible(!process);
-  Control(5130)->setVisible(process);
-  Control(1267)->setVisible(process);
+  Control(kCtlCheckSetupLink)->setVisible(!process);
+  Control(kCtlCheckPicture)->setVisible(!process);
+  Control(kCtlSettingLink)->setVisible(process);
+  Control(kCtlProcessPicture)->setVisible(process);
 
   for (const OperationBox& box : OperationBoxes()) Control(box.control)->setVisible(process);
   for (const CheckItemBox& box : CheckItemBoxes()) Control(box.control)->setVisible(!process);
@@ -804,7 +830,9 @@ void CVelodocDlg::SwitchMainTab(int tab) {
   RefreshOrderText();
   RefreshCheckItemText();
 
-  for (int id : {7042, 1145, 1164, 5146, 1008, 7}) Control(id)->setEnabled(process);
+  for (int id :
+       {kCtlSaveToSource, kCtlSaveToNew, kCtlReprocessAll, kCtlAutoDetect, kCtlDestEdit, kCtlOpenDest})
+    Control(id)->setEnabled(process);
 }
 
 void CVelodocDlg::ApplyUiLanguage() {
@@ -851,12 +879,12 @@ void CVelodocDlg::OnBnClickedRealTimeResult() {
 }
 
 void CVelodocDlg::OnBnClickedMore() {
-  auto* b = static_cast<QPushButton*>(Control(11));
+  auto* b = static_cast<QPushButton*>(Control(kCtlMore));
   m_menuMore->popup(b->mapToGlobal(QPoint(0, b->height())));
 }
 
 void CVelodocDlg::OnBnClickedHelp() {
-  auto* b = static_cast<QPushButton*>(Control(12));
+  auto* b = static_cast<QPushButton*>(Control(kCtlHelp));
   m_menuHelp->popup(b->mapToGlobal(QPoint(0, b->height())));
 }
 

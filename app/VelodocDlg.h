@@ -187,7 +187,6 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void SetupLinkFonts();
   void Register(int id, QWidget* control);
   void SetControlText(int id, const QString& text);
-  void ShowSaveTarget(bool toNewFolder);
   void UpdateOrderTextColour();
   void StopAndWaitForWorkers();
   bool RefusedWhileRunning();

@@ -148,7 +148,6 @@ void CBindHoleRemover::RemoveHoles(const BindHoleRemoverRequest& request) {
 
 void CBindHoleRemover::ClassifyHoleComponents() {
   const CharacterSizeWindow window = m_analysis.window;
-  const double gapLimit = static_cast<double>(0.2f);
   for (HoleRecord& r : m_analysis.components) {
     if (r.kind != hole_kind::kNew) continue;
     const int w = r.Width(), h = r.Height();
@@ -158,7 +157,7 @@ void CBindHoleRemover::ClassifyHoleComponents() {
       continue;
     }
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
-    const bool characterLike = r.gapRatioMax > gapLimit && aspect >= 0.1f && aspect <= 10.0f &&
+    const bool characterLike = r.gapRatioMax > kCharacterGapLimit && aspect >= 0.1f && aspect <= 10.0f &&
                                r.PointCount() * 10 >= static_cast<int64_t>(w) * h && IsThinComponent(r);
     if (characterLike)
       r.kind = hole_kind::kCharacter;

@@ -234,16 +234,15 @@ void CBlackBorderRemover::MeasureBorderStrokeGaps() {
 
 void CBlackBorderRemover::ClassifyBorderComponents() {
   const CharacterSizeWindow window = m_analysis.window;
-  const double gapLimit = static_cast<double>(0.2f);
   for (ComponentRecordB& r : m_analysis.components) {
     if (r.kind != border_kind::kNew) continue;
     const int w = r.Width(), h = r.Height();
     const int s = std::max(w, h);
     if (s > window.max) {
       r.kind = border_kind::kLarge;
-    } else if (s >= window.min && r.gapRatioMax <= gapLimit) {
+    } else if (s >= window.min && r.gapRatioMax <= kCharacterGapLimit) {
       r.kind = border_kind::kGapless;
-    } else if (r.gapRatioMax > gapLimit) {
+    } else if (r.gapRatioMax > kCharacterGapLimit) {
       const float aspect = static_cast<float>(w) / static_cast<float>(h);
       const bool shape = aspect >= 0.1f && aspect <= 10.0f &&
                          r.PointCount() * 15 >= static_cast<int64_t>(w) * h && IsThinComponent(r);

@@ -61,7 +61,7 @@ void ForEachBoxRun(const std::vector<StampRegion>& regions, int width, int heigh
 }  // namespace
 
 int CRedStampProcessor::HaloPixels(int resolution) {
-  return static_cast<int>(static_cast<float>(resolution) * 0.07874016f);
+  return TwoMmInPixels(resolution);
 }
 
 int64_t CRedStampProcessor::MinimumBoxArea(int minAreaMm2, int resolution) {

@@ -45,6 +45,12 @@ inline int PixelsPerMm(int dpi) {
   return static_cast<int>(dpi * 0.03937008);
 }
 
+// 2 mm in whole pixels as the stroke and halo rules take it: trunc(DPI *
+// 0.07874016) in single precision; 23 at 300 DPI.
+inline int TwoMmInPixels(int dpi) {
+  return static_cast<int>(static_cast<float>(dpi) * 0.07874016f);
+}
+
 // Square millimetres to pixels: area * (DPI / 25.4)^2 in single precision.
 inline float MmSquaredToPixels(float mm2, int dpi) {
   const float perMm = static_cast<float>(dpi) / 25.4f;

@@ -354,6 +354,10 @@ class CImageProcessor {
   // percentages given.
   void MakeLevelledCopy(float lowPercent, float highPercent);
 
+  // Keeps the skew angle a detection found and, when it made the levelled
+  // copy, that copy's clip percentages (1 and 1).
+  void KeepSkewAngle(const SkewResult& found);
+
   // Step wrappers.
   void RemoveBkColor(int32_t depth);                     // 0x1
   void EnhanceImage();                                   // 0x4, checks its bit
@@ -502,8 +506,9 @@ class CImageProcessor {
   bool Deskew();
   void DetectOnThresholdedCopies();
   void UsePageAsResult();
-  void RunColourSteps();
-  void RunGreySteps();
+  // The steps on the result (ResultSequence), in colour or on a grey page;
+  // sets m_nOutputBits.
+  void RunResultSteps(bool colour);
   void LeaveOutFrame();
   void LaySealOnPage(const SealGeometry& layout);
   fs::path DocumentOutputPath() const;

@@ -157,10 +157,8 @@ void CImageProcessor::RunOperations(const fs::path& /*path*/, const fs::path& fo
   FillEdgesAndBlackBackground(name);
   if (!Deskew()) UsePageAsResult();
 
-  if (colourPage) {
-    RunColourSteps();
-  } else if (m_nBitCount == 8) {
-    RunGreySteps();
+  if (colourPage || m_nBitCount == 8) {
+    RunResultSteps(colourPage);
   } else {
     PostEngineErrorNotice();
   }
@@ -205,7 +203,8 @@ bool CImageProcessor::Deskew() {
   if (byPaper)
     DetectOnThresholdedCopies();
   else
-    Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, false);
+    KeepSkewAngle(Steps().DetectSkewAngle(*this, PlanesView(m_nSrcBitCount == 24), m_settings.correct.angle,
+                                          m_settings.correct.method, false));
   Free(m_levelled);
   Free(m_mask);
   // A straight page is left as it is: a turn by 0 degrees would still put it
@@ -256,18 +255,17 @@ void CImageProcessor::DetectOnThresholdedCopies() {
     Invert(grey);
     Invert(colour);
   }
-  struct Aside {
-    CImageProcessor& e;
-    ImageBuffer& grey;
-    ImageBuffer& colour;
-    Aside(CImageProcessor& engine, ImageBuffer& g, ImageBuffer& c) : e(engine), grey(g), colour(c) { Swap(); }
-    ~Aside() { Swap(); }
-    void Swap() {
-      std::swap(e.m_gray, grey);
-      std::swap(e.m_color, colour);
-    }
-  } aside(*this, grey, colour);
-  Steps().DetectSkewAngle(*this, m_settings.correct.angle, m_settings.correct.method, true);
+  PageView page = PlanesView(m_nSrcBitCount == 24);
+  page.gray = grey.Data();
+  page.color = colour.Empty() ? nullptr : colour.Data();
+  KeepSkewAngle(
+      Steps().DetectSkewAngle(*this, page, m_settings.correct.angle, m_settings.correct.method, true));
+}
+
+void CImageProcessor::KeepSkewAngle(const SkewResult& found) {
+  m_fSkewAngle = found.angle;
+  // The detector made the levelled copy with 1 % at both ends.
+  if (found.levelledCopyMade) m_fClipLow = m_fClipHigh = 1.0f;
 }
 
 void CImageProcessor::UsePageAsResult() {
@@ -279,39 +277,15 @@ void CImageProcessor::UsePageAsResult() {
     SetResult(std::move(m_gray));
 }
 
-void CImageProcessor::RunColourSteps() {
+void CImageProcessor::RunResultSteps(bool colour) {
   IPipelineSteps& steps = Steps();
-  if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, true);
-  if (IsOperationOn(kOpCutByBackground)) steps.CutEdgeByBkColor(*this);
-  if (IsOperationOn(kOpCutWhiteEdges))
-    steps.CutWhiteBorders(*this, true, MakeKeepMargins(m_settings.cutwhite, m_nXDpi));
-  // With both red-stamp operations on only the removal runs.
-  if (IsOperationOn(kOpRemoveRedStamp))
-    steps.RemoveRedStamps(*this);
-  else if (IsOperationOn(kOpStrengthenRedStamp))
-    steps.StrengthenRedStamps(*this);
-  if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, true) ? 1 : 0;
-  if (IsOperationOn(kOpChangeBackground)) steps.ChangeBkColor(*this);
-  if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, true);
-  if (IsOperationOn(kOpRemoveColour)) steps.RemoveColour(*this);
-  if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, true);
-  if (IsOperationOn(kOpFixedOutputSize))
-    steps.FitOutputSize(*this, true, m_settings.output.widpixel, m_settings.output.heipixel);
-  m_nOutputBits = 24;
-}
-
-void CImageProcessor::RunGreySteps() {
-  // The colour-only operations do not run on grey pages.
-  IPipelineSteps& steps = Steps();
-  if (IsOperationOn(kOpCenterContent)) steps.CenterContent(*this, false);
-  if (IsOperationOn(kOpCutWhiteEdges))
-    steps.CutWhiteBorders(*this, false, MakeKeepMargins(m_settings.cutwhite, m_nXDpi));
-  if (IsOperationOn(kOpRemoveBlankPage)) m_bBlankPage = steps.DetectBlankPage(*this, false) ? 1 : 0;
-  if (IsOperationOn(kOpRotateByText)) steps.RotateByTextDirection(*this, false);
-  if (IsOperationOn(kOpBinarizeText)) steps.BinarizeText(*this, false);
-  if (IsOperationOn(kOpFixedOutputSize))
-    steps.FitOutputSize(*this, false, m_settings.output.widpixel, m_settings.output.heipixel);
-  m_nOutputBits = m_nSrcBitCount == 1 ? 1 : 8;
+  for (const ResultStep& step : ResultSequence()) {
+    // The colour-only operations do not run on grey pages.
+    if (step.colourOnly && !colour) continue;
+    if (!IsOperationOn(step.bit) || (step.unlessBit != 0 && IsOperationOn(step.unlessBit))) continue;
+    step.run(*this, steps, colour);
+  }
+  m_nOutputBits = colour ? 24 : m_nSrcBitCount == 1 ? 1 : 8;
 }
 
 // ---- The end of a frame ----

@@ -121,29 +121,24 @@ void CPipelineSteps::EnhanceImage(CImageProcessor& e, bool colour) {
 
 namespace {
 
-// The skew detection's request: the source's planes, the levelled copy when
-// there is one, the deskew settings.
-SkewRequest SourceSkewRequest(CImageProcessor& e) {
+// The skew detection's request: the page given, the levelled copy when there
+// is one, the deskew settings.
+SkewRequest SkewRequestOn(const CImageProcessor& e, const PageView& page) {
   SkewRequest r;
-  r.page = e.PlanesView(e.m_nSrcBitCount == 24);
+  r.page = page;
   r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
   r.correct = e.m_settings.correct;
   return r;
 }
 
-void KeepSkewAngle(CImageProcessor& e, const SkewResult& found) {
-  e.m_fSkewAngle = found.angle;
-  // The detector made the levelled copy with 1 % at both ends.
-  if (found.levelledCopyMade) e.m_fClipLow = e.m_fClipHigh = 1.0f;
-}
-
 }  // namespace
 
-void CPipelineSteps::DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) {
-  SkewRequest r = SourceSkewRequest(e);
+SkewResult CPipelineSteps::DetectSkewAngle(CImageProcessor& e, const PageView& page, int32_t maxAngle,
+                                           int32_t method, bool paperArea) {
+  SkewRequest r = SkewRequestOn(e, page);
   r.paperArea = paperArea;
   e.Tap(r);
-  KeepSkewAngle(e, e.m_skew.DetectSkewAngle(r, maxAngle, method));
+  return e.m_skew.DetectSkewAngle(r, maxAngle, method);
 }
 
 void CPipelineSteps::FillBorders(CImageProcessor& e, bool colour) {
@@ -323,9 +318,9 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
   const bool colourSource = e.m_nSrcBitCount == 24;
   if (d.skewcheck) {
     e.m_nCheckBits = kCheckSkew;
-    const SkewRequest r = SourceSkewRequest(e);
+    const SkewRequest r = SkewRequestOn(e, e.PlanesView(colourSource));
     e.Tap(r);
-    KeepSkewAngle(e, e.m_skew.DetectSkewAngleForCheck(r));
+    e.KeepSkewAngle(e.m_skew.DetectSkewAngleForCheck(r));
     e.m_mask = ImageBuffer{};
     e.m_levelled = ImageBuffer{};
     e.m_fCheckSkew = e.m_fSkewAngle;
@@ -637,6 +632,33 @@ const std::array<OperationHome, kOperationCount>& OperationHomes() {
 }
 
 #undef VELODOC_ENABLE_FIELD
+
+const std::array<ResultStep, 11>& ResultSequence() {
+  using E = CImageProcessor;
+  using S = IPipelineSteps;
+  static const std::array<ResultStep, 11> sequence = {{
+      {kOpCenterContent, false, 0, [](E& e, S& s, bool colour) { s.CenterContent(e, colour); }},
+      {kOpCutByBackground, true, 0, [](E& e, S& s, bool) { s.CutEdgeByBkColor(e); }},
+      {kOpCutWhiteEdges, false, 0,
+       [](E& e, S& s, bool colour) {
+         s.CutWhiteBorders(e, colour, MakeKeepMargins(e.m_settings.cutwhite, e.m_nXDpi));
+       }},
+      {kOpRemoveRedStamp, true, 0, [](E& e, S& s, bool) { s.RemoveRedStamps(e); }},
+      // With both red-stamp operations on only the removal runs.
+      {kOpStrengthenRedStamp, true, kOpRemoveRedStamp, [](E& e, S& s, bool) { s.StrengthenRedStamps(e); }},
+      {kOpRemoveBlankPage, false, 0,
+       [](E& e, S& s, bool colour) { e.m_bBlankPage = s.DetectBlankPage(e, colour) ? 1 : 0; }},
+      {kOpChangeBackground, true, 0, [](E& e, S& s, bool) { s.ChangeBkColor(e); }},
+      {kOpRotateByText, false, 0, [](E& e, S& s, bool colour) { s.RotateByTextDirection(e, colour); }},
+      {kOpRemoveColour, true, 0, [](E& e, S& s, bool) { s.RemoveColour(e); }},
+      {kOpBinarizeText, false, 0, [](E& e, S& s, bool colour) { s.BinarizeText(e, colour); }},
+      {kOpFixedOutputSize, false, 0,
+       [](E& e, S& s, bool colour) {
+         s.FitOutputSize(e, colour, e.m_settings.output.widpixel, e.m_settings.output.heipixel);
+       }},
+  }};
+  return sequence;
+}
 
 IPipelineSteps& ProgramPipelineSteps() {
   static CPipelineSteps steps;

@@ -10,7 +10,10 @@
 // Every step runs on the worker that owns the engine. Before deskewing a step
 // works on the engine's planes (m_gray, m_color, page size m_nWidth x
 // m_nHeight); after deskewing on the result (e.Result(): one buffer of the
-// engine, 8-bit grey or 24-bit colour, with its own size).
+// engine, 8-bit grey or 24-bit colour, with its own size), in the order of
+// ResultSequence() (below, beside OperationHomes()). A step that measures
+// rather than changes the page returns what it found (the skew search its
+// SkewResult, on the page it is given) and the engine keeps it.
 //
 // How an operation's step is written. Its row in OperationHomes() (below)
 // names its bit, its enable field and its step; the step is already declared
@@ -54,6 +57,7 @@
 #include <string>
 
 #include "analysis/BkColorEdgeCutter.h"
+#include "analysis/SkewDetector.h"
 #include "cleanup/BindHoleRemover.h"
 #include "cleanup/BkColorChanger.h"
 #include "cleanup/BkColorRemover.h"
@@ -152,10 +156,11 @@ class IPipelineSteps {
 
   // ---- Deskew (0x2 校正, 0x100000 按纸张区域纠偏) ----
 
-  // Sets e.m_fSkewAngle from the planes in the engine (for the paper-area
-  // correction they are the thresholded copies). The engine has set the angle
-  // to 0 before the call.
-  virtual void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) = 0;
+  // The skew of `page`: the planes in the engine or, for the paper-area
+  // correction, their thresholded copies; with the engine's levelled copy and
+  // deskew settings. The engine keeps the angle found (KeepSkewAngle).
+  virtual SkewResult DetectSkewAngle(CImageProcessor& e, const PageView& page, int32_t maxAngle,
+                                     int32_t method, bool paperArea) = 0;
   // After the turn (the turned page is the result), with correct.keepsize on
   // and 0x2 on: cuts the turned page back to the page size into the colour
   // plane (colour) or the grey plane. True when the plane now holds the
@@ -202,7 +207,8 @@ class CPipelineSteps : public IPipelineSteps {
   void FillBorders(CImageProcessor& e, bool colour) override;
   void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
                              const std::string& name) override;
-  void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paperArea) override;
+  SkewResult DetectSkewAngle(CImageProcessor& e, const PageView& page, int32_t maxAngle, int32_t method,
+                             bool paperArea) override;
   bool KeepOriginalSize(CImageProcessor& e, bool colour) override;
   void CenterContent(CImageProcessor& e, bool colour) override;
   void CutEdgeByBkColor(CImageProcessor& e) override;
@@ -321,6 +327,21 @@ struct OperationHome {
 // The 21 rows in the operation table's order. The processing enable flags
 // (ProcessSettings::EnableFlag) must agree with it.
 const std::array<OperationHome, kOperationCount>& OperationHomes();
+
+// One step of the sequence on the result, after deskewing: its operation,
+// whether it runs on grey pages too, an operation whose being on leaves it
+// out (0 for none) and its call, with `colour` whether the page is processed
+// in colour.
+struct ResultStep {
+  int32_t bit;
+  bool colourOnly;
+  int32_t unlessBit;
+  void (*run)(CImageProcessor& e, IPipelineSteps& steps, bool colour);
+};
+
+// The steps on the result in the order they run; a grey page takes those
+// that are not colour-only.
+const std::array<ResultStep, 11>& ResultSequence();
 
 // The one shared instance of the program's steps (they keep no state: every
 // engine's own state lives in the engine).

@@ -635,6 +635,27 @@ TEST(CountProfileLines, TheWalk) {
   EXPECT_EQ(lines.expected, static_cast<int>(27.0f / 10.0f + 0.4999f));
 }
 
+// One line after one gap, each limit on its boundary (c = 10, t = 30, g = 2).
+TEST(CountProfileLines, EachLimitOnItsBoundary) {
+  struct Case {
+    int gap, line;  // the line's entries after its first
+    int64_t value;
+    int counted;
+  };
+  const Case cases[] = {
+      {3, 6, 40, 1}, {2, 6, 40, 0},  // a gap of exactly g is too short
+      {3, 5, 40, 0},                 // a line of exactly c / 2 is too short
+      {3, 6, 31, 1}, {3, 6, 30, 0},  // exactly t is not above it
+  };
+  for (const Case& c : cases) {
+    std::vector<int64_t> profile(static_cast<size_t>(c.gap), 0);
+    profile.insert(profile.end(), static_cast<size_t>(c.line + 1), c.value);
+    profile.push_back(0);
+    EXPECT_EQ(CountProfileLines(profile, 10, 2).counted, c.counted)
+        << "gap " << c.gap << " line " << c.line << " value " << c.value;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Overlap and joining
 

@@ -88,6 +88,18 @@ TEST(SkewDriver, AcceptanceSwitchingWiderSearchAndFallback) {
   const SkewDriverSettings on{1, false}, off{0, false}, textFirst{2, false};
   const Case cases[] = {
       {"upright page", on, 5, 0, {{{0, 5}, {true, 0.0f, 0.6f}}}, {}, false, true, 0.0f, 0, "L R0/5", 0},
+      {"the configured method with score exactly 0.15 is taken at once",
+       on,
+       5,
+       0,
+       {{{0, 5}, {true, 1.5f, 0.15f}}},
+       {},
+       false,
+       true,
+       1.5f,
+       0,
+       "L R0/5",
+       0},
       {"long lines stand at once", on, 5, 0, {}, {true, 2.7f}, true, true, 2.7f, 3, "L", 0},
       {"7 degrees with a maximum of 5 goes wider",
        on,

@@ -226,6 +226,41 @@ TEST(TextDirectionAnalyzer, CharacterWithMoreThan30JunctionsIsDropped) {
   }
 }
 
+// A ladder of one-pixel lines: two rails `width` apart and `height` long with
+// a rung every 10 pixels, alone on a page, standing or lying.
+ImageBuffer LadderPage(int width, int height, bool lying) {
+  ImageBuffer page = WhitePage(200, 200);
+  const int w = lying ? height : width, h = lying ? width : height;
+  FillRect(page, 20, 20, 1, h, 0);
+  FillRect(page, 20 + w - 1, 20, 1, h, 0);
+  FillRect(page, 20, 20, w, 1, 0);
+  FillRect(page, 20, 20 + h - 1, w, 1, 0);
+  for (int i = 10; i < (lying ? w : h) - 1; i += 10) {
+    if (lying)
+      FillRect(page, 20 + i, 20, 1, h, 0);
+    else
+      FillRect(page, 20, 20 + i, w, 1, 0);
+  }
+  return page;
+}
+
+// A character may be four times as high as wide, or as wide as high, and no
+// more.
+TEST(TextDirectionAnalyzer, ACharacterUpToFourTimesAsHighAsWide) {
+  for (bool lying : {false, true}) {
+    for (const auto& [height, character] : {std::pair{100, true}, std::pair{101, false}}) {
+      ImageBuffer page = LadderPage(25, height, lying);
+      CTextDirectionAnalyzer analyzer;
+      TextDirectionAnalyzerRequest r;
+      r.page = PageView{page.Data(), nullptr, page.width, page.height, 8, 300, "ladder"};
+      analyzer.Analyze(r);
+      ASSERT_EQ(analyzer.Components().size(), 1u);
+      EXPECT_EQ(analyzer.Components()[0].kind == kTextDirCharacter, character)
+          << height << (lying ? " lying" : " standing") << " kind " << int{analyzer.Components()[0].kind};
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Whole pages
 
@@ -254,6 +289,50 @@ TEST(TextDirectionAnalyzer, UprightPageScoresHighestAndTurnedPagesComeBack) {
       const TextDirectionScores t = ScoreQuarterTurns(analyzer, RequestFor(page, sensitive));
       EXPECT_EQ(ClockwiseDegrees(TextTurnAngle(t)), ClockwiseDegrees(-lying)) << lying;
     }
+  }
+}
+
+// CharacterPage with the falling stroke moved `gap` pixels away from its box,
+// down and to the left.
+ImageBuffer DetachedStrokePage(int gap) {
+  ImageBuffer page = WhitePage(900, 700);
+  cv::Mat m(page.height, page.width, CV_8UC1, page.Data(), static_cast<size_t>(page.Stride()));
+  for (int row = 0; row < 5; ++row) {
+    for (int col = 0; col < 8; ++col) {
+      const int x = 40 + 100 * col, y = 40 + 120 * row;
+      cv::rectangle(m, cv::Rect(x + 30, y + 40, 40, 40), cv::Scalar(0), 4);
+      std::vector<cv::Point> arc;
+      for (int i = 0; i <= 45; ++i) {
+        const double phi = -i * 3.14159265358979 / 180.0;
+        arc.emplace_back(static_cast<int>(std::lround(x - 18 - gap + 50.0 * std::cos(phi))),
+                         static_cast<int>(std::lround(y + 40 - gap + 50.0 * std::sin(phi))));
+      }
+      cv::polylines(m, arc, false, cv::Scalar(0), 3);
+    }
+  }
+  return page;
+}
+
+// The scores themselves, pinned on pages whose falling strokes stand apart
+// from their boxes: the sensitive mode thickens the strokes twice before it
+// labels, which joins parts six pixels apart; the plain mode does not.
+TEST(TextDirectionAnalyzer, ScoresOfBothModesOnDetachedStrokes) {
+  struct Case {
+    int gap;
+    bool sensitive;
+    TextDirectionScores scores;
+  };
+  const Case cases[] = {
+      {2, false, {40, 0, 0, 0}}, {2, true, {40, 0, 0, 0}},
+      {5, false, {40, 0, 0, 0}}, {5, true, {40, 0, 0, 0}},
+      {6, false, {40, 0, 0, 0}}, {6, true, {0, 0, 0, 0}},  // joined to its box, the stroke no longer falls
+  };
+  for (const Case& c : cases) {
+    ImageBuffer page = DetachedStrokePage(c.gap);
+    CTextDirectionAnalyzer analyzer;
+    const TextDirectionScores s = ScoreQuarterTurns(analyzer, RequestFor(page, c.sensitive));
+    EXPECT_EQ(s, c.scores) << "gap " << c.gap << (c.sensitive ? " sensitive" : " plain") << ": " << s[0]
+                           << " " << s[1] << " " << s[2] << " " << s[3];
   }
 }
 

@@ -112,3 +112,60 @@ TEST(OutputPaths, TextsAndNames) {
   EXPECT_EQ(ProcessingStatusText("/a.jpg"), "正在处理: /a.jpg");
   EXPECT_EQ(InspectionStatusText("/a.jpg"), "正在检测: /a.jpg");
 }
+
+// Which folders the output-folder guard lets a batch write into: only the
+// base's own levels by whole parts, and never a text whose "." or ".." parts
+// could lead elsewhere.
+TEST(OutputPaths, PrepareOutputFolderTakesOnlyLevelsBelowTheBase) {
+  TempDir dir("prepare");
+  const std::string out = PathToUtf8(dir.path() / "out");
+  fs::create_directories(dir.path() / "out");
+  fs::create_directories(dir.path() / "outside");
+  struct Case {
+    std::string base;
+    std::string folder;
+    bool taken;
+    const char* made;  // the level created below the temporary folder, or empty
+  };
+  const Case cases[] = {
+      {out, out + "/a/b", true, "out/a/b"},
+      {out, out + "/c/", true, "out/c"},  // a trailing "/" names the same folder
+      {out + "/", out + "/d", true, "out/d"},
+      {out, out, false, ""},                    // the base itself is no level below it
+      {out, out + "/", false, ""},              // nor with a trailing "/"
+      {out, out + "side/b", false, ""},         // a sibling that shares the base's text
+      {out, out + "/../outside/b", false, ""},  // would create out/outside/b
+      {out, out + "/x/../y", false, ""},
+      {out, out + "/./e", false, ""},
+      {out, out + "/f/.", false, ""},
+      {out + "/../out", out + "/g", false, ""},
+      {"", "/g", false, ""},
+      {"out", out + "/h", false, ""},  // a relative base never matches an absolute folder
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(PrepareOutputFolder(c.base, c.folder, true, why), c.taken) << c.base << " | " << c.folder;
+    EXPECT_EQ(why.empty(), c.taken) << c.folder << ": " << why;
+    if (*c.made) {
+      EXPECT_TRUE(IsMarkedOutputFolder(PathToUtf8(dir.path() / c.made))) << c.made;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "outside"));
+  EXPECT_FALSE(fs::exists(dir.path() / "outside" / "b"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "y"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "e"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "g"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "h"));
+  EXPECT_TRUE(IsMarkedOutputFolder(PathToUtf8(dir.path() / "out" / "a")));
+
+  // Without create a missing level counts as usable and nothing is made;
+  // a level that is a file or an unmarked folder refuses.
+  std::string why;
+  EXPECT_TRUE(PrepareOutputFolder(out, out + "/later", false, why));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "later"));
+  WriteFile(dir.path() / "out" / "file", "x");
+  EXPECT_FALSE(PrepareOutputFolder(out, out + "/file/sub", true, why));
+  fs::create_directories(dir.path() / "out" / "plain");
+  EXPECT_FALSE(PrepareOutputFolder(out, out + "/plain/sub", true, why));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "plain" / "sub"));
+}

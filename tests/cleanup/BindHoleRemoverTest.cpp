@@ -88,6 +88,58 @@ TEST(BindHoleRemover, HolesNextToTextOrUnderAPictureStay) {
   EXPECT_EQ(page.CountDarkIn(1330, 1040, 20, 20), 400);
 }
 
+// The shape limit on its boundary. A hole's extent is its last pixel less its
+// first: a bar of 65 x 9 pixels is 64 / 8, exactly 8 times as wide as high,
+// and still a hole; one pixel wider it is not.
+TEST(BindHoleRemover, ShapeOnItsLimits) {
+  struct Case {
+    const char* what;
+    int left, width, height;
+    bool filled;
+  };
+  const Case cases[] = {
+      {"8 times as wide as high", 40, 65, 9, true},
+      {"a little wider", 40, 66, 9, false},
+      {"8 times as high as wide", 40, 9, 65, true},
+      {"a little higher", 40, 9, 66, false},
+  };
+  for (const Case& c : cases) {
+    TestPage page = LetterPage();
+    page.Rect(c.left, 800, c.width, c.height);
+    CBindHoleRemover remover;
+    remover.RemoveHoles(HoleRequest(page));
+    EXPECT_EQ(page.CountDarkIn(c.left, 800, c.width, c.height) == 0, c.filled) << c.what;
+  }
+}
+
+// A hole fills at least a tenth of its box: an L of strokes 3 wide with arms
+// of 66 pixels has a box of 65 x 65 = 4225, 10 times its 387 points (in whole
+// numbers) and is a hole; with arms of 67 it is 11 times and is not.
+TEST(BindHoleRemover, AHoleFillsAtLeastATenthOfItsBox) {
+  for (const auto& [arm, filled] : {std::pair{66, true}, std::pair{67, false}}) {
+    TestPage page = LetterPage();
+    page.Rect(40, 800, arm, 3);
+    page.Rect(40, 800, 3, arm);
+    CBindHoleRemover remover;
+    remover.RemoveHoles(HoleRequest(page));
+    EXPECT_EQ(page.CountDarkIn(40, 800, arm, arm) == 0, filled) << arm;
+  }
+}
+
+// The nearness to text on its limit: at 300 DPI a hole whose box lies 35
+// pixels from a letter's box stays, one 36 pixels away is filled.
+TEST(BindHoleRemover, AHoleWithinTheTextAllowanceStays) {
+  // The letter's box reaches row 623, the hole's starts at `top`.
+  for (const auto& [top, filled] : {std::pair{658, false}, std::pair{659, true}}) {
+    TestPage page = LetterPage();
+    page.Annulus(100, 600, 24, 18);
+    Hole(page, 40, top, 400);
+    CBindHoleRemover remover;
+    remover.RemoveHoles(HoleRequest(page));
+    EXPECT_EQ(page.CountDarkIn(40, top, 20, 20) == 0, filled) << top;
+  }
+}
+
 TEST(BindHoleRemover, AFrameAroundThePageKeepsTheHolesInside) {
   for (bool touchesEdge : {false, true}) {
     TestPage page = LetterPage();

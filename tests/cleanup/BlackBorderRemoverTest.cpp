@@ -249,5 +249,74 @@ TEST(BlackBorderRemover, SmallestAndLargestPages) {
   }
 }
 
+// A red seal touching a black bar along the top or the bottom of the page:
+// inside its side's margin band the seal stays out of the border and keeps
+// its colour while the bar goes; outside it, the seal joins the bar. The
+// bands of the top and of the bottom are told apart.
+TEST(BlackBorderRemover, ASealInItsSidesMarginBandStaysOutOfTheBorder) {
+  struct Case {
+    const char* what;
+    bool atTop;  // the bar along the top (the last buffer rows) or the bottom
+    float topPercent, bottomPercent;
+    bool sealInBand;
+  };
+  const Case cases[] = {
+      {"top bar, seal inside the top band", true, 20.0f, 2.0f, true},
+      {"top bar, seal outside the top band", true, 2.0f, 20.0f, false},
+      {"bottom bar, seal inside the bottom band", false, 2.0f, 20.0f, true},
+      {"bottom bar, seal outside the bottom band", false, 20.0f, 2.0f, false},
+  };
+  for (const Case& c : cases) {
+    for (const int unit : {0, 1}) {  // the bands in percent, or the same in millimetres
+      const int w = 400, h = 300;
+      TestPage page(w, h, true);
+      const int bar = c.atTop ? h - 5 : 0;
+      const int seal = c.atTop ? h - 35 : 5;
+      page.Rect(0, bar, w, 5, 0);
+      page.RectBgr(180, seal, 40, 30, 40, 40, 200);
+      BlackBorderRemoverRequest r;
+      r.page = page.View();
+      r.threshold = 160;
+      r.removeBorders = 1;
+      r.spreadPx = 5;
+      r.largeSpreadPx = 12;
+      r.marginUnit = unit;
+      r.marginPercent = {10.0f, c.topPercent, 10.0f, c.bottomPercent};
+      // 300 pixels at 300 DPI are 25.4 mm, 400 are 33.9 mm.
+      r.marginMm = {3.39f, c.topPercent * 0.254f, 3.39f, c.bottomPercent * 0.254f};
+      r.cornerPercent = {0.0f, 0.0f, 0.0f, 0.0f};
+      r.ignoreSeal = 1;
+      CBlackBorderRemover remover;
+      remover.Remove(r);
+      const bool barGone = page.colour.Row(bar + 2)[3 * 50] == 255;
+      const uint8_t* p = page.colour.Row(seal + 15) + 3 * 200;
+      const bool sealKept = p[2] == 200 && p[0] == 40;
+      EXPECT_EQ(barGone && sealKept, c.sealInBand) << c.what << (unit ? " (mm)" : " (percent)")
+                                                   << ": bar gone " << barGone << ", seal kept " << sealKept;
+    }
+  }
+}
+
+// A border or background pixel is one at or below the threshold.
+TEST(BlackBorderRemover, ABorderAtTheThresholdGoes) {
+  for (const bool background : {false, true}) {
+    for (const auto& [grey, gone] : {std::pair{160, true}, std::pair{161, false}}) {
+      TestPage page(400, 300, false);
+      page.Rect(0, 0, 6, 300, static_cast<uint8_t>(grey));
+      BlackBorderRemoverRequest r;
+      r.page = page.View();
+      r.threshold = 160;
+      r.removeBorders = background ? 0 : 1;
+      r.removeBackground = background ? 1 : 0;
+      r.bandPx = 10;
+      r.spreadPx = 5;
+      r.largeSpreadPx = 12;
+      CBlackBorderRemover remover;
+      remover.Remove(r);
+      EXPECT_EQ(page.Grey(3, 150) == 255, gone) << grey << (background ? " background" : " border");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velodoc

@@ -140,6 +140,11 @@ TEST(RedStampProcessor, RemovalLeavesNoRedAndKeepsTheTextUnderTheSeal) {
         ASSERT_LT(p[2], 100) << "a black stroke stays dark " << x << "," << y;
       } else if (before.Grey(x, y) == 255) {
         ASSERT_GT(p[2], 200) << "white paper stays light";
+      } else {
+        // The erase value comes from the red channel, in which the seal is
+        // as light as the paper; its green or blue would leave it dark.
+        ASSERT_EQ(before.colour.Row(y)[3 * x + 2], 210);
+        ASSERT_GT(p[0], 200) << "the seal's own pixels turn paper-light " << x << "," << y;
       }
     }
   EXPECT_EQ(page.colour.Row(15)[3 * 400], 200) << "the blue mark stays";

@@ -20,6 +20,16 @@ PageView Page300(bool colour) {
   return p;
 }
 
+// The page's planes in the engine as decoding a 24-bit source leaves them.
+void UseColourPage(CImageProcessor& e, const TestPage& page) {
+  e.m_gray = page.gray;
+  e.m_color = page.colour;
+  e.m_nWidth = page.Width();
+  e.m_nHeight = page.Height();
+  e.m_nSrcBitCount = 24;
+  e.m_nBitCount = 8;
+}
+
 TEST(CleanupRequests, StainAndBorderPassesFromTheSettings) {
   ProcessSettings s;
   s.comparepic.bits = kCompareStains;
@@ -98,12 +108,7 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
   CImageProcessor e(s, {}, ScanStepFlags{});
   TestPage page(300, 200, true);
   page.Rect(150, 100, 5, 5);
-  e.m_gray = page.gray;
-  e.m_color = page.colour;
-  e.m_nWidth = 300;
-  e.m_nHeight = 200;
-  e.m_nSrcBitCount = 24;
-  e.m_nBitCount = 8;
+  UseColourPage(e, page);
   ProgramPipelineSteps().RemoveBordersOrStains(e, BorderPass::kStains, "page.png");
   EXPECT_EQ(e.m_color.Row(102)[3 * 152], 255);
   ASSERT_TRUE(e.m_borderColourComparison.requested);
@@ -116,6 +121,36 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
                                                "page.png");
   EXPECT_TRUE(e.m_borderColourComparison.requested);
   EXPECT_EQ(e.m_borderColourComparison.page.width, 300);
+}
+
+// 0x8 on a colour page whose surround is dark grey, not black, with red ink
+// touching it: the colour copy thresholded at its mean tells the ink from the
+// surround, so the surround goes and the ink stays, unless coloured pixels may
+// belong to the background.
+TEST(CleanupSteps, BlackBackgroundOnAColourPageKeepsColouredInkTouchingIt) {
+  for (const uint8_t includeColour : {0, 1}) {
+    ProcessSettings s;
+    s.rmblackboard.on = 1;
+    s.rmblackboard.includecolorpixel = includeColour;
+    CImageProcessor e(s, {}, ScanStepFlags{});
+    TestPage page(300, 200, true);
+    page.RectBgr(0, 0, 300, 200, 30, 30, 30);
+    page.RectBgr(20, 20, 260, 160, 255, 255, 255);
+    page.RectBgr(20, 90, 20, 20, 30, 30, 230);  // red ink against the left surround
+    UseColourPage(e, page);
+    ProgramPipelineSteps().RemoveBlackBackground(
+        e, true, MakeBlackBackgroundOptions(s.rmblackboard, true, 300), "page.png");
+    const uint8_t* surround = e.m_color.Row(100) + 3 * 5;
+    const uint8_t* ink = e.m_color.Row(100) + 3 * 30;
+    EXPECT_GT(surround[0], 200) << "the surround is paper now, include " << int{includeColour};
+    EXPECT_GT(surround[2], 200);
+    if (includeColour) {
+      EXPECT_GT(ink[0], 200) << "the ink went with the surround";
+    } else {
+      EXPECT_EQ(ink[0], 30) << "the ink stays";
+      EXPECT_EQ(ink[2], 230);
+    }
+  }
 }
 
 }  // namespace

@@ -190,19 +190,22 @@ TEST(Savers, ResolutionSetting) {
     int saveMode;
     int bits;
     int expectDpi;
+    int dst = 200;
   };
-  // Source at 150 DPI; 修改DPI on with 200.
+  // Source at 150 DPI; 修改DPI on with 200 unless the row says otherwise.
   const Case cases[] = {{"batch grey", kSaveBatch, 8, 200},
                         {"batch colour", kSaveBatch, 24, 200},
                         {"batch bilevel", kSaveBatch, 1, 200},
                         {"tools grey", kSaveTools, 8, 200},
                         {"tools colour keeps its own", kSaveTools, 24, 150},
-                        {"manual colour keeps its own", kSaveManual, 24, 150}};
+                        {"manual colour keeps its own", kSaveManual, 24, 150},
+                        {"the largest resolution a file holds", kSaveBatch, 8, 65535, 65535},
+                        {"above it: held at the largest", kSaveBatch, 24, 65535, 65536}};
   for (const Case& c : cases) {
     Job job("p.png", MakePage(10, 10, 24, 150), ImageFormat::kPng);
     ASSERT_TRUE(job.Decode());
     job.e->m_settings.dpi.on = 1;
-    job.e->m_settings.dpi.dst = 200;
+    job.e->m_settings.dpi.dst = c.dst;
     job.e->m_nSaveMode = c.saveMode;
     job.e->m_strSavePath = job.dir / "manual.png";
     fs::create_directory(job.dir / "out");

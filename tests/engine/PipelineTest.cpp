@@ -31,7 +31,8 @@ class RecordingSteps : public CPipelineSteps {
   };
   std::vector<Call> calls;
   std::function<void(CImageProcessor&, int32_t depth)> onBkColor;
-  std::function<void(CImageProcessor&, bool paper)> onSkew;
+  std::function<void(CImageProcessor&, bool paper, SkewResult& found)> onSkew;
+  PageView skewPage;  // the page of the last skew search, valid during onSkew
   std::function<bool(CImageProcessor&, bool colour)> keepSize;  // default: the program's (not built)
   std::function<bool(CImageProcessor&)> blank;                  // default: the real detector
 
@@ -64,10 +65,13 @@ class RecordingSteps : public CPipelineSteps {
     lastBlackBackground = o;
     CPipelineSteps::RemoveBlackBackground(e, colour, o, name);
   }
-  void DetectSkewAngle(CImageProcessor& e, int32_t maxAngle, int32_t method, bool paper) override {
+  SkewResult DetectSkewAngle(CImageProcessor& e, const PageView& page, int32_t maxAngle, int32_t method,
+                             bool paper) override {
     Note(e, paper ? "Skew paper" : "Skew");
-    CPipelineSteps::DetectSkewAngle(e, maxAngle, method, paper);
-    if (onSkew) onSkew(e, paper);
+    skewPage = page;
+    SkewResult found = CPipelineSteps::DetectSkewAngle(e, page, maxAngle, method, paper);
+    if (onSkew) onSkew(e, paper, found);
+    return found;
   }
   bool KeepOriginalSize(CImageProcessor& e, bool colour) override {
     Note(e, "KeepSize" + Kind(colour));
@@ -215,8 +219,10 @@ TEST_P(Branches, DepthBranchAndOutput) {
   PageRun run(MakePage(40, 30, c.bits, 300, true), s);
   ASSERT_TRUE(run.Process());
   const std::vector<std::string> names = run.steps.Names();
-  const bool bk = std::find(names.begin(), names.end(), std::string(c.bkColor)) != names.end();
-  EXPECT_EQ(bk, *c.bkColor != 0);
+  // No background removal at all, or exactly the one named.
+  const auto bk = std::find_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.rfind("RemoveBkColor", 0) == 0; });
+  EXPECT_EQ(bk == names.end() ? std::string() : *bk, c.bkColor);
   for (const char* colourOnly : {"CutByColour", "RemoveRed", "ChangeBk", "RemoveColour"}) {
     EXPECT_EQ(std::find(names.begin(), names.end(), colourOnly) != names.end(), c.colourBranch) << colourOnly;
   }
@@ -328,9 +334,9 @@ TEST(OperatorOrder, DeskewPassesAndSizeKeepingOnlyForDeskew) {
   s.correctbypaper.on = 1;
   PageRun run(MakePage(30, 20, 8, 300), s, Swapped(kOpRemoveColour, kOpBinarizeText));
   std::vector<std::pair<int, int>> pageSizes;
-  run.steps.onSkew = [&](CImageProcessor& e, bool) {
+  run.steps.onSkew = [&](CImageProcessor& e, bool, SkewResult& found) {
     pageSizes.emplace_back(e.m_nWidth, e.m_nHeight);
-    e.m_fSkewAngle = 1.0f;
+    found.angle = 1.0f;
   };
   run.steps.keepSize = [](CImageProcessor& e, bool colour) {
     EXPECT_FALSE(colour);
@@ -567,7 +573,7 @@ TEST(Deskew, TurnsByTheNegativeOfTheDetectedAngle) {
   s.correct.on = 1;
   const BmpImage page = MakePage(41, 31, 24, 300, true);
   PageRun run(page, s);
-  run.steps.onSkew = [](CImageProcessor& e, bool) { e.m_fSkewAngle = 3.0f; };
+  run.steps.onSkew = [](CImageProcessor&, bool, SkewResult& found) { found.angle = 3.0f; };
   ASSERT_TRUE(run.Process());
   EXPECT_TRUE(run.e->m_gray.Empty());  // the turn consumed the planes
   EXPECT_TRUE(run.e->m_color.Empty());
@@ -591,7 +597,7 @@ TEST(Deskew, WithoutADetectorTheAngleStaysZeroAndThePageIsNotTurned) {
   s.correct.method = 2;  // the levelled copy is made first and freed after the turn
   PageRun run(MakePage(30, 20, 8, 300), s);
   bool levelled = false;
-  run.steps.onSkew = [&](CImageProcessor& e, bool) {
+  run.steps.onSkew = [&](CImageProcessor& e, bool, SkewResult&) {
     levelled = !e.m_levelled.Empty() && e.m_fClipLow == 1.0f;
   };
   ASSERT_TRUE(run.Process());
@@ -621,11 +627,13 @@ TEST_P(PaperCopies, ThresholdedAtTheMeanAndInvertedForLighterPaper) {
     for (int x = 0; x < 10; ++x) std::fill_n(page.Row(y) + 3 * x, 3, x < 5 ? 100 : 200);
   PageRun run(page, s);
   std::vector<uint8_t> grey, colour;
-  run.steps.onSkew = [&](CImageProcessor& e, bool paper) {
+  run.steps.onSkew = [&](CImageProcessor&, bool paper, SkewResult& found) {
     EXPECT_TRUE(paper);
-    e.m_fSkewAngle = 1.0f;
-    for (int x = 0; x < 10; ++x) grey.push_back(e.m_gray.Row(1)[x]);
-    for (int x = 0; x < 30; ++x) colour.push_back(e.m_color.Row(2)[x]);
+    found.angle = 1.0f;
+    // The search sees the thresholded copies.
+    const PageView& searched = run.steps.skewPage;
+    for (int x = 0; x < 10; ++x) grey.push_back(searched.gray[GrayRowStride(searched.width) + x]);
+    for (int x = 0; x < 30; ++x) colour.push_back(searched.color[2 * RgbRowStride(searched.width) + x]);
   };
   ASSERT_TRUE(run.Process());
   const uint8_t dark = lighter ? 255 : 0, light = lighter ? 0 : 255;
@@ -794,7 +802,7 @@ TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
     ProcessSettings s = NoOperations();
     s.correct.on = deskew ? 1 : 0;
     PageRun run(MakePage(10, 10, 8, 300), s);
-    run.steps.onSkew = [](CImageProcessor& e, bool) { e.m_fSkewAngle = 2.0f; };
+    run.steps.onSkew = [](CImageProcessor&, bool, SkewResult& found) { found.angle = 2.0f; };
     ASSERT_TRUE(run.e->ReadWholeFile(run.source));
     ASSERT_TRUE(run.e->LoadImageFile(run.source, true));
     run.e->m_nBitCount = 4;

@@ -463,6 +463,18 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
        "removeBorders=1 removeStains=0 threshold=160 spreadPx=24 largeSpreadPx=12 borderType=2 textRegion=1 "
        "marginUnit=1 fillMode=1 marginPercent=7,10,10,10 marginMm=20,15,15,15 cornerPercent=0,0,0,3 "
        "cornerMm=4,0,0,0 ignoreSeal=1 useDilatedCopy=1 protectLines=1 makeComparison=1 depth=24"},
+      {"black borders: every side and corner its own value", kOpRemoveBlackBorder, 24,
+       [](ProcessSettings& s) {
+         auto& b = s.rmblackborder;
+         b.left = 1.0f, b.top = 2.0f, b.right = 3.0f, b.bottom = 4.0f;
+         b.leftmm = 5.0f, b.topmm = 6.0f, b.rightmm = 7.0f, b.bottommm = 8.0f;
+         b.ignorelefttop = 9.0f, b.ignorerighttop = 10.0f, b.ignoreleftbottom = 11.0f;
+         b.ignorerightbottom = 12.0f;
+         b.ignorelefttopmm = 13.0f, b.ignorerighttopmm = 14.0f, b.ignoreleftbottommm = 15.0f;
+         b.ignorerightbottommm = 16.0f;
+       },
+       "BlackBorderRemover",
+       "marginPercent=1,2,3,4 marginMm=5,6,7,8 cornerPercent=9,10,11,12 cornerMm=13,14,15,16"},
       {"black borders of a colour source kept in grey: depth by the source", kOpRemoveBlackBorder, 24,
        kGreyKept, "BlackBorderRemover", "gray=grey color=colour depth=24 protectLines=0 spreadPx=6"},
       {"black background, colour: 0.5 and 2 mm half up, the fill mode kept", kOpRemoveBlackBackground, 24,
@@ -491,6 +503,13 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
        "gray=grey color=colour size=240x180 depth=24 dpi=300 name=page.png makeComparison=1 enabled=1 "
        "sidePercent=10,10,0,0 areaMinMm2=2 areaMaxMm2=100 thresholdMin=0 thresholdMax=160 radiusMm=1 "
        "cornerPercent=10,10,10,10 backgroundNotWhite=0 colourDelta=25 fillMode=2 useDilatedCopy=0"},
+      {"binding holes: every side and corner its own value", kOpRemoveBindingHoles, 24,
+       [](ProcessSettings& s) {
+         auto& b = s.bindhole;
+         b.left = 1, b.right = 2, b.top = 3, b.bottom = 4;
+         b.ignorelefttop = 5, b.ignorerighttop = 6, b.ignoreleftbottom = 7, b.ignorerightbottom = 8;
+       },
+       "BindHoleRemover", "sidePercent=1,2,3,4 cornerPercent=5,6,7,8"},
       {"binding holes, colour source kept in grey: the colour variant on tinted paper", kOpRemoveBindingHoles,
        24, kGreyKept, "BindHoleRemover", "gray=grey color=colour depth=24 backgroundNotWhite=1", 200},
       {"binding holes, grey source: no paper test", kOpRemoveBindingHoles, 8, kNothing, "BindHoleRemover",
@@ -511,13 +530,20 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
          s.fillborder.leftmm = 2.0f;
        },
        "FillBorders", "enabled=1 fillMode=1 unit=1 percent=5,5,4,4 mm=2,10,8,8"},
+      {"fill edges: every side its own value", kOpFillBorders, 24,
+       [](ProcessSettings& s) {
+         auto& f = s.fillborder;
+         f.left = 1.0f, f.right = 2.0f, f.top = 3.0f, f.bottom = 4.0f;
+         f.leftmm = 5.0f, f.rightmm = 6.0f, f.topmm = 7.0f, f.bottommm = 8.0f;
+       },
+       "FillBorders", "percent=1,2,3,4 mm=5,6,7,8"},
       {"deskew on the planes", kOpDeskew, 24, kNothing, "Skew",
        "gray=grey color=colour depth=24 dpi=300 levelled=null paperArea=0 twoLevel=0"},
       {"deskew, method 3 on the levelled copy", kOpDeskew, 24,
        [](ProcessSettings& s) { s.correct.method = 2; }, "Skew",
        "gray=grey color=colour levelled=levelled paperArea=0"},
       {"deskew by paper area on the thresholded copies", kOpDeskewByPaper, 24, kNothing, "Skew",
-       "gray=grey color=colour depth=24 paperArea=1 twoLevel=1"},
+       "gray=copy color=copy depth=24 paperArea=1 twoLevel=1"},
       {"centring on text objects, colour", kOpCenterContent, 24,
        [](ProcessSettings& s) {
          s.center.allobj = 0;
@@ -561,6 +587,19 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
          s.cutwhite.leftpixel = 7;
        },
        "WhiteBorder", "gray=result color=null depth=8 detection=null margins=7,25,25,25"},
+      {"cut white edges: every kept margin its own value, in millimetres", kOpCutWhiteEdges, 24,
+       [](ProcessSettings& s) {
+         auto& c = s.cutwhite;
+         c.leftmm = 1.0f, c.rightmm = 2.0f, c.topmm = 3.0f, c.bottommm = 4.0f;
+       },
+       "WhiteBorder", "margins=11,22,33,44"},
+      {"cut white edges: every kept margin its own value, in pixels", kOpCutWhiteEdges, 8,
+       [](ProcessSettings& s) {
+         auto& c = s.cutwhite;
+         c.margin = 0;
+         c.leftpixel = 1, c.rightpixel = 2, c.toppixel = 3, c.bottompixel = 4;
+       },
+       "WhiteBorder", "margins=1,2,3,4"},
       {"cut white edges, grey, text only", kOpCutWhiteEdges, 8,
        [](ProcessSettings& s) { s.cutwhite.allobj = 0; }, "TextComponentFinder",
        "gray=copy color=null depth=8 threshold=160"},

@@ -120,6 +120,13 @@ TEST(PixelOps, OtsuSpecialCases) {
   MakeOtsuMaskClamped(two.Data(), 2, 2, clamped);
   EXPECT_EQ(clamped.pixels, GrayOf(2, 2, {0, 255, 255, 0}).pixels);
 
+  // Levels 200, 210 and 250: threshold 210; clamped to 200, which takes 200
+  // to the light side.
+  const ImageBuffer high = GrayOf(4, 1, {200, 210, 250, 250});
+  EXPECT_EQ(OtsuThresholdGray(high.Data(), 4, 1), 210);
+  MakeOtsuMaskClamped(high.Data(), 4, 1, clamped);
+  EXPECT_TRUE(AllPixels(clamped, 255));
+
   // Uniform 100: no candidate has two classes: 0, all 255; clamped 60: all 255.
   const ImageBuffer flat(5, 3, 8, 100);
   EXPECT_EQ(OtsuThresholdGray(flat.Data(), 5, 3), 0);

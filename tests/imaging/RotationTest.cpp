@@ -283,6 +283,8 @@ TEST(Rotation, SamplersFollowTheirRules) {
       {false, 0.0, 0.0, -0.5, 0.0, 1, false, 0, 0, 77},
       {false, 0.0, 0.0, 2.5, 2.6, 1, true, 2, 3, 0},  // trunc(x + 0.499)
       {false, 0.0, 0.0, 9.0, 7.0, 1, true, 4, 4, 0},  // kept inside the destination
+      // x + 0.499 exactly the width: the last column.
+      {false, 0.0, 0.0, 5.0 - static_cast<double>(0.499f), 2.0, 1, true, 4, 2, 0},
       {true, 1.9, 1.2, 1.0, 2.0, 1, true, 1, 2, 40},  // truncated, not rounded
       {true, 3.0, 0.0, 1.0, 2.0, 0, true, 1, 2, 0},   // last column
   };
