@@ -40,9 +40,15 @@ class FakeOwner : public CImagePannelOwner {
   void BoxDrawn(ViewTool t, const ViewRect& box) override { boxes.emplace_back(t, box); }
   void StrokeDrawn(const std::vector<ViewPoint>& points) override { strokes.push_back(points); }
   void ColourPicked(ColorRef colour) override { colours.push_back(colour); }
-  void DrawLiveStroke(const std::vector<ViewPoint>& points, uint8_t*, int width, int height, int) override {
+  // Marks each point blue: the points are the buffer's own rows.
+  void DrawLiveStroke(const std::vector<ViewPoint>& points, uint8_t* bgr, int width, int height,
+                      int stride) override {
     if (!points.empty()) ++liveStrokes;
     liveBuffer = QSize(width, height);
+    for (const ViewPoint& p : points) {
+      uint8_t* px = bgr + static_cast<size_t>(p.y) * stride + static_cast<size_t>(p.x) * 3;
+      px[0] = 255, px[1] = 0, px[2] = 0;
+    }
   }
 };
 
@@ -163,6 +169,20 @@ TEST_F(ImagePannelTest, BoxesReachTheOwnerSortedAndClippedAndAnEmptyBoxDoesNot) 
       {"zero height", ViewTool::kEraseOutside, {200, 320}, {260, 320}, false, {}},
       {"beside the picture", ViewTool::kEraseInside, {10, 10}, {100, 100}, false, {}},
   };
+  // While dragged, the box shows dashed over the picture.
+  owner.tool = ViewTool::kCrop;
+  Press({160, 310});
+  Move({260, 410});
+  view.Compose();
+  int black = 0;
+  for (int x = 160; x <= 260; ++x) black += view.Composed().pixelColor(x, 310) == QColor(0, 0, 0);
+  EXPECT_GT(black, 20);
+  EXPECT_LT(black, 101);
+  EXPECT_EQ(view.Composed().pixelColor(200, 350), QColor(255, 255, 255));
+  Release({260, 410});
+  view.Compose();
+  EXPECT_EQ(view.Composed().pixelColor(160, 310), QColor(255, 255, 255));
+
   for (const Case& c : cases) {
     owner.boxes.clear();
     owner.tool = c.tool;
@@ -187,6 +207,8 @@ TEST_F(ImagePannelTest, CtrlPencilLineFollowsThePressRowAndCloseEndsAreKept) {
   view.Compose();
   EXPECT_EQ(owner.liveStrokes, 1);
   EXPECT_EQ(owner.liveBuffer, QSize(600, 800));
+  EXPECT_EQ(view.Composed().pixelColor(200, 400), QColor(0, 0, 255));  // drawn where the pointer was
+  EXPECT_EQ(view.Composed().pixelColor(208, 400), QColor(0, 0, 255));
   Release({208, 403});
   ASSERT_EQ(owner.strokes.size(), 1u);
   EXPECT_EQ(owner.strokes[0], (std::vector<ViewPoint>{{50, 99}, {58, 99}}));
@@ -295,6 +317,13 @@ TEST_F(ImagePannelTest, AnEmptyViewIgnoresTheMouseAndTheWheel) {
   EXPECT_TRUE(view.HasImage());
   view.SetImage(px.data(), 4, -1);
   EXPECT_FALSE(view.HasImage());
+  // A picture too small to show at its zoom composes as the background alone.
+  view.SetImage(px.data(), 4, 4);
+  view.SetZoom(0.2f);
+  view.Compose();
+  EXPECT_TRUE(view.Scaled().isNull());
+  EXPECT_EQ(view.Composed().pixelColor(2, 2), QColor(200, 200, 200));
+  view.FreeImage();
   view.Compose();
   EXPECT_EQ(view.Composed().pixelColor(0, 0), QColor(200, 200, 200));
 }
