@@ -7,10 +7,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "bench/common/QtBenchmarkMain.h"
 #include "manual/ImagePannel.h"
 
 namespace velodoc::manual {
@@ -106,11 +106,5 @@ BENCHMARK(BM_SetImageFitted)->Unit(benchmark::kMillisecond);
 }  // namespace velodoc::manual
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velodoc::bench::RunQtBenchmarks(argc, argv);
 }
