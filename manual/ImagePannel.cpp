@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Messages.h"
@@ -213,21 +214,25 @@ void CImagePannel::FinishDrag(ViewPoint release) {
 }
 
 void CImagePannel::wheelEvent(QWheelEvent* event) {
-  const ViewPoint p = ToViewPoint(event->position());
-  if (!rect().contains(QPoint(p.x, p.y))) {
+  if (Wheel(ToViewPoint(event->position()), event->angleDelta().y())) {
+    event->accept();
+  } else {
     event->ignore();
-    return;
   }
-  event->accept();
+}
+
+bool CImagePannel::Wheel(ViewPoint pointer, int angleDeltaY) {
+  if (!rect().contains(QPoint(pointer.x, pointer.y))) return false;
   // Over an empty view the wheel does nothing (there is no picture to anchor).
-  if (!HasImage()) return;
-  const int notches = m_notches.Add(event->angleDelta().y());
+  if (!HasImage()) return true;
+  const int notches = m_notches.Add(angleDeltaY);
   for (int i = 0; i < std::abs(notches); ++i) {
-    WheelZoom(m_frame, p, notches > 0);
+    WheelZoom(m_frame, pointer, notches > 0);
     m_dirty = true;
     NotifyZoom();
   }
   if (notches != 0) update();
+  return true;
 }
 
 }  // namespace velodoc::manual

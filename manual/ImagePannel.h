@@ -72,6 +72,11 @@ class CImagePannel : public QWidget {
   const ViewFrame& Frame() const { return m_frame; }
   void SetOffset(int x, int y);
 
+  // A wheel turn at a point of the view (the window passes Ctrl+wheel on with
+  // it): a zoom step about the point per whole notch of `angleDeltaY`, smaller
+  // deltas adding up. False when the point is outside the view.
+  bool Wheel(ViewPoint pointer, int angleDeltaY);
+
   // 0 checkerboard of 15-pixel squares, 1 of 10-pixel squares, 2 and more a
   // plain colour (the colour index, modulo 4).
   void SetBackground(int style, int colourIndex);

@@ -299,6 +299,21 @@ TEST_F(ImagePannelTest, CtrlWheelStepsAreWholeNotches) {
   }
 }
 
+TEST_F(ImagePannelTest, TheWindowPassesAWheelOnAtAPointWhichStaysOnThePicturePoint) {
+  ShowSmall();
+  // Picture column 50, row 100 under the pointer.
+  EXPECT_TRUE(view.Wheel({200, 400}, -120));
+  EXPECT_FLOAT_EQ(view.Zoom(), 0.9f);
+  EXPECT_NEAR((view.Frame().offsetX + 200) / view.Zoom(), 50.0f, 1.5f);
+  EXPECT_NEAR((view.Frame().offsetY + 400) / view.Zoom(), 100.0f, 1.5f);
+  EXPECT_EQ(ZoomMessages(), 2);  // the fit's and the notch's
+  // A point outside the view is not the view's wheel.
+  EXPECT_FALSE(view.Wheel({600, 400}, -120));
+  EXPECT_FALSE(view.Wheel({-1, 400}, -120));
+  EXPECT_FLOAT_EQ(view.Zoom(), 0.9f);
+  EXPECT_EQ(ZoomMessages(), 2);
+}
+
 TEST_F(ImagePannelTest, AnEmptyViewIgnoresTheMouseAndTheWheel) {
   owner.tool = ViewTool::kCrop;
   Drag({10, 10}, {200, 200});
