@@ -46,7 +46,8 @@ void CImagePannel::SetImage(const uint8_t* pixels, int width, int height) {
   FreeImage();
   if (pixels == nullptr || width <= 0 || height <= 0) return;
   m_stride = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
-  m_pixels.assign(pixels, pixels + m_stride * static_cast<size_t>(height));
+  m_pixels.resize(m_stride * static_cast<size_t>(height));
+  CopyTopDown(pixels, width, height, m_stride, m_pixels.data(), m_stride);
   m_frame.imageWidth = width;
   m_frame.imageHeight = height;
   m_dirty = true;
@@ -204,7 +205,7 @@ void CImagePannel::FinishDrag(ViewPoint release) {
       handedOver = true;
     } else if (m_tool == ViewTool::kPickColour) {
       if (const std::optional<ViewPoint> pixel = PickedPixel(m_frame, m_press)) {
-        m_owner->ColourPicked(PixelColour(m_pixels.data(), m_stride, m_frame.imageHeight, *pixel));
+        m_owner->ColourPicked(PixelColour(m_pixels.data(), m_stride, *pixel));
       }
     }
     if (handedOver) RenderScaledImage(true);

@@ -102,7 +102,7 @@ class CImagePannel : public QWidget {
 
   CImagePannelOwner* m_owner = nullptr;
   ViewFrame m_frame;
-  // The view's own copy of the picture, as SetImage got it.
+  // The view's own copy of the picture, rows top-down as the screen shows them.
   std::vector<uint8_t> m_pixels;
   size_t m_stride = 0;
   // The scaled picture (top-down), rebuilt only when dirty.

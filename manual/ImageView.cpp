@@ -99,9 +99,8 @@ std::optional<ViewPoint> PickedPixel(const ViewFrame& frame, ViewPoint point) {
   return pixel;
 }
 
-ColorRef PixelColour(const uint8_t* bgr, size_t stride, int height, ViewPoint pixel) {
-  const uint8_t* p =
-      bgr + static_cast<size_t>(height - pixel.y - 1) * stride + static_cast<size_t>(pixel.x) * 3;
+ColorRef PixelColour(const uint8_t* bgr, size_t stride, ViewPoint pixel) {
+  const uint8_t* p = bgr + static_cast<size_t>(pixel.y) * stride + static_cast<size_t>(pixel.x) * 3;
   return MakeColorRef(p[2], p[1], p[0]);
 }
 
@@ -185,6 +184,14 @@ void FillBackground(uint8_t* bgr, int width, int height, size_t stride, int styl
   }
 }
 
+void CopyTopDown(const uint8_t* bottomUp, int width, int height, size_t stride, uint8_t* topDown,
+                 size_t topDownStride) {
+  if (width <= 0 || height <= 0) return;
+  const cv::Mat from(height, width, CV_8UC3, const_cast<uint8_t*>(bottomUp), stride);
+  cv::Mat to(height, width, CV_8UC3, topDown, topDownStride);
+  cv::flip(from, to, 0);
+}
+
 void ScaleIntoBuffer(const uint8_t* source, int width, int height, size_t sourceStride, uint8_t* destination,
                      int scaledWidth, int scaledHeight, size_t destinationStride) {
   if (width <= 0 || height <= 0 || scaledWidth <= 0 || scaledHeight <= 0) return;
@@ -192,12 +199,10 @@ void ScaleIntoBuffer(const uint8_t* source, int width, int height, size_t source
   cv::Mat to(std::min(scaledHeight, height), std::min(scaledWidth, width), CV_8UC3, destination,
              destinationStride);
   if (to.size() == from.size()) {
-    cv::flip(from, to, 0);
-    return;
+    from.copyTo(to);
+  } else {
+    cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
   }
-  cv::resize(from, to, to.size(), 0, 0, cv::INTER_AREA);
-  // The rows come out bottom-up like the source; the view's buffer is top-down.
-  cv::flip(to, to, 0);
 }
 
 }  // namespace velodoc::manual

@@ -107,8 +107,8 @@ ViewPoint PencilPointToPicture(const ViewFrame& frame, ViewPoint point);
 // reciprocal; null outside the picture.
 std::optional<ViewPoint> PickedPixel(const ViewFrame& frame, ViewPoint point);
 
-// The colour of a bottom-up 24-bit BGR pixel at a top-down row, as a ColorRef.
-ColorRef PixelColour(const uint8_t* bgr, size_t stride, int height, ViewPoint pixel);
+// The colour of a pixel of a top-down 24-bit BGR buffer, as a ColorRef.
+ColorRef PixelColour(const uint8_t* bgr, size_t stride, ViewPoint pixel);
 
 // The points of one pencil drag in view pixels. With Ctrl held the stroke
 // keeps to one axis: decided once the pointer is more than 5 pixels from the
@@ -140,8 +140,13 @@ void FillBackground(uint8_t* bgr, int width, int height, size_t stride, int styl
 // The plain background colours: 护眼绿色, white, grey, black.
 ColorRef BackgroundColour(int colourIndex);
 
-// Scales a bottom-up 24-bit BGR picture by area interpolation into a
-// top-down buffer of the scaled size (at most the picture's own).
+// Copies a bottom-up 24-bit BGR picture into a top-down buffer (the view
+// keeps its copy the way the screen shows it).
+void CopyTopDown(const uint8_t* bottomUp, int width, int height, size_t stride, uint8_t* topDown,
+                 size_t topDownStride);
+
+// Scales a 24-bit BGR picture by area interpolation into a buffer of the
+// scaled size (at most the picture's own), rows in the same order.
 void ScaleIntoBuffer(const uint8_t* source, int width, int height, size_t sourceStride, uint8_t* destination,
                      int scaledWidth, int scaledHeight, size_t destinationStride);
 

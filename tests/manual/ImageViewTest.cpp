@@ -166,15 +166,6 @@ TEST(ImageViewPoints, PickingFindsThePixelOnlyInsideThePicture) {
   EXPECT_EQ(PickedPixel(LargeFitted(), {599, 799}), (ViewPoint{2995, 3995}));
 }
 
-TEST(ImageViewPoints, PixelColourReadsTheTopDownRowFromABottomUpBuffer) {
-  // 2 x 2, rows padded to 8 bytes; bottom row blue-ish, top row white.
-  std::vector<uint8_t> bgr(16, 0);
-  bgr[0] = 10, bgr[1] = 20, bgr[2] = 30;  // buffer row 0, column 0: the bottom-left
-  for (int i = 8; i < 14; ++i) bgr[i] = 255;
-  EXPECT_EQ(PixelColour(bgr.data(), 8, 2, {0, 0}), 0xFFFFFFu);
-  EXPECT_EQ(PixelColour(bgr.data(), 8, 2, {0, 1}), MakeColorRef(30, 20, 10));
-}
-
 TEST(ImageViewPencil, CtrlKeepsTheStrokeOnTheAxisItFirstMovesAlong) {
   struct Case {
     const char* what;
@@ -255,7 +246,7 @@ TEST(ImageViewBackground, PatternsAndPlainColours) {
   EXPECT_EQ(BackgroundColour(5), 0xFFFFFFu);
 }
 
-TEST(ImageViewScaling, TheScaledPictureIsTopDownAndAreaAveraged) {
+TEST(ImageViewScaling, TheViewsCopyIsTopDownPickedByTopDownRowsAndAreaAveraged) {
   // 4 x 4 bottom-up: the bottom two rows 0, the top two rows 200 in the left
   // half and 100 in the right.
   constexpr int w = 4, h = 4;
@@ -264,16 +255,21 @@ TEST(ImageViewScaling, TheScaledPictureIsTopDownAndAreaAveraged) {
   for (int y = 2; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) std::fill_n(src.begin() + y * stride + x * 3, 3, x < 2 ? 200 : 100);
   }
-  src[0] = 40;  // bottom-left pixel's blue: a quarter of it shows in the average
+  src[0] = 40;  // the bottom-left pixel's blue: a quarter of it shows in the average
+  std::vector<uint8_t> copy(stride * h, 77);
+  CopyTopDown(src.data(), w, h, stride, copy.data(), stride);
+  EXPECT_EQ(PixelColour(copy.data(), stride, {0, 0}), MakeColorRef(200, 200, 200));
+  EXPECT_EQ(PixelColour(copy.data(), stride, {3, 1}), MakeColorRef(100, 100, 100));
+  EXPECT_EQ(PixelColour(copy.data(), stride, {0, 3}), MakeColorRef(0, 0, 40));
+
   std::vector<uint8_t> half(2 * 2 * 3, 77);
-  ScaleIntoBuffer(src.data(), w, h, stride, half.data(), 2, 2, 6);
+  ScaleIntoBuffer(copy.data(), w, h, stride, half.data(), 2, 2, 6);
   const std::vector<uint8_t> expectedHalf = {200, 200, 200, 100, 100, 100, 10, 0, 0, 0, 0, 0};
   EXPECT_EQ(half, expectedHalf);
 
   std::vector<uint8_t> same(stride * h, 77);
-  ScaleIntoBuffer(src.data(), w, h, stride, same.data(), w, h, stride);
-  EXPECT_EQ(same[0], 200);          // the top row comes first
-  EXPECT_EQ(same[3 * stride], 40);  // the bottom-left pixel last
+  ScaleIntoBuffer(copy.data(), w, h, stride, same.data(), w, h, stride);
+  EXPECT_EQ(same, copy);
 }
 
 }  // namespace
