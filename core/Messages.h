@@ -7,6 +7,8 @@ inline constexpr unsigned kWmUser = 1024;
 inline constexpr unsigned WM_SCAN_FILE_SAVED = 1025;
 inline constexpr unsigned WM_SCAN_FINISHED = 1026;
 inline constexpr unsigned WM_BATCH_PROGRESS = 1124;
+// The manual window's number: an image view changed its zoom (to its parent).
+inline constexpr unsigned WM_VIEW_ZOOMED = 1124;
 inline constexpr unsigned WM_IMAGE_DONE = 1125;
 inline constexpr unsigned WM_READ_SOURCE = 1126;
 inline constexpr unsigned WM_WORKERS_DONE = 1127;

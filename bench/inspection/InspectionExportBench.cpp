@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/common/QtBenchmarkMain.h"
 #include "inspection/DetectExport.h"
 #include "inspection/DetectRealTimeResultDlg.h"
 #include "inspection/InspectionModel.h"
@@ -102,11 +103,5 @@ BENCHMARK(BM_LiveRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace velodoc
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return velodoc::bench::RunQtBenchmarks(argc, argv);
 }
