@@ -18,7 +18,7 @@ pkg_check_modules(AGG REQUIRED IMPORTED_TARGET libagg)
 # The archive seal's text: faces found by fontconfig, drawn from FreeType's outlines.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-pkg_check_modules(MINIZIP IMPORTED_TARGET minizip)
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 
 find_package(TIFF REQUIRED)
 find_package(JPEG REQUIRED)

@@ -1,0 +1,16 @@
+#pragma once
+// UTF-8 texts to and from UTF-16 code units, for the files and limits that
+// count in UTF-16 units. Malformed input becomes U+FFFD; nothing throws
+// beyond allocation.
+#include <cstddef>
+#include <string>
+
+namespace velodoc {
+
+std::u16string Utf8ToUtf16(const std::string& utf8);
+std::string Utf16ToUtf8(const std::u16string& utf16);
+
+// The text cut to at most `maxUnits` UTF-16 units, never inside a character.
+std::string LimitUtf16Units(const std::string& utf8, size_t maxUnits);
+
+}  // namespace velodoc
