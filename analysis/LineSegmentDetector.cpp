@@ -205,17 +205,16 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
 // last row and column) no level line. The field has a border of one pixel
 // without a level line, so that neighbours need no bounds.
 //
-// A pixel's direction and magnitude lie side by side, so that growing a
-// region reads one cache line where it would read one of each plane; the
-// magnitude is zero without a level line (its direction is then not set).
-// The usage is a plane of its own, one byte a pixel: 1 while the pixel is
-// free to join a region, 0 once one has taken it or without a level line
-// (never to be taken). Growing asks it of every neighbour and reads the cell
-// of a free one only; a page's usage bytes stay in the caches where its
-// cells do not.
+// Three planes: a pixel's direction (both parts side by side, so that
+// growing a region reads one cache line where it would read two), its
+// magnitude, zero without a level line (its direction is then not set), and
+// its usage, one byte: 1 while the pixel is free to join a region, 0 once one
+// has taken it or without a level line (never to be taken). Growing asks the
+// usage of every neighbour and reads the direction of a free one only, never
+// the magnitude; a page's usage bytes stay in the caches where its
+// directions do not.
 struct LevelCell {
   float ux, uy;
-  float norm;
 };
 
 // What is kept of the planes between pages: enough for an A3 page at 300 dpi.
@@ -223,8 +222,10 @@ constexpr size_t kKeptPlaneBytes = size_t{96} << 20;
 
 struct FieldPlanes {
   KeptPlane<LevelCell> cells;
+  KeptPlane<float> norms;
   KeptPlane<uint8_t> usage;
   KeptPlane<int32_t> defined;
+  KeptPlane<int32_t> order;
 
   // The planes for one page; on leaving, a plane above the kept size is
   // given back.
@@ -232,8 +233,10 @@ struct FieldPlanes {
     FieldPlanes& planes;
     ~Lease() {
       planes.cells.ReleaseAbove(kKeptPlaneBytes);
+      planes.norms.ReleaseAbove(kKeptPlaneBytes);
       planes.usage.ReleaseAbove(kKeptPlaneBytes);
       planes.defined.ReleaseAbove(kKeptPlaneBytes);
+      planes.order.ReleaseAbove(kKeptPlaneBytes);
     }
   };
 };
@@ -247,6 +250,7 @@ struct LevelLines {
   int width = 0, height = 0;
   int stride = 0;              // width + 2
   LevelCell* cells = nullptr;  // the thread's planes (FieldPlanes)
+  float* norms = nullptr;
   uint8_t* usage = nullptr;
   int32_t* defined = nullptr;  // the pixels with a level line, in scan order
   size_t definedCount = 0;
@@ -254,9 +258,9 @@ struct LevelLines {
   size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
   float Ux(size_t q) const { return cells[q].ux; }
   float Uy(size_t q) const { return cells[q].uy; }
-  float Norm(size_t q) const { return cells[q].norm; }
+  float Norm(size_t q) const { return norms[q]; }
   bool Free(size_t q) const { return usage[q] != 0; }
-  bool Defined(size_t q) const { return cells[q].norm != 0.0f; }
+  bool Defined(size_t q) const { return norms[q] != 0.0f; }
   void Take(size_t q) { usage[q] = 0; }
   void Release(size_t q) { usage[q] = 1; }
   // A pixel's neighbourhood as growing reads it, into the caches.
@@ -282,6 +286,7 @@ class LevelLineBuilder {
     f.stride = w + 2;
     const size_t n = static_cast<size_t>(w + 2) * (h + 2);
     f.cells = planes.cells.Reserve(n);
+    f.norms = planes.norms.Reserve(n);
     f.usage = planes.usage.Reserve(n);
     f.defined = planes.defined.Reserve(static_cast<size_t>(w) * h);
     f.maxNorm = 0.0f;
@@ -304,6 +309,7 @@ class LevelLineBuilder {
     Undefined(row + w - 1);
     Undefined(row + w);
     LevelCell* cell = &f.cells[row];
+    float* norm = &f.norms[row];
     uint8_t* use = &f.usage[row];
     int x = 0;
 #if defined(__SSE2__)
@@ -322,13 +328,13 @@ class LevelLineBuilder {
       maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, defined));
       const __m128 length = _mm_sqrt_ps(g2);
       const __m128 inv = _mm_div_ps(one, length);
-      alignas(16) float ux[4], uy[4], nm[4];
+      alignas(16) float ux[4], uy[4];
       _mm_store_ps(ux, _mm_mul_ps(_mm_xor_ps(gy, sign), inv));
       _mm_store_ps(uy, _mm_mul_ps(gx, inv));
-      _mm_store_ps(nm, _mm_and_ps(_mm_mul_ps(length, half), defined));
+      _mm_storeu_ps(norm + x, _mm_and_ps(_mm_mul_ps(length, half), defined));
       const int lanes = _mm_movemask_ps(defined);
       for (int j = 0; j < 4; ++j) {
-        cell[x + j] = {ux[j], uy[j], nm[j]};
+        cell[x + j] = {ux[j], uy[j]};
         use[x + j] = static_cast<uint8_t>((lanes >> j) & 1);
         f.defined[count] = static_cast<int32_t>(row + x + j);
         count += (lanes >> j) & 1;
@@ -347,7 +353,7 @@ class LevelLineBuilder {
       const float gy = com1 - com2;
       const float g2 = gx * gx + gy * gy;
       if (g2 <= limit2) {
-        cell[x].norm = 0.0f;
+        norm[x] = 0.0f;
         use[x] = 0;
         continue;
       }
@@ -355,7 +361,8 @@ class LevelLineBuilder {
       // The level line runs along (-gy, gx) normalised: angle atan2(gx, -gy).
       const float length = std::sqrt(g2);
       const float inv = 1.0f / length;
-      cell[x] = {-gy * inv, gx * inv, length * 0.5f};
+      cell[x] = {-gy * inv, gx * inv};
+      norm[x] = length * 0.5f;
       use[x] = 1;
       f.defined[count++] = static_cast<int32_t>(row + x);
     }
@@ -370,7 +377,7 @@ class LevelLineBuilder {
 
  private:
   void Undefined(size_t q) {
-    m_f.cells[q].norm = 0.0f;
+    m_f.norms[q] = 0.0f;
     m_f.usage[q] = 0;
   }
 
@@ -382,8 +389,9 @@ class LevelLineBuilder {
 };
 
 // Pixels that may start a region, from the strongest gradient down: 1024
-// bins between 0 and the largest magnitude, in scan order within a bin.
-std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
+// bins between 0 and the largest magnitude, in scan order within a bin; in
+// the thread's plane for it.
+std::span<const int32_t> PseudoOrder(const LevelLines& f, int bins, KeptPlane<int32_t>& plane) {
   std::vector<int32_t> start(static_cast<size_t>(bins) + 1, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin.
@@ -394,9 +402,9 @@ std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
   const std::span<const int32_t> defined(f.defined, f.definedCount);
   for (const int32_t i : defined) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  std::vector<int32_t> order(defined.size());
+  int32_t* order = plane.Reserve(defined.size());
   for (const int32_t i : defined) order[start[binOf(i)]++] = i;
-  return order;
+  return {order, defined.size()};
 }
 
 struct Pixel {
@@ -739,7 +747,7 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     // page pixels.
     const double endSlack = 5 * 0.25 / parameters.scale + 1e-6;
 
-    const std::vector<int32_t> order = PseudoOrder(field, parameters.bins);
+    const std::span<const int32_t> order = PseudoOrder(field, parameters.bins, planes.order);
     RegionFinder finder(field, tolerance);
     // The seeds jump about the page, and the work planes are far larger than
     // the caches: the usage bytes of the seeds well ahead, and the
