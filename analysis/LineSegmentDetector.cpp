@@ -65,6 +65,31 @@ Plane<T> NewPlane(size_t count) {
   return Plane<T>(static_cast<T*>(p));
 }
 
+// The field's planes of one thread, kept from one page to the next: a batch
+// that finds the lines of page after page in one worker maps and faults in
+// its planes once, not once a page. Planes larger than a large page's go
+// back to the system after the page (FieldPlanes::Lease).
+template <class T>
+struct KeptPlane {
+  Plane<T> plane;
+  size_t capacity = 0;
+  T* Reserve(size_t count) {
+    if (capacity < count) {
+      plane.reset();
+      capacity = 0;
+      plane = NewPlane<T>(count);
+      capacity = count;
+    }
+    return plane.get();
+  }
+  void ReleaseAbove(size_t bytes) {
+    if (capacity * sizeof(T) > bytes) {
+      plane.reset();
+      capacity = 0;
+    }
+  }
+};
+
 // Linear sampling of n source positions at the centres of m output pixels,
 // (i + 0.5) / scale - 0.5, kept inside the source.
 struct LinearTaps {
@@ -180,36 +205,70 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
 // last row and column) no level line. The field has a border of one pixel
 // without a level line, so that neighbours need no bounds.
 //
-// A pixel's direction, magnitude and usage lie side by side, so that growing
-// a region reads one cache line where it would read one of each plane. The
-// usage is the magnitude's sign: positive while the pixel is free to join a
-// region, negative once one has taken it, and zero without a level line
-// (never to be taken; its direction is not set).
+// Three planes: a pixel's direction (both parts side by side, so that
+// growing a region reads one cache line where it would read two), its
+// magnitude, zero without a level line (its direction is then not set), and
+// its usage, one byte: 1 while the pixel is free to join a region, 0 once one
+// has taken it or without a level line (never to be taken). Growing asks the
+// usage of every neighbour and reads the direction of a free one only, never
+// the magnitude; a page's usage bytes stay in the caches where its
+// directions do not.
 struct LevelCell {
   float ux, uy;
-  float norm;
 };
+
+// What is kept of the planes between pages: enough for an A3 page at 300 dpi.
+constexpr size_t kKeptPlaneBytes = size_t{96} << 20;
+
+struct FieldPlanes {
+  KeptPlane<LevelCell> cells;
+  KeptPlane<float> norms;
+  KeptPlane<uint8_t> usage;
+  KeptPlane<int32_t> defined;
+  KeptPlane<int32_t> order;
+
+  // The planes for one page; on leaving, a plane above the kept size is
+  // given back.
+  struct Lease {
+    FieldPlanes& planes;
+    ~Lease() {
+      planes.cells.ReleaseAbove(kKeptPlaneBytes);
+      planes.norms.ReleaseAbove(kKeptPlaneBytes);
+      planes.usage.ReleaseAbove(kKeptPlaneBytes);
+      planes.defined.ReleaseAbove(kKeptPlaneBytes);
+      planes.order.ReleaseAbove(kKeptPlaneBytes);
+    }
+  };
+};
+
+FieldPlanes& ThreadFieldPlanes() {
+  thread_local FieldPlanes planes;
+  return planes;
+}
 
 struct LevelLines {
   int width = 0, height = 0;
-  int stride = 0;  // width + 2
-  Plane<LevelCell> cells;
-  Plane<int32_t> defined;  // the pixels with a level line, in scan order
+  int stride = 0;              // width + 2
+  LevelCell* cells = nullptr;  // the thread's planes (FieldPlanes)
+  float* norms = nullptr;
+  uint8_t* usage = nullptr;
+  int32_t* defined = nullptr;  // the pixels with a level line, in scan order
   size_t definedCount = 0;
   float maxNorm = 0.0f;
   size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
   float Ux(size_t q) const { return cells[q].ux; }
   float Uy(size_t q) const { return cells[q].uy; }
-  float Norm(size_t q) const { return std::fabs(cells[q].norm); }
-  bool Free(size_t q) const { return cells[q].norm > 0.0f; }
-  bool Defined(size_t q) const { return cells[q].norm != 0.0f; }
-  void Take(size_t q) { cells[q].norm = -std::fabs(cells[q].norm); }
-  void Release(size_t q) { cells[q].norm = std::fabs(cells[q].norm); }
+  float Norm(size_t q) const { return norms[q]; }
+  bool Free(size_t q) const { return usage[q] != 0; }
+  bool Defined(size_t q) const { return norms[q] != 0.0f; }
+  void Take(size_t q) { usage[q] = 0; }
+  void Release(size_t q) { usage[q] = 1; }
   // A pixel's neighbourhood as growing reads it, into the caches.
   void Prefetch(size_t q) const {
     for (const ptrdiff_t row :
          {-static_cast<ptrdiff_t>(stride), ptrdiff_t{0}, static_cast<ptrdiff_t>(stride)}) {
       const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(q) + row);
+      __builtin_prefetch(&usage[at - 1]);
       __builtin_prefetch(&cells[at - 1]);
       __builtin_prefetch(&cells[at + 1]);
     }
@@ -220,14 +279,16 @@ struct LevelLines {
 // for y = 0 .. h - 2 with the page's rows y and y + 1, then Finish().
 class LevelLineBuilder {
  public:
-  LevelLineBuilder(int w, int h, float threshold, LevelLines& f)
+  LevelLineBuilder(int w, int h, float threshold, FieldPlanes& planes, LevelLines& f)
       : m_f(f), m_w(w), m_limit2(threshold * threshold * 4.0f) {
     f.width = w;
     f.height = h;
     f.stride = w + 2;
     const size_t n = static_cast<size_t>(w + 2) * (h + 2);
-    f.cells = NewPlane<LevelCell>(n);
-    f.defined = NewPlane<int32_t>(static_cast<size_t>(w) * h);
+    f.cells = planes.cells.Reserve(n);
+    f.norms = planes.norms.Reserve(n);
+    f.usage = planes.usage.Reserve(n);
+    f.defined = planes.defined.Reserve(static_cast<size_t>(w) * h);
     f.maxNorm = 0.0f;
     // The border, the last row and the last column: no level line.
     for (int x = -1; x <= w; ++x) {
@@ -248,6 +309,8 @@ class LevelLineBuilder {
     Undefined(row + w - 1);
     Undefined(row + w);
     LevelCell* cell = &f.cells[row];
+    float* norm = &f.norms[row];
+    uint8_t* use = &f.usage[row];
     int x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time with the same single-precision operations; the
@@ -265,13 +328,14 @@ class LevelLineBuilder {
       maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, defined));
       const __m128 length = _mm_sqrt_ps(g2);
       const __m128 inv = _mm_div_ps(one, length);
-      alignas(16) float ux[4], uy[4], nm[4];
+      alignas(16) float ux[4], uy[4];
       _mm_store_ps(ux, _mm_mul_ps(_mm_xor_ps(gy, sign), inv));
       _mm_store_ps(uy, _mm_mul_ps(gx, inv));
-      _mm_store_ps(nm, _mm_and_ps(_mm_mul_ps(length, half), defined));
+      _mm_storeu_ps(norm + x, _mm_and_ps(_mm_mul_ps(length, half), defined));
       const int lanes = _mm_movemask_ps(defined);
       for (int j = 0; j < 4; ++j) {
-        cell[x + j] = {ux[j], uy[j], nm[j]};
+        cell[x + j] = {ux[j], uy[j]};
+        use[x + j] = static_cast<uint8_t>((lanes >> j) & 1);
         f.defined[count] = static_cast<int32_t>(row + x + j);
         count += (lanes >> j) & 1;
       }
@@ -289,14 +353,17 @@ class LevelLineBuilder {
       const float gy = com1 - com2;
       const float g2 = gx * gx + gy * gy;
       if (g2 <= limit2) {
-        cell[x].norm = 0.0f;
+        norm[x] = 0.0f;
+        use[x] = 0;
         continue;
       }
       max2 = std::max(max2, g2);
       // The level line runs along (-gy, gx) normalised: angle atan2(gx, -gy).
       const float length = std::sqrt(g2);
       const float inv = 1.0f / length;
-      cell[x] = {-gy * inv, gx * inv, length * 0.5f};
+      cell[x] = {-gy * inv, gx * inv};
+      norm[x] = length * 0.5f;
+      use[x] = 1;
       f.defined[count++] = static_cast<int32_t>(row + x);
     }
     m_max2 = max2;
@@ -310,7 +377,8 @@ class LevelLineBuilder {
 
  private:
   void Undefined(size_t q) {
-    m_f.cells[q].norm = 0.0f;
+    m_f.norms[q] = 0.0f;
+    m_f.usage[q] = 0;
   }
 
   LevelLines& m_f;
@@ -321,8 +389,9 @@ class LevelLineBuilder {
 };
 
 // Pixels that may start a region, from the strongest gradient down: 1024
-// bins between 0 and the largest magnitude, in scan order within a bin.
-std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
+// bins between 0 and the largest magnitude, in scan order within a bin; in
+// the thread's plane for it.
+std::span<const int32_t> PseudoOrder(const LevelLines& f, int bins, KeptPlane<int32_t>& plane) {
   std::vector<int32_t> start(static_cast<size_t>(bins) + 1, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin.
@@ -330,12 +399,12 @@ std::vector<int32_t> PseudoOrder(const LevelLines& f, int bins) {
     const int b = static_cast<int>(f.Norm(i) * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
-  const std::span<const int32_t> defined(f.defined.get(), f.definedCount);
+  const std::span<const int32_t> defined(f.defined, f.definedCount);
   for (const int32_t i : defined) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  std::vector<int32_t> order(defined.size());
+  int32_t* order = plane.Reserve(defined.size());
   for (const int32_t i : defined) order[start[binOf(i)]++] = i;
-  return order;
+  return {order, defined.size()};
 }
 
 struct Pixel {
@@ -373,7 +442,8 @@ class RegionFinder {
     float sx = m_f.Ux(s), sy = m_f.Uy(s);
     float cx = sx, cy = sy;
     const ptrdiff_t st = m_f.stride;
-    LevelCell* cells = m_f.cells.get();
+    LevelCell* cells = m_f.cells;
+    uint8_t* usage = m_f.usage;
     for (size_t i = 0; i < m_region.size(); ++i) {
       const Pixel p = m_region[i];
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
@@ -382,15 +452,15 @@ class RegionFinder {
         const ptrdiff_t left = base + dy * st - 1;
         // The free ones of the three, found together: taking one of them
         // leaves the others as they are.
-        unsigned free = (cells[left].norm > 0.0f ? 1u : 0u) | (cells[left + 1].norm > 0.0f ? 2u : 0u) |
-                        (cells[left + 2].norm > 0.0f ? 4u : 0u);
+        unsigned free = static_cast<unsigned>(usage[left]) | static_cast<unsigned>(usage[left + 1]) << 1 |
+                        static_cast<unsigned>(usage[left + 2]) << 2;
         while (free) {
           const int k = std::countr_zero(free);
           free &= free - 1;
           LevelCell& c = cells[left + k];
           const float ux = c.ux, uy = c.uy;
           if (ux * cx + uy * cy < cosTol) continue;
-          c.norm = -c.norm;
+          usage[left + k] = 0;
           m_region.push_back({p.x + k - 1, p.y + dy});
           sx += ux;
           sy += uy;
@@ -651,13 +721,15 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
   if (!grayPlane || width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide)
     return false;
   try {
+    FieldPlanes& planes = ThreadFieldPlanes();
+    const FieldPlanes::Lease lease{planes};
     LevelLines field;
     {
       int outW = 0, outH = 0;
       if (!SampledSize(width, height, parameters, outW, outH)) return false;
       const double tolerance = parameters.angleTolerance * kPi / 180.0;
       const float threshold = static_cast<float>(parameters.quant / std::sin(tolerance));
-      LevelLineBuilder build(outW, outH, threshold, field);
+      LevelLineBuilder build(outW, outH, threshold, planes, field);
       SubSample(grayPlane, width, height, parameters, outW, outH,
                 [&build](int i, const float* row, const float* previous) {
                   if (i > 0) build.Row(i - 1, previous, row);
@@ -675,7 +747,7 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     // page pixels.
     const double endSlack = 5 * 0.25 / parameters.scale + 1e-6;
 
-    const std::vector<int32_t> order = PseudoOrder(field, parameters.bins);
+    const std::span<const int32_t> order = PseudoOrder(field, parameters.bins, planes.order);
     RegionFinder finder(field, tolerance);
     // The seeds jump about the page, and the work planes are far larger than
     // the caches: the usage bytes of the seeds well ahead, and the
@@ -687,7 +759,7 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     size_t first = 0, last = 0, ahead = 0;
     for (size_t i = 0; i < seeds; ++i) {
       while (last - first < kFreeAhead && ahead < seeds) {
-        if (ahead + kUsageAhead < seeds) __builtin_prefetch(&field.cells[order[ahead + kUsageAhead]]);
+        if (ahead + kUsageAhead < seeds) __builtin_prefetch(&field.usage[order[ahead + kUsageAhead]]);
         if (field.Free(order[ahead])) {
           field.Prefetch(order[ahead]);
           fetched[last++ % kRing] = ahead;

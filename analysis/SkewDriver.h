@@ -65,6 +65,11 @@ inline int ValidSkewMethod(int method) {
 // where they have not run yet (text first); in a search within the maximum
 // only lines that have already run are asked. Without switching the method's
 // own angle stands.
+//
+// The wider search does not stop at the first angle it accepts: the other
+// methods run too, and one that scores higher and reads the page more than a
+// degree away from it (the first was a peak of the text's own) is taken
+// instead.
 template <class Methods>
 bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, int method,
                          bool outermost = true) {
@@ -104,6 +109,16 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   // its limit: its peak lies beyond, and the wider search looks for it. The
   // score at the limit says nothing of the peak's, so it is not asked for.
   const auto stillRisingBeyond = [&] { return !widest && beyond(m.Angle()); };
+  // Far from upright (the wider search) a method's first accepted angle may
+  // be a peak of the text's own: the other methods run as well, and one of
+  // them that scores higher and reads the page more than a degree away wins.
+  const bool checkAccepted = !outermost;
+  int accepted = -1;
+  const auto accept = [&](int i) {
+    if (!checkAccepted) return true;
+    if (accepted < 0) accepted = i;
+    return false;
+  };
 
   state[method] = kTried;
   if (s.autoTryOther == 1 && method != kSkewLineMethod && runLines() && m.LongLines()) {
@@ -122,7 +137,7 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         wider = s.autoTryOther != 0;
       } else if (score[method] >= kSkewAcceptScore) {
         if (!beyond(m.Angle())) {
-          if (takes(method, m.Angle())) return true;
+          if (takes(method, m.Angle()) && accept(method)) return true;
         } else {
           wider = s.autoTryOther != 0;
         }
@@ -157,12 +172,22 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         state[i] = kSucceeded;
         if (score[i] >= kSkewAcceptScore) {
           if (beyond(m.Angle())) {
-            wider = true;
-          } else if (takes(i, m.Angle())) {
+            wider = accepted < 0;
+          } else if (takes(i, m.Angle()) && accept(i)) {
             return true;
           }
         }
       }
+    }
+    if (accepted >= 0) {
+      int taken = accepted;
+      for (int i = 0; i < kSkewMethodCount; ++i) {
+        if (i != kSkewLineMethod && state[i] == kSucceeded && score[i] > score[taken] && !beyond(angle[i]) &&
+            std::fabs(angle[i] - angle[accepted]) > kSkewLinesAgreement && takes(i, angle[i]))
+          taken = i;
+      }
+      m.SetAngle(angle[taken], taken);
+      return true;
     }
     if (!wider) {
       // Of the projection methods that succeeded, the one with the highest

@@ -9,6 +9,7 @@
 #include "core/Files.h"
 #include "core/Messages.h"
 #include "core/Operations.h"
+#include "core/PageMemory.h"
 #include "core/ProcessSettings.h"
 
 namespace velodoc {
@@ -405,6 +406,7 @@ void CBatchController::StartWorkers(int requested) {
   const int count = std::clamp(requested, 1, m_options.processorCount);
   m_jobTable.StartPool(count, m_jobTable.Mode());
   m_bPoolAlive = true;
+  KeepPageBuffers();
   const bool watch = m_nBatchRunState.load() == kBatchAutoDetect;
   m_workers.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {

@@ -8,6 +8,7 @@
 #include "core/Files.h"
 #include "core/Logger.h"
 #include "core/Messages.h"
+#include "core/PageMemory.h"
 
 namespace velodoc {
 
@@ -37,7 +38,10 @@ void BatchWorkerProc(CBatchController& c) {
     // One image in flight: the next job only once the UI thread has booked this one.
     if (!table.WaitUntilDone(job->index)) break;
   }
-  if (table.WorkerLeft()) c.m_pump.Post(WM_WORKERS_DONE, static_cast<uintptr_t>(table.Mode()));
+  if (table.WorkerLeft()) {
+    ReleasePageBuffers();
+    c.m_pump.Post(WM_WORKERS_DONE, static_cast<uintptr_t>(table.Mode()));
+  }
 }
 
 void ScanWorkerProc(CBatchController& c) {
@@ -52,7 +56,10 @@ void ScanWorkerProc(CBatchController& c) {
     c.ProcessJobByPath(job->path, CreateEngine(c.m_factory, *setup));
     if (!table.WaitUntilDone(job->index)) break;
   }
-  if (table.WorkerLeft()) c.m_pump.Post(WM_WORKERS_DONE, static_cast<uintptr_t>(table.Mode()));
+  if (table.WorkerLeft()) {
+    ReleasePageBuffers();
+    c.m_pump.Post(WM_WORKERS_DONE, static_cast<uintptr_t>(table.Mode()));
+  }
 }
 
 void CBatchController::PostStatus(const std::string& path) {
