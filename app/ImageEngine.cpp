@@ -43,8 +43,8 @@ class CImageEngine : public IPageEngine {
     // The page is decoded: run it and every later frame.
     return m_engine.RunDecodedPage(PathFromUtf8(path), PathFromUtf8(outDir), outName, job);
   }
-  void InspectImage(const std::string& outDir, const std::string& outName, int job) override {
-    m_engine.InspectImage(PathFromUtf8(outDir), outName, job);
+  void InspectImage(const std::string& outDir, const std::string& outName, int /*job*/) override {
+    m_engine.InspectImage(PathFromUtf8(outDir), outName);
   }
   void MakeLevelledCopy(float lowPercent, float highPercent) override {
     m_engine.MakeLevelledCopy(lowPercent, highPercent);

@@ -163,7 +163,7 @@ class CImageProcessor {
   //   LoadImageFile(path, true);
   //   for (;;) {
   //     run the operations on the page (they leave the result);
-  //     if (!FinishImage(...)) { RemoveTempFrames(); fail; }  // the frame to the temporary folder
+  //     if (!FinishImage()) { RemoveTempFrames(); fail; }  // the frame to the temporary folder
   //     if (!HasMoreFrames()) break;
   //     if (!LoadNextFrame(path)) fail;  // the frames written so far are gone
   //   }
@@ -323,11 +323,11 @@ class CImageProcessor {
   bool RunDecodedPage(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
   // One pass of the built-in sequence over the page in the engine; leaves the
   // result and m_nOutputBits.
-  void RunOperations(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  void RunOperations(const fs::path& folder, const std::string& name);
   // The end of a frame: a frame of a multi-page TIFF goes to the temporary
   // folder (or, found blank with 去白页 on, is left out); nothing is written
   // in the blank-page search. False when the frame cannot be written.
-  bool FinishImage(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  bool FinishImage();
 
   // The operation's enable flag: the settings in modes 0 and 1 (修改DPI is
   // never on: the savers apply it), the scanning window's step flags in mode 2.
@@ -345,7 +345,7 @@ class CImageProcessor {
   bool DocumentIsBlank() const;
 
   // The inspection sequence on the decoded page.
-  void InspectImage(const fs::path& folder, const std::string& name, int32_t job);
+  void InspectImage(const fs::path& folder, const std::string& name);
   // Keeps copies of the planes given (each when not null) in m_keptGray and
   // m_keptColor, at width x height, freeing any kept before.
   void KeepImageCopies(int32_t width, int32_t height, const uint8_t* grey, const uint8_t* colour);
@@ -500,8 +500,8 @@ class CImageProcessor {
   IPipelineSteps* m_pSteps = &ProgramPipelineSteps();
   IRequestTap* m_pRequestTap = nullptr;
 
-  void RunFrame(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
-  void RunOrderedPasses(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
+  void RunFrame(const fs::path& folder, const std::string& name);
+  void RunOrderedPasses(const fs::path& folder, const std::string& name);
   void FillEdgesAndBlackBackground(const std::string& name);
   bool Deskew();
   void DetectOnThresholdedCopies();

@@ -59,7 +59,7 @@ bool CImageProcessor::ProcessImage(const fs::path& path, const fs::path& folder,
   if (m_nMode == kModeInspect) {
     m_nUserOrder = 0;
     if (!LoadImageFile(path, firstLoad)) return false;
-    InspectImage(folder, name, job);
+    InspectImage(folder, name);
     return true;
   }
   if (m_nMode == kModeProcess && !OrderEqualsTable(m_order)) {
@@ -79,7 +79,7 @@ bool CImageProcessor::RunOrderedOperations(const fs::path& path, const fs::path&
 }
 
 bool CImageProcessor::RunDecodedPage(const fs::path& path, const fs::path& folder, const std::string& name,
-                                     int32_t job) {
+                                     int32_t /*job*/) {
   m_strOutDir = folder;
   m_strOutName = name;
   if (m_nFrameIndex <= 0) m_nBlankFrames = 0;
@@ -87,8 +87,8 @@ bool CImageProcessor::RunDecodedPage(const fs::path& path, const fs::path& folde
     // One frame after the other in this engine; a frame that fails fails the
     // file and leaves none of its frames behind.
     for (;;) {
-      RunFrame(path, folder, name, job);
-      if (!FinishImage(path, folder, name, job)) {
+      RunFrame(folder, name);
+      if (!FinishImage()) {
         RemoveTempFrames();
         return false;
       }
@@ -102,21 +102,19 @@ bool CImageProcessor::RunDecodedPage(const fs::path& path, const fs::path& folde
   }
 }
 
-void CImageProcessor::RunFrame(const fs::path& path, const fs::path& folder, const std::string& name,
-                               int32_t job) {
+void CImageProcessor::RunFrame(const fs::path& folder, const std::string& name) {
   m_bBlankPage = 0;
   if (m_nUserOrder != 0 && m_nMode == kModeProcess) {
-    RunOrderedPasses(path, folder, name, job);
+    RunOrderedPasses(folder, name);
     return;
   }
   m_nUserOrder = 0;
   // The batch may have made the frame's levelled copy already.
   if (m_settings.correct.method == 2 && m_levelled.Empty()) MakeLevelledCopy(1.0f, 1.0f);
-  RunOperations(path, folder, name, job);
+  RunOperations(folder, name);
 }
 
-void CImageProcessor::RunOrderedPasses(const fs::path& path, const fs::path& folder, const std::string& name,
-                                       int32_t job) {
+void CImageProcessor::RunOrderedPasses(const fs::path& folder, const std::string& name) {
   m_operations.clear();
   for (const OperationOrderEntry& entry : m_order)
     if (IsOperationEnabled(entry.bit)) m_operations.push_back(entry);
@@ -125,7 +123,7 @@ void CImageProcessor::RunOrderedPasses(const fs::path& path, const fs::path& fol
     // Nothing enabled: one pass in which nothing is on leaves the page itself
     // as the result, so the page is written unchanged.
     m_nCurOperation = 0;
-    RunOperations(path, folder, name, job);
+    RunOperations(folder, name);
     return;
   }
   for (int32_t c = 0; c < count; ++c) {
@@ -133,15 +131,14 @@ void CImageProcessor::RunOrderedPasses(const fs::path& path, const fs::path& fol
     if (c > 0) PromoteResult();
     if (m_operations[static_cast<size_t>(c)].bit == kOpDeskew && m_settings.correct.method == 2)
       MakeLevelledCopy(1.0f, 1.0f);
-    RunOperations(path, folder, name, job);
+    RunOperations(folder, name);
   }
   m_nCurOperation = count;
 }
 
 // ---- One pass ----
 
-void CImageProcessor::RunOperations(const fs::path& /*path*/, const fs::path& folder, const std::string& name,
-                                    int32_t /*job*/) {
+void CImageProcessor::RunOperations(const fs::path& folder, const std::string& name) {
   m_strOutDir = folder;
   m_strOutName = name;
   const bool colourPage = ProcessedInColour();
@@ -290,8 +287,7 @@ void CImageProcessor::RunResultSteps(bool colour) {
 
 // ---- The end of a frame ----
 
-bool CImageProcessor::FinishImage(const fs::path& /*path*/, const fs::path& /*folder*/,
-                                  const std::string& /*name*/, int32_t /*job*/) {
+bool CImageProcessor::FinishImage() {
   if (m_bBlankPage) ++m_nBlankFrames;
   if (m_nFrameCount <= 1) return true;
   // The blank-page search only looks: no frame goes to disk.
@@ -310,7 +306,7 @@ bool CImageProcessor::DocumentIsBlank() const {
 
 // ---- Inspection and the levelled copy ----
 
-void CImageProcessor::InspectImage(const fs::path& folder, const std::string& name, int32_t /*job*/) {
+void CImageProcessor::InspectImage(const fs::path& folder, const std::string& name) {
   m_strOutDir = folder;
   m_strOutName = name;
   m_nCheckBits = 0;

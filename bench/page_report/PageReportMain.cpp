@@ -83,7 +83,7 @@ velodoc::PageReport InspectionReport(velodoc::CImageProcessor& engine, const std
   using velodoc::FormatInt;
   for (const int32_t bit : velodoc::kCheckBitOrder) engine.m_detect.SetCheckEnabled(bit, true);
   engine.m_nMode = velodoc::kModeInspect;
-  engine.InspectImage(path.parent_path(), velodoc::PathToUtf8(path.filename()), 0);
+  engine.InspectImage(path.parent_path(), velodoc::PathToUtf8(path.filename()));
   return {{"skew", FormatFloat2(engine.m_fCheckSkew)},
           {"black_border_mm2", FormatFloat2(engine.m_fBorderArea)},
           {"black_border_count", FormatInt(engine.m_nBorderCount)},

@@ -3,6 +3,7 @@
 // that changes nothing outside the stamps' boxes, and the refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "cleanup/RedStampProcessor.h"
@@ -207,6 +208,23 @@ TEST(RedStampProcessor, APageWhosePaperIsRedIsLeftAsItIs) {
       EXPECT_EQ(stamps.Regions().size(), 1u) << c.paper;
     }
   }
+}
+
+// The stretch clips the given share at each end: a level is clipped while
+// the pixels up to it are no more than the share. 1,000 pixels at 10 per
+// mille: 10 pixels at 5 and 10 at 250 are clipped, the rest spans 100..200.
+TEST(RedStampProcessor, LevelStretchClipsExactlyItsShare) {
+  std::array<std::array<uint32_t, 256>, 3> h{};
+  for (auto& channel : h) {
+    channel[5] = 10;
+    channel[100] = 490;
+    channel[200] = 490;
+    channel[250] = 10;
+  }
+  const std::array<uint8_t, 256> table = StretchLevelsTable(h, 1000, 10);
+  EXPECT_EQ(table[100], 0);
+  EXPECT_EQ(table[150], static_cast<uint8_t>(50.0f / 100.0f * 255.0f));
+  EXPECT_EQ(table[200], 255);
 }
 
 TEST(RedStampProcessor, StrengtheningSaturatesTheSealAndNothingElse) {

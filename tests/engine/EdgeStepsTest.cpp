@@ -49,7 +49,7 @@ std::unique_ptr<CImageProcessor> EngineOver(const Page& page, bool colour, const
 }
 
 void RunPass(CImageProcessor& e) {
-  e.RunOperations("page.png", "out", "page.png", 0);
+  e.RunOperations("out", "page.png");
 }
 
 TEST(EdgeSteps, EachStepOnGreyAndColourPages) {

@@ -42,7 +42,7 @@ Inspected Inspect(const fs::path& file, const DetectSettings& criteria) {
   CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, criteria);
   e.m_nMode = kModeInspect;
   EXPECT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
-  e.InspectImage(file.parent_path(), PathToUtf8(file.filename()), 0);
+  e.InspectImage(file.parent_path(), PathToUtf8(file.filename()));
   EXPECT_EQ(e.m_nFrameIndex, 0) << "the first frame only";
   return {e.m_nCheckBits,  e.m_fCheckSkew,   e.m_bBlankPage, e.m_nSizeClass,
           e.m_fBorderArea, e.m_nBorderCount, e.m_nStainCount};
@@ -118,7 +118,7 @@ TEST(InspectionStep, BlackBorderAndStainMeasures) {
   CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, Checks(kCheckBlackBorder));
   ASSERT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
   const ImageBuffer before = e.m_gray;
-  e.InspectImage(dir, "border.png", 0);
+  e.InspectImage(dir, "border.png");
   EXPECT_EQ(e.m_nBorderCount, clean.borderCount);
   EXPECT_EQ(e.m_gray.pixels, before.pixels) << "the measure painted copies";
   EXPECT_TRUE(e.m_keptGray.Empty() && e.m_keptColor.Empty()) << "and freed them";
@@ -147,7 +147,7 @@ TEST(InspectionStep, TextAngleOfAPageLyingInEachOrientation) {
     e.m_nHeight = e.m_gray.height;
     e.m_nBitCount = e.m_nSrcBitCount = 8;
     const ImageBuffer before = e.m_gray;
-    e.InspectImage("", "page.png", 0);
+    e.InspectImage("", "page.png");
     EXPECT_EQ(e.m_nCheckBits, kCheckTextAngle);
     EXPECT_EQ(e.m_nTextAngle, (360 + lying) % 360) << lying;
     EXPECT_EQ(e.m_gray.pixels, before.pixels);

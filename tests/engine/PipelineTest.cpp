@@ -807,7 +807,7 @@ TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
     ASSERT_TRUE(run.e->LoadImageFile(run.source, true));
     run.e->m_nBitCount = 4;
     run.e->m_nOutputBits = 0;
-    run.e->RunOperations(run.source, run.OutDir(), run.name, 0);
+    run.e->RunOperations(run.OutDir(), run.name);
     SetNoticeSink({});
     ASSERT_EQ(got.size(), deskew ? 2u : 1u) << deskew;
     for (const UserNotice& n : got) {
