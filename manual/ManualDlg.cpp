@@ -229,6 +229,9 @@ void CManualDlg::LoadManualConfig() {
   m_dirPage->SetDirectMode(read.direct);
   SetSingleView(m_singleView);
   m_dirPage->ShowFolders(m_config.processedFolder, m_config.sourceFolder);
+  // The source finder is read as well, so "恢复成原图" works before the
+  // operator has looked at the source tree.
+  if (!read.direct) m_dirPage->LoadFolderTree(m_config.sourceFolder, false, false);
   if (ManualMode == kManualFromMain) m_dirPage->LoadFolderTree(m_config.processedFolder, true, true);
 }
 
