@@ -45,6 +45,7 @@ class CManualDlg : public QDialog,
   // The opening steps, run by every opening (exec runs them first).
   void InitDialog();
   int exec() override;
+  int DoModal() { return exec(); }
 
   // The caption of the mode ("手动处理" …).
   std::string ModeCaption() const;
