@@ -1,11 +1,17 @@
 #include "manual/ManualDlg.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 
@@ -77,6 +83,9 @@ CManualDlg::CManualDlg(QWidget* parent, fs::path configFolder)
     m_status->hide();
   });
   BuildControls();
+  // Qt gives the wheel to the widget under the pointer: the window watches
+  // them all, its own pages included.
+  qApp->installEventFilter(this);
 }
 
 CManualDlg::~CManualDlg() = default;
@@ -372,6 +381,34 @@ void CManualDlg::OnViewZoomed() {
 intptr_t CManualDlg::OnMessage(unsigned msg, uintptr_t, intptr_t) {
   if (msg == WM_VIEW_ZOOMED) OnViewZoomed();
   return 0;
+}
+
+bool CManualDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget != this && !isAncestorOf(widget)) return false;
+  return HandleWheel(static_cast<const QWheelEvent&>(*event));
+}
+
+bool CManualDlg::HandleWheel(const QWheelEvent& event) {
+  const QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
+      qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus)) {
+    return false;
+  }
+  const int delta = event.angleDelta().y();
+  if (event.modifiers() & Qt::ControlModifier) {
+    for (manual::CImagePannel* view : {m_view, m_sourceView}) {
+      if (!view->isVisible()) continue;
+      const QPoint at = view->mapFromGlobal(event.globalPosition().toPoint());
+      if (view->Wheel({at.x(), at.y()}, delta)) return true;
+    }
+    return false;
+  }
+  // A turn towards the user (negative) is "下页"; a purely horizontal wheel no step.
+  const int notches = m_fileNotches.Add(delta);
+  for (int i = 0; i < std::abs(notches); ++i) StepFile(notches < 0 ? +1 : -1);
+  return true;
 }
 
 void CManualDlg::resizeEvent(QResizeEvent* event) {

@@ -17,6 +17,7 @@
 
 class QLabel;
 class QListWidget;
+class QWheelEvent;
 
 namespace velodoc {
 
@@ -88,6 +89,9 @@ class CManualDlg : public QDialog,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The wheel over any of the window's controls: without Ctrl it turns the
+  // file, one file per notch; with Ctrl it zooms the view under the pointer.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The source picture's side: a model of its own that only shows.
@@ -110,6 +114,7 @@ class CManualDlg : public QDialog,
   void ShowFailedDecode();
   void OnViewZoomed();
   bool SaveAllowed();
+  bool HandleWheel(const QWheelEvent& event);
 
   std::filesystem::path m_configFolder;
   ui::CNumberedControls m_controls;
@@ -128,6 +133,7 @@ class CManualDlg : public QDialog,
   bool m_singleView = false;
   bool m_lockZoom = false;
   float m_keptZoom = 1.0f;
+  manual::CWheelNotches m_fileNotches;
 };
 
 }  // namespace velodoc

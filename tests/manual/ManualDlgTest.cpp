@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <fstream>
 #include <iterator>
 
@@ -225,6 +227,84 @@ TEST_F(ManualDlgTest, OpenContainingFolderGoesThroughTheServices) {
   m_dlg->DirPage().findChild<QPushButton*>("ctl5206")->click();
   ASSERT_EQ(m_recorder.Opened().size(), 1u);
   EXPECT_EQ(m_recorder.Opened()[0], folder / "a");
+}
+
+void SendWheel(QWidget& target, QPoint angle, Qt::KeyboardModifiers mods) {
+  const QPointF at(target.width() / 2, target.height() / 2);
+  QWheelEvent e(at, target.mapToGlobal(at), QPoint(), angle, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&target, &e);
+}
+
+TEST_F(ManualDlgTest, TheWheelTurnsTheFileAndCtrlZoomsTheView) {
+  const fs::path folder = m_root / "pages";
+  WritePages(folder, {"1.png", "2.png", "3.png"}, 1600);
+  WriteConfig(folder, {}, true);
+  Open();
+  m_dlg->resize(1200, 800);
+  auto* view = static_cast<manual::CImagePannel*>(m_dlg->Control(1117));
+  QWidget* list = m_dlg->Control(1126);
+  struct {
+    QWidget* over;
+    QPoint angle;
+    const char* expected;
+  } turns[] = {
+      {list, {0, -120}, "2.png"},                             // towards the user: the next file
+      {list, {0, 60}, "2.png"},                               // half a notch waits for the other half
+      {list, {0, 60}, "1.png"},   {list, {120, 0}, "1.png"},  // a horizontal wheel turns nothing
+      {view, {0, 120}, "3.png"},                              // over the view too, wrapping
+  };
+  for (const auto& turn : turns) {
+    SendWheel(*turn.over, turn.angle, Qt::NoModifier);
+    EXPECT_EQ(Current(), folder / turn.expected) << turn.angle.x() << "," << turn.angle.y();
+  }
+  m_dlg->FitViews();
+  const float fitted = view->Zoom();
+  ASSERT_LT(fitted, 1.0f);
+  SendWheel(*view, {0, 120}, Qt::ControlModifier);
+  EXPECT_GT(view->Zoom(), fitted);
+  EXPECT_EQ(Current(), folder / "3.png");
+  SendWheel(*list, {0, -120}, Qt::ControlModifier);  // Ctrl elsewhere: neither zoom nor file
+  EXPECT_EQ(Current(), folder / "3.png");
+}
+
+TEST_F(ManualDlgTest, CompareModeLoadsTheMappedPairFromEitherTree) {
+  const fs::path processed = m_root / "done", source = m_root / "orig";
+  WritePages(source, {"a/1.png", "b/9.png"}, 100);
+  WritePages(processed, {"a/1.png"}, 160);
+  WriteConfig(processed, source, false);
+  Open();
+  auto* sourceView = static_cast<manual::CImagePannel*>(m_dlg->Control(1118));
+  EXPECT_TRUE(m_dlg->Control(1128)->isEnabled());
+  EXPECT_TRUE(sourceView->isVisible());
+  EXPECT_EQ(sourceView->Frame().imageWidth, 100);
+  // The source tree: its file maps to the processed one, which is loaded.
+  auto* page = m_dlg->findChild<CManualDirPage*>("CManualDirPage");
+  page->findChild<QRadioButton*>("ctl5213")->click();
+  EXPECT_EQ(Current(), processed / "a/1.png");
+  EXPECT_EQ(Caption(), "手动处理--" + (processed / "a/1.png").string());
+  // A source file without a processed twin loads nothing.
+  m_dlg->LoadFile(source / "b/9.png", "9.png", false);
+  EXPECT_EQ(Current(), processed / "a/1.png");
+  // One view at a time with 1128.
+  Click(1128);
+  EXPECT_FALSE(sourceView->isVisible());
+}
+
+TEST_F(ManualDlgTest, TheHistoryListShowsAndChoosesSteps) {
+  const fs::path folder = m_root / "pages";
+  WritePages(folder, {"1.png"});
+  WriteConfig(folder, {}, true);
+  Open();
+  Turn();
+  auto* list = static_cast<QListWidget*>(m_dlg->Control(1126));
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->currentRow(), 1);
+  const int turned = m_dlg->Model().DisplayCopy().width;
+  emit list->itemClicked(list->item(0));
+  EXPECT_EQ(m_dlg->Model().History().current, 0);
+  EXPECT_NE(m_dlg->Model().DisplayCopy().width, turned);
+  Click(1124);
+  EXPECT_EQ(Status()->text().toStdString(), kStatusNothingToSave);
 }
 
 }  // namespace
