@@ -1,15 +1,14 @@
 #include "manual/ManualDlg.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "core/MainWindowServices.h"
 #include "core/Messages.h"
 #include "manual/ManualDirPage.h"
+#include "platform/ui/Keys.h"
 #include "settings/SystemSettings.h"
 
 namespace velodoc {
@@ -52,6 +52,37 @@ enum : int {
   kCtlStatus = 5142,
   kCtlSourceLabel = 5214,
   kCtlPageTitle = 6223,
+};
+
+// The page buttons: control, caption, page.
+struct PageButton {
+  int id;
+  const char* caption;
+  int page;
+};
+constexpr PageButton kPageButtons[] = {
+    {1103, "底色 1", 4},     {9107, "黑底 2", 5},    {1110, "黑边污点 3", 6}, {1111, "装订孔 4", 7},
+    {1100, "校正 5", 2},     {1109, "切边 6", 3},    {1108, "居中 7", 1},     {9103, "对比度 8", 8},
+    {5308, "框选去污 0", 9}, {9110, "固定输出", 10}, {1119, "裁剪", 11},      {9104, "背景色 9", 12},
+    {1120, "画笔", 14},
+};
+// The buttons the digit keys mark (the first eight).
+constexpr int kMarkedButtons = 8;
+constexpr const char* kPageTitles[] = {"居中",         "校正",       "切边",       "去底色",   "去黑底",
+                                       "去黑边、污点", "装订孔",     "自动对比度", "框选去污", "固定输出",
+                                       "裁剪",         "修改背景色", "质检信息",   "画笔"};
+// The digit keys 1 to 9 and the page each selects.
+constexpr int kDigitPages[] = {4, 5, 6, 7, 2, 3, 1, 8, 9};
+
+enum : int {
+  kOpCrop = 2,
+  kOpOutputSize = 3,
+  kOpPrevFile = 6,
+  kOpNextFile = 7,
+  kOpFit = 8,
+  kOpCenter = 9,
+  kOpSave = 10,
+  kOpSaveAs = 11,
 };
 
 constexpr int kStatusMilliseconds = 3000;
@@ -92,6 +123,20 @@ CManualDlg::~CManualDlg() = default;
 
 void CManualDlg::BuildControls() {
   auto* columns = new QHBoxLayout(this);
+
+  // The left column: the page buttons and the page title.
+  auto* pages = new QWidget(this);
+  auto* pageLayout = new QVBoxLayout(pages);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->addWidget(m_controls.Register(kCtlPageTitle, new QLabel(this)));
+  for (const PageButton& b : kPageButtons) {
+    auto* button = m_controls.Register(b.id, new QPushButton(b.caption, this));
+    button->setCheckable(&b - kPageButtons < kMarkedButtons);
+    pageLayout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, page = b.page] { ShowPage(page); });
+  }
+  pageLayout->addStretch(1);
+  columns->addWidget(pages);
 
   // The view buttons.
   auto* buttons = new QVBoxLayout;
@@ -154,10 +199,7 @@ void CManualDlg::BuildControls() {
           [this](QListWidgetItem* item) { m_model.OnHistoryClick(m_historyList->row(item)); });
   connect(lock, &QCheckBox::toggled, this, [this](bool on) { m_lockZoom = on; });
   connect(views, &QPushButton::clicked, this, [this] { SetSingleView(!m_singleView); });
-  connect(left, &QPushButton::clicked, this, [this, buttons] {
-    // The option pages come in the left column; for now it holds nothing to hide.
-    (void)buttons;
-  });
+  connect(left, &QPushButton::clicked, this, [pages] { pages->setVisible(!pages->isVisible()); });
   connect(right, &QPushButton::clicked, this,
           [rightColumn] { rightColumn->setVisible(!rightColumn->isVisible()); });
   resize(1200, 800);
@@ -196,6 +238,58 @@ void CManualDlg::InitDialog() {
   }
   Control(kCtlApplyFollowing)->hide();
   Control(kCtlApplyAll)->hide();
+  m_shotKeys = DefaultManualShotKeys();
+  MergeShotKeyFile(ManualShotKeyPath(ConfigFolder()), m_shotKeys);
+  ShowPage(4);
+}
+
+fs::path CManualDlg::ConfigFolder() const {
+  return m_configFolder.empty() ? FindOrCreateWorkFolder(CurrentConfigLocations()) : m_configFolder;
+}
+
+void CManualDlg::ShowPage(int page) {
+  if (page < 1 || page > static_cast<int>(std::size(kPageTitles))) return;
+  m_page = page;
+  static_cast<QLabel*>(Control(kCtlPageTitle))->setText(kPageTitles[page - 1]);
+}
+
+void CManualDlg::HighlightPageButton(int id) {
+  for (int i = 0; i < kMarkedButtons; ++i) {
+    static_cast<QPushButton*>(Control(kPageButtons[i].id))->setChecked(kPageButtons[i].id == id);
+  }
+}
+
+void CManualDlg::HandleHotKey(int key, bool ctrl) {
+  key &= 0xFF;
+  const int digit = key >= ui::kVkNumpad0 && key <= ui::kVkNumpad0 + 9 ? key - ui::kVkNumpad0 : key - '0';
+  if (digit >= 1 && digit <= 9) {
+    const int page = kDigitPages[digit - 1];
+    ShowPage(page);
+    for (const PageButton& b : kPageButtons) {
+      if (b.page == page) HighlightPageButton(b.id);
+    }
+    if (digit != 9) return;  // 9 also goes on to the table
+  }
+  const ShotKeyEntry* entry = FindShotKey(m_shotKeys, key, ctrl);
+  const int op = entry ? entry->operation : 0;
+  switch (op) {
+    case kOpCrop: HighlightPageButton(0), ShowPage(11); return;
+    case kOpOutputSize: ShowPage(10); return;
+    case kOpFit: FitViews(); return;
+    case kOpCenter: CenterViews(); return;
+    case kOpSave: OnSave(); return;
+    case kOpSaveAs: OnSaveAs(); return;
+    default: break;  // 12 to 15 act on the option pages, which come later
+  }
+  if (key == ui::kVkAdd || key == ui::kVkOemPlus) {
+    m_model.Redo();
+  } else if (key == ui::kVkDecimal || key == ui::kVkOemMinus) {
+    m_model.Undo();
+  } else if (op == kOpPrevFile) {
+    OnPrevPage();
+  } else if (op == kOpNextFile) {
+    OnNextPage();
+  }
 }
 
 void CManualDlg::SetupMode() {
@@ -384,18 +478,19 @@ intptr_t CManualDlg::OnMessage(unsigned msg, uintptr_t, intptr_t) {
 }
 
 bool CManualDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+  const bool wheel = event->type() == QEvent::Wheel;
+  if ((!wheel && event->type() != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget != this && !isAncestorOf(widget)) return false;
-  return HandleWheel(static_cast<const QWheelEvent&>(*event));
+  if (wheel) return HandleWheel(static_cast<const QWheelEvent&>(*event));
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (key.isAutoRepeat() || ui::IsEditControl(QApplication::focusWidget())) return false;
+  HandleHotKey(ui::VirtualKeyOf(key), key.modifiers() & Qt::ControlModifier);
+  return true;
 }
 
 bool CManualDlg::HandleWheel(const QWheelEvent& event) {
-  const QWidget* focus = QApplication::focusWidget();
-  if (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QTextEdit*>(focus) ||
-      qobject_cast<const QPlainTextEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus)) {
-    return false;
-  }
+  if (ui::IsEditControl(QApplication::focusWidget())) return false;
   const int delta = event.angleDelta().y();
   if (event.modifiers() & Qt::ControlModifier) {
     for (manual::CImagePannel* view : {m_view, m_sourceView}) {

@@ -14,6 +14,7 @@
 #include "manual/ManualModel.h"
 #include "platform/ui/NumberedControls.h"
 #include "platform/ui/UiServices.h"
+#include "settings/ShotKeys.h"
 
 class QLabel;
 class QListWidget;
@@ -62,6 +63,16 @@ class CManualDlg : public QDialog,
   void OnRestoreOriginal();
   void FitViews();
   void CenterViews();
+
+  // The option page on show (1 to 14) and its title; the page buttons'
+  // marks. The pages' contents come later: only the number and title change.
+  void ShowPage(int page);
+  int CurrentPage() const { return m_page; }
+  void HighlightPageButton(int id);
+  // A key released in the window (its code's low byte) with Ctrl or not.
+  void HandleHotKey(int key, bool ctrl);
+  // The manual shortcut table the keys are looked up in (read at opening).
+  ShotKeyTable& ShotKeys() { return m_shotKeys; }
 
   std::filesystem::path ToProcessedPath(const std::filesystem::path& path) const;
   std::filesystem::path ToSourcePath(const std::filesystem::path& path) const;
@@ -115,6 +126,7 @@ class CManualDlg : public QDialog,
   void OnViewZoomed();
   bool SaveAllowed();
   bool HandleWheel(const QWheelEvent& event);
+  std::filesystem::path ConfigFolder() const;
 
   std::filesystem::path m_configFolder;
   ui::CNumberedControls m_controls;
@@ -134,6 +146,8 @@ class CManualDlg : public QDialog,
   bool m_lockZoom = false;
   float m_keptZoom = 1.0f;
   manual::CWheelNotches m_fileNotches;
+  ShotKeyTable m_shotKeys;
+  int m_page = 4;
 };
 
 }  // namespace velodoc

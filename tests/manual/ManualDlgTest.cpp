@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include "manual/ManualDirPage.h"
 #include "manual/ManualDlg.h"
 #include "platform/ui/UiRecorder.h"
+#include "platform/ui/VirtualKeys.h"
 #include "tests/manual/ManualTestSupport.h"
 #include "tests/ui/QtTestApp.h"
 
@@ -305,6 +307,47 @@ TEST_F(ManualDlgTest, TheHistoryListShowsAndChoosesSteps) {
   EXPECT_NE(m_dlg->Model().DisplayCopy().width, turned);
   Click(1124);
   EXPECT_EQ(Status()->text().toStdString(), kStatusNothingToSave);
+}
+
+TEST_F(ManualDlgTest, DigitKeysSelectPagesAndTheTableRunsCommands) {
+  const fs::path folder = m_root / "pages";
+  WritePages(folder, {"1.png", "2.png"}, 1600);
+  WriteConfig(folder, {}, true);
+  Open();
+  EXPECT_EQ(m_dlg->CurrentPage(), 4);
+  auto* view = static_cast<manual::CImagePannel*>(m_dlg->Control(1117));
+  // Ctrl+9 fits, Ctrl+1 saves, "=" turns to the next file.
+  m_dlg->ShotKeys() = {{8, 1, '9', 17}, {10, 1, '1', 17}, {7, 0, ui::kVkOemPlus, 0}};
+  struct {
+    int key;
+    bool ctrl;
+    int page;
+    int marked;  // the page button checked afterwards, 0 for none
+  } keys[] = {
+      {'2', false, 5, 9107}, {ui::kVkNumpad0 + 5, false, 2, 1100},
+      {'0', false, 2, 1100}, {'1', true, 4, 1103},  // Ctrl+1 only selects its page: nothing is saved
+      {'9', true, 9, 0},
+  };
+  view->SetZoom(0.3f);
+  for (const auto& k : keys) {
+    m_dlg->HandleHotKey(k.key, k.ctrl);
+    EXPECT_EQ(m_dlg->CurrentPage(), k.page) << k.key;
+    for (int id : {1103, 9107, 1110, 1111, 1100, 1109, 1108, 9103}) {
+      EXPECT_EQ(static_cast<QPushButton*>(m_dlg->Control(id))->isChecked(), id == k.marked)
+          << k.key << " " << id;
+    }
+  }
+  EXPECT_TRUE(Status()->text().isEmpty()) << "Ctrl+1 ran its command";
+  EXPECT_NE(view->Zoom(), 0.3f) << "Ctrl+9 fitted the view";
+  // "=" is redo before it is the table's "下页"; a released key reaches the window from any child.
+  Turn();
+  m_dlg->Model().Undo();
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Equal, Qt::NoModifier, "=");
+  QApplication::sendEvent(m_dlg->Control(1126), &release);
+  EXPECT_EQ(m_dlg->Model().History().current, 1);
+  EXPECT_EQ(Current(), folder / "1.png");
+  m_dlg->HandleHotKey(ui::kVkDecimal, false);
+  EXPECT_EQ(m_dlg->Model().History().current, 0);
 }
 
 }  // namespace
