@@ -117,9 +117,8 @@ void CManualDirPage::LoadFolderTree(const std::string& folder, bool processed, b
 }
 
 void CManualDirPage::FillTree(const CFileFinder& finder) {
-  m_treeReady = false;
-  m_tree->clear();
-  m_items.clear();
+  ClearTree();
+  m_treeReady = false;  // inserting opens nothing
   auto parentItem = [this, &finder](const FileTreeNode* node) -> QTreeWidgetItem* {
     if (!node->parent || node->parent == finder.Root()) return nullptr;
     auto it = m_items.find(node->parent);
@@ -140,6 +139,17 @@ void CManualDirPage::FillTree(const CFileFinder& finder) {
   m_tree->expandAll();
   m_treeReady = true;
   if (!finder.FileList().empty()) SelectNode(finder.FileList().front());
+}
+
+void CManualDirPage::ClearTree() {
+  m_treeReady = false;
+  m_tree->clear();
+  m_items.clear();
+  m_treeReady = true;
+}
+
+void CManualDirPage::ShowProcessedTree() {
+  static_cast<QRadioButton*>(Control(kCtlShowProcessed))->setChecked(true);
 }
 
 void CManualDirPage::ShowFolders(const std::string& processed, const std::string& source) {

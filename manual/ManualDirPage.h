@@ -29,6 +29,9 @@ class CManualDirPage : public QWidget {
   // changes nothing.
   void LoadFolderTree(const std::string& folder, bool processed, bool fill);
   void FillTree(const CFileFinder& finder);
+  void ClearTree();
+  // The tree shows the processed folder ("处理目录：" checked).
+  void ShowProcessedTree();
   // The folder fields.
   void ShowFolders(const std::string& processed, const std::string& source);
 

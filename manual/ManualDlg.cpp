@@ -227,6 +227,8 @@ void CManualDlg::InitDialog() {
   m_historyList->clear();
   m_config = ManualConfig{};
   m_dirPage->ShowFolders({}, {});
+  m_dirPage->ClearTree();
+  m_dirPage->ShowProcessedTree();
   m_dirPage->SetDirectMode(true);
   SetSingleView(false);
   static_cast<QCheckBox*>(Control(kCtlLock))->setChecked(m_lockZoom);

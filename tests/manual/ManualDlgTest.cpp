@@ -100,6 +100,12 @@ TEST_F(ManualDlgTest, TwoSubFoldersOpenTheFirstFileAndWrapAtBothEnds) {
   Open();
   auto* tree = m_dlg->DirPage().findChild<QTreeWidget*>("ctl1115");
   ASSERT_EQ(tree->topLevelItemCount(), 2);
+  // A new opening without manual.xml starts on an empty tree again.
+  fs::remove(ManualConfigPath(m_root / "config"));
+  Open();
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  WriteConfig(folder, {}, true);
+  Open();
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
   EXPECT_EQ(tree->topLevelItem(1)->childCount(), 1);
   EXPECT_EQ(Current(), folder / "a/1.png");
