@@ -29,6 +29,7 @@
 #include "inspection/DetectDlg.h"
 #include "inspection/DetectRealTimeResultDlg.h"
 #include "inspection/DetectResultDlg.h"
+#include "manual/ManualDlg.h"
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/WindowLooks.h"
@@ -143,6 +144,7 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   BuildControls();
   BuildMenus();
   m_dlgSetting = std::make_unique<CSettingDlg>();
+  m_dlgManual = std::make_unique<CManualDlg>();
   m_dlgTemplate = std::make_unique<CTemplateDlg>();
   m_dlgSystemSetting = std::make_unique<CSystemSettingDlg>();
   m_dlgDetect = std::make_unique<CDetectDlg>(m_inspection);
@@ -890,6 +892,9 @@ void CVelodocDlg::OnBnClickedHelp() {
 
 void CVelodocDlg::OpenManualWindow() {
   // The manual-processing window opens in mode 0; the focus then comes back.
+  m_dlgManual->ManualMode = kManualFromMain;
+  m_dlgManual->DoModal();
+  activateWindow();
 }
 
 void CVelodocDlg::OnNMClickManualLink() {

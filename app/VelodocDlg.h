@@ -41,6 +41,7 @@ class CDetectDlg;
 class CDetectRealTimeResultDlg;
 class CDetectResultDlg;
 class CLinkCtrl;
+class CManualDlg;
 class CSettingDlg;
 class CSystemSettingDlg;
 class CTemplateDlg;
@@ -158,6 +159,8 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // operation boxes and the order text.
   void OpenSettingsDialog();
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+  // The manual-processing window (link 1129, WM_OPEN_MANUAL_DLG).
+  CManualDlg* ManualDlg() const { return m_dlgManual.get(); }
   CBatchRenameDlg* BatchRenameDlg() const { return m_dlgBatchRename.get(); }
   CBatchRenameDirDlg* BatchRenameDirDlg() const { return m_dlgBatchRenameDir.get(); }
   CMoreFeaturesDlg* MoreFeaturesDlg() const { return m_dlgMoreFeatures.get(); }
@@ -248,6 +251,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // windows its own top-level window rather than a child, so that the main
   // window's controls stay its own.
   std::unique_ptr<CSettingDlg> m_dlgSetting;
+  std::unique_ptr<CManualDlg> m_dlgManual;
   std::unique_ptr<CTemplateDlg> m_dlgTemplate;
   std::unique_ptr<CSystemSettingDlg> m_dlgSystemSetting;
 

@@ -24,6 +24,7 @@
 #include "core/Messages.h"
 #include "core/Operations.h"
 #include "core/ProcessSettings.h"
+#include "manual/ManualDlg.h"
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/UiRecorder.h"
@@ -456,8 +457,6 @@ TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   CVelodocDlg dlg;
   const auto before = QApplication::topLevelWidgets().size();
   Ctl<QPushButton>(dlg, 10)->click();
-  ClickLink(dlg, 1129);
-  dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -483,6 +482,12 @@ TEST_F(MainWindow, ToolWindowsOpenFromTheirCommands) {
   EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.Command(32796)->trigger(); }), "CMoreFeaturesDlg");
   EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.Command(32802)->trigger(); }), "CGenerateSealDlg");
   EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.Command(32774)->trigger(); }), "CVersionDlg");
+  // The manual window opens in the main window's mode from the link and the message.
+  dlg.ManualDlg()->ManualMode = kManualFromScan;
+  EXPECT_EQ(ModalWindowOpenedBy([&] { ClickLink(dlg, 1129); }), "CManualDlg");
+  EXPECT_EQ(dlg.ManualDlg()->ManualMode, kManualFromMain);
+  EXPECT_EQ(S(dlg.ManualDlg()->windowTitle()), "手动处理");
+  EXPECT_EQ(ModalWindowOpenedBy([&] { dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0); }), "CManualDlg");
   EXPECT_TRUE(rec.Boxes().empty());
 }
 
