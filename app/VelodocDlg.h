@@ -42,6 +42,7 @@ class CDetectRealTimeResultDlg;
 class CDetectResultDlg;
 class CLinkCtrl;
 class CSettingDlg;
+class CScanDlg;
 class CSystemSettingDlg;
 class CTemplateDlg;
 class CGenerateSealDlg;
@@ -158,6 +159,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // operation boxes and the order text.
   void OpenSettingsDialog();
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+  CScanDlg* ScanDlg() const { return m_dlgScan.get(); }
   CBatchRenameDlg* BatchRenameDlg() const { return m_dlgBatchRename.get(); }
   CBatchRenameDirDlg* BatchRenameDirDlg() const { return m_dlgBatchRenameDir.get(); }
   CMoreFeaturesDlg* MoreFeaturesDlg() const { return m_dlgMoreFeatures.get(); }
@@ -248,6 +250,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // windows its own top-level window rather than a child, so that the main
   // window's controls stay its own.
   std::unique_ptr<CSettingDlg> m_dlgSetting;
+  std::unique_ptr<CScanDlg> m_dlgScan;
   std::unique_ptr<CTemplateDlg> m_dlgTemplate;
   std::unique_ptr<CSystemSettingDlg> m_dlgSystemSetting;
 

@@ -455,8 +455,7 @@ TEST_F(MainWindow, MenusHoldTheirCommands) {
 TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
   CVelodocDlg dlg;
   const auto before = QApplication::topLevelWidgets().size();
-  Ctl<QPushButton>(dlg, 10)->click();
-  ClickLink(dlg, 1129);
+  ClickLink(dlg, 1129);  // ctl10 opens the scanning window (tests/scan_ui)
   dlg.OnMessage(WM_OPEN_MANUAL_DLG, 0, 0);
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
