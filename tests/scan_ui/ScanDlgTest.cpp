@@ -4,6 +4,7 @@
 // folder tree's operations, and closing in the middle of a session.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "scan/ui/ScanPreviewPage.h"
 #include "scan/ui/ScanSettingPage.h"
 #include "tests/ui/QtTestApp.h"
+#include "tools/RenameDlg.h"
 
 namespace velodoc::testing {
 namespace {
@@ -188,6 +190,39 @@ TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   EXPECT_TRUE(rec.Boxes().empty());
   EXPECT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(dlg->PreviewPage()->Files().size(), 2u);
+  dlg->reject();
+}
+
+// Renames the selected file through the rename dialog, typing each name in
+// turn and confirming; the dialog is cancelled when it is still open after.
+void RenameTo(CScanDlg& dlg, std::vector<std::string> names) {
+  QTimer::singleShot(0, [names] {
+    auto* rename = qobject_cast<CRenameDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(rename, nullptr);
+    for (const std::string& name : names) {
+      rename->NewNameEdit()->setText(QString::fromStdString(name));
+      rename->OnConfirm();
+    }
+    if (rename->isVisible()) rename->reject();
+  });
+  Ctl<QPushButton>(dlg.PreviewPage(), 1232)->click();
+}
+
+TEST_F(ScanWindow, RenameMovesTheFileAndNeverReplaces) {
+  TempFolder scan;
+  for (const char* name : {"a.jpg", "b.png"}) std::ofstream(scan.Path() / name) << name;
+  auto dlg = Open(PathToUtf8(scan.Path()));
+  Select(*dlg, "a.jpg");
+  RenameTo(*dlg, {"b.png"});  // taken: refused, nothing moves
+  EXPECT_TRUE(fs::exists(scan.Path() / "a.jpg"));
+  ASSERT_EQ(rec.Boxes().size(), 1u);
+  RenameTo(*dlg, {"z.jpg"});
+  EXPECT_FALSE(fs::exists(scan.Path() / "a.jpg"));
+  EXPECT_TRUE(fs::exists(scan.Path() / "z.jpg"));
+  EXPECT_EQ(Current(*dlg), "z.jpg");
+  EXPECT_EQ(dlg->PreviewPage()->SelectedFilePath(), PathToUtf8(scan.Path() / "z.jpg"));
+  std::ifstream kept(scan.Path() / "b.png");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "b.png");
   dlg->reject();
 }
 
