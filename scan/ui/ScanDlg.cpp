@@ -273,7 +273,9 @@ void CScanDlg::OpenFile(const std::string& path) {
 }
 
 std::string CScanDlg::SelectedFileName() {
-  return m_previewPage ? m_previewPage->SelectedFilePath() : std::string();
+  if (!m_previewPage) return {};
+  const std::string path = m_previewPage->SelectedFilePath();
+  return path.empty() ? path : PathToUtf8(PathFromUtf8(path).filename());
 }
 
 void CScanDlg::SaveScanFolder(const std::string& folder) {

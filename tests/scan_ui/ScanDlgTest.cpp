@@ -148,6 +148,26 @@ TEST_F(ScanWindow, ThreePagesFillTheTreeAndThePageTexts) {
   dlg->reject();
 }
 
+TEST_F(ScanWindow, InsertAndReplaceFromTheTreeSelection) {
+  VirtualScanner scanner({}, 1, 40, 20, 24);
+  auto dlg = Open(PathToUtf8(scanner.out.Path()));
+  auto scan = [&](int id, size_t files) {
+    Ctl<QPushButton>(dlg->SettingPage(), id)->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return ScanGlobals().ScanState.load() == 0 && dlg->PreviewPage()->Files().size() == files &&
+             Ctl<QPushButton>(dlg->SettingPage(), 1118)->isEnabled();
+    }));
+  };
+  scan(1118, 1);
+  scan(1118, 2);
+  const std::string firstName = dlg->PreviewPage()->Files()[0]->name;
+  Select(*dlg, firstName);
+  scan(1120, 3);  // insert-scan before the selected page: one more file
+  Select(*dlg, firstName);
+  scan(1121, 3);  // replace-scan over the selected page: as many files as before
+  dlg->reject();
+}
+
 TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   TempFolder scan;
   fs::create_directories(scan.Path() / "S" / "T");
