@@ -33,6 +33,7 @@
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/WindowLooks.h"
+#include "scan/ui/ScanDlg.h"
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
 #include "settings/TemplateDlg.h"
@@ -863,7 +864,11 @@ void CVelodocDlg::OnBnClickedCheckTab() {
   if (RunState() == 0) SwitchMainTab(1);
 }
 
-void CVelodocDlg::OnBnClickedScan() {}  // the scanning window
+void CVelodocDlg::OnBnClickedScan() {
+  if (!m_dlgScan) m_dlgScan = std::make_unique<CScanDlg>(this, WorkFolder());
+  m_dlgScan->ScanKeys = &m_dlgSystemSetting->ScanShotKeyTable;
+  m_dlgScan->DoModal();
+}
 void CVelodocDlg::OnBnClickedSystem() {
   m_dlgSystemSetting->DoModal();
 }

@@ -43,6 +43,7 @@ class CDetectResultDlg;
 class CLinkCtrl;
 class CManualDlg;
 class CSettingDlg;
+class CScanDlg;
 class CSystemSettingDlg;
 class CTemplateDlg;
 class CGenerateSealDlg;
@@ -161,6 +162,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
   // The manual-processing window (link 1129, WM_OPEN_MANUAL_DLG).
   CManualDlg* ManualDlg() const { return m_dlgManual.get(); }
+  CScanDlg* ScanDlg() const { return m_dlgScan.get(); }
   CBatchRenameDlg* BatchRenameDlg() const { return m_dlgBatchRename.get(); }
   CBatchRenameDirDlg* BatchRenameDirDlg() const { return m_dlgBatchRenameDir.get(); }
   CMoreFeaturesDlg* MoreFeaturesDlg() const { return m_dlgMoreFeatures.get(); }
@@ -252,6 +254,7 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   // window's controls stay its own.
   std::unique_ptr<CSettingDlg> m_dlgSetting;
   std::unique_ptr<CManualDlg> m_dlgManual;
+  std::unique_ptr<CScanDlg> m_dlgScan;
   std::unique_ptr<CTemplateDlg> m_dlgTemplate;
   std::unique_ptr<CSystemSettingDlg> m_dlgSystemSetting;
 

@@ -453,16 +453,6 @@ TEST_F(MainWindow, MenusHoldTheirCommands) {
   dlg.HelpMenu()->hide();
 }
 
-TEST_F(MainWindow, CommandsOfWindowsStillToComeOpenNothing) {
-  CVelodocDlg dlg;
-  const auto before = QApplication::topLevelWidgets().size();
-  Ctl<QPushButton>(dlg, 10)->click();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(rec.Boxes().empty()) << "no placeholder box";
-}
-
 // The objectName of the modal window that `open` opens, closed again at once.
 std::string ModalWindowOpenedBy(const std::function<void()>& open) {
   std::string name;

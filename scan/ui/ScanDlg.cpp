@@ -1,0 +1,309 @@
+#include "scan/ui/ScanDlg.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "core/Files.h"
+#include "core/Messages.h"
+#include "engine/ImageProcessor.h"
+#include "engine/ManualSteps.h"
+#include "manual/ImagePannel.h"
+#include "platform/ui/Keys.h"
+#include "scan/check/ScanPathFile.h"
+#include "scan/ui/ScanPreviewPage.h"
+#include "scan/ui/ScanSettingPage.h"
+
+namespace velodoc {
+
+namespace {
+
+constexpr int kSetupDelayMs = 200;
+const std::vector<std::string> kCountedExtensions{"jpg", "tif", "tiff", "png"};
+
+QString Printf(const char* format, auto... args) {
+  return QString::asprintf(format, args...);
+}
+
+}  // namespace
+
+CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder)
+    : QDialog(parent), m_workFolder(std::move(workFolder)), m_mainWindowPresent(parent != nullptr) {
+  setObjectName("CScanDlg");
+  setWindowTitle("扫描");
+  m_session = std::make_unique<ScanSession>(*this);
+
+  auto* top = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto button = [&](int id, const char* text) {
+    auto* b = m_controls.Register(id, new QPushButton(text, this));
+    bar->addWidget(b);
+    return b;
+  };
+  button(5204, "基本");
+  button(1124, "更多");
+  button(1119, "白页");
+  m_stateLabel = m_controls.Register(5216, new QLabel("扫描：", this));
+  QPalette orange = m_stateLabel->palette();
+  orange.setColor(QPalette::WindowText, QColor(200, 127, 0));
+  m_stateLabel->setPalette(orange);
+  bar->addWidget(m_stateLabel);
+  button(5208, "手动处理");
+  connect(button(1121, "上页"), &QPushButton::clicked, this, [this] { PreviousFile(); });
+  connect(button(1122, "下页"), &QPushButton::clicked, this, [this] { NextFile(); });
+  connect(button(9129, "适配"), &QPushButton::clicked, this, [this] {
+    m_view->FitToWindow();
+    RefreshZoomLabel();
+  });
+  connect(button(1123, "居中"), &QPushButton::clicked, this, [this] { m_view->CenterImage(); });
+  connect(button(1125, "放大"), &QPushButton::clicked, this, [this] { ZoomBy(0.1f); });
+  connect(button(1126, "缩小"), &QPushButton::clicked, this, [this] { ZoomBy(-0.1f); });
+  m_keepRatio = m_controls.Register(5186, new QCheckBox("保持比例", this));
+  bar->addWidget(m_keepRatio);
+  m_zoomLabel = m_controls.Register(1244, new QLabel("当前", this));
+  bar->addWidget(m_zoomLabel);
+  m_pageText = m_controls.Register(1337, new QLabel(this));
+  bar->addWidget(m_pageText, 1);
+  top->addLayout(bar);
+
+  auto* body = new QHBoxLayout;
+  m_pageHost = new QWidget(this);
+  new QVBoxLayout(m_pageHost);
+  body->addWidget(m_pageHost);
+  m_view = m_controls.Register(1117, new CImagePannel(this));
+  m_view->setMinimumSize(200, 200);
+  body->addWidget(m_view, 1);
+  m_previewHost = new QWidget(this);
+  new QVBoxLayout(m_previewHost);
+  body->addWidget(m_previewHost);
+  top->addLayout(body, 1);
+
+  m_setupTimer = new QTimer(this);
+  m_setupTimer->setSingleShot(true);
+  connect(m_setupTimer, &QTimer::timeout, this, [this] { OnSetupTimer(); });
+  resize(1100, 700);
+}
+
+CScanDlg::~CScanDlg() {
+  m_session.reset();  // cancels and joins a running session first
+}
+
+int CScanDlg::DoModal() {
+  OnInitDialog();
+  return exec();
+}
+
+void CScanDlg::DestroyPages() {
+  delete m_settingPage;
+  delete m_previewPage;
+  m_settingPage = nullptr;
+  m_previewPage = nullptr;
+}
+
+void CScanDlg::OnInitDialog() {
+  ScanSessionSettings& s = ScanGlobals().settings;
+  ReadScanPath(ScanPathFileIn(m_workFolder), s.ScanFolder);
+  const auto documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  s.ScanFolder = ScanFolderAtOpening(s.ScanFolder, m_workFolder, GetExeFolder(), PathFromUtf8(documents));
+
+  DestroyPages();
+  m_settingPage = new CScanSettingPage(m_pageHost, m_workFolder);
+  m_pageHost->layout()->addWidget(m_settingPage);
+  m_settingPage->onStartScan = [this](int mode) { StartScan(mode); };
+  m_settingPage->onChooseDevice = [this](int16_t index) { return m_session->SelectScanSource(index); };
+  m_settingPage->onFolderChanged = [this](const std::string& select) {
+    TwainAppCMD* scan = m_session->ScanObject();
+    if (scan && ScanGlobals().ScanState.load() == 0) scan->m_SavePath = ScanGlobals().settings.ScanFolder;
+    m_previewPage->FillFolderTree(select);
+    UpdatePageCountText();
+  };
+  m_settingPage->scanKeys = ScanKeys;
+  m_previewPage = new CScanPreviewPage(m_previewHost);
+  m_previewHost->layout()->addWidget(m_previewPage);
+  m_previewPage->onShowSelected = [this](const std::string& path) { ShowSelectedFile(path); };
+  m_previewPage->onSetSubFolder = [this](const std::string& text) { m_settingPage->SetSubFolderText(text); };
+  m_settingPage->SyncControls();
+
+  const uint8_t white[4] = {255, 255, 255, 0};
+  m_view->SetImage(white, 1, 1);
+  m_view->FitToWindow();
+  m_previewPage->FillFolderTree({});
+  UpdateScanStateText();
+  m_keepRatio->setChecked(false);
+  m_setupTimer->start(kSetupDelayMs);
+}
+
+void CScanDlg::OnSetupTimer() {
+  m_setupTimer->stop();
+  m_session->OpenSourceList();
+  if (!m_session->SourceList() || m_session->SourceList()->m_DSMState <= 2) return;
+  m_settingPage->FillSourceList(*m_session);
+  m_settingPage->SelectScanSource();
+}
+
+void CScanDlg::StartScan(int mode) {
+  if (m_session->StartScan(mode, ScanGlobals().settings)) UpdateScanStateText();
+}
+
+void CScanDlg::UpdateScanStateText() {
+  const ScanStateView view = velodoc::UpdateScanStateText(ScanGlobals().ScanState.load());
+  if (view.label) m_stateLabel->setText(QString::fromUtf8(view.label));
+  if (!m_settingPage) return;
+  for (int id : {1118, 1120, 1121}) m_settingPage->Control(id)->setEnabled(view.buttonsEnabled);
+}
+
+void CScanDlg::UpdatePageCountText() {
+  const ScanSessionSettings& s = ScanGlobals().settings;
+  fs::path folder = PathFromUtf8(s.ScanFolder);
+  if (!s.ScanSubFolder.empty()) folder /= PathFromUtf8(s.ScanSubFolder);
+  CFileFinder finder;
+  int count = 0;
+  if (finder.FindFiles(kCountedExtensions, PathToUtf8(folder)))
+    count = finder.Root() ? static_cast<int>(finder.Root()->children.size())
+                          : static_cast<int>(finder.FileList().size());
+  m_pageText->setText(Printf("%s  共 %d 页", s.ScanSubFolder.c_str(), count));
+}
+
+bool CScanDlg::PreviewScannedFile(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !fs::exists(PathFromUtf8(path), ec)) return false;
+  CImageProcessor engine;
+  if (!engine.ReadWholeFile(PathFromUtf8(path)) || !engine.LoadImageFile(PathFromUtf8(path), true))
+    return false;
+  const ImageBuffer shown = GetDisplayImage(engine);
+  if (shown.Empty()) return false;
+  m_view->SetImage(shown.pixels.data(), shown.width, shown.height);
+  return true;
+}
+
+void CScanDlg::ShowSelectedFile(const std::string& path) {
+  if (PreviewScannedFile(path)) {
+    if (m_keepRatio->isChecked()) {
+      m_view->SetZoom(m_savedZoom);
+      m_view->CenterImage();
+    } else {
+      m_view->FitToWindow();
+    }
+    RefreshZoomLabel();
+    const FileTreeNode* node = m_previewPage->NodeOf(m_previewPage->Tree()->currentItem());
+    if (node && node->parent && node->kind != kNodeFolder) {
+      const auto& siblings = node->parent->children;
+      const auto at =
+          std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == node; });
+      m_pageText->setText(
+          Printf("%d / %d 页", static_cast<int>(at - siblings.begin()), static_cast<int>(siblings.size())));
+      return;
+    }
+  }
+  m_pageText->setText(QString::fromStdString(ScanGlobals().settings.ScanSubFolder));
+}
+
+void CScanDlg::ScannedFileArrived() {
+  const std::string path = ScanGlobals().LastScannedFile();
+  if (path.empty()) return;
+  if (PreviewScannedFile(path)) {
+    m_view->FitToWindow();
+    RefreshZoomLabel();
+  }
+  m_previewPage->FillFolderTree(path);
+  UpdatePageCountText();
+}
+
+void CScanDlg::StepFile(int direction) {
+  const auto& files = m_previewPage->Files();
+  const FileTreeNode* current = m_previewPage->NodeOf(m_previewPage->Tree()->currentItem());
+  const auto at = std::find(files.begin(), files.end(), current);
+  if (files.empty() || at == files.end()) return;
+  const auto n = static_cast<long>(files.size());
+  const long next = ((at - files.begin()) + direction + n) % n;
+  m_previewPage->Tree()->setCurrentItem(m_previewPage->ItemOf(files[static_cast<size_t>(next)]));
+}
+
+void CScanDlg::PreviousFile() {
+  StepFile(-1);
+}
+
+void CScanDlg::NextFile() {
+  StepFile(1);
+}
+
+void CScanDlg::ZoomBy(float step) {
+  const manual::ViewFrame& f = m_view->Frame();
+  if (!m_view->HasImage()) return;
+  const int cx = m_view->width() / 2;
+  const int cy = m_view->height() / 2;
+  const float old = f.zoom;
+  const double rx = (f.offsetX + cx) / (f.imageWidth * static_cast<double>(old));
+  const double ry = (f.offsetY + cy) / (f.imageHeight * static_cast<double>(old));
+  const float zoom = std::clamp(old + step, kScanZoomMin, kScanZoomMax);
+  m_view->SetZoom(zoom);
+  const int x = static_cast<int>(std::trunc(std::trunc(f.imageWidth * zoom) * rx)) - cx;
+  const int y = static_cast<int>(std::trunc(std::trunc(f.imageHeight * zoom) * ry)) - cy;
+  m_view->SetOffset(x, y);
+  ui::Services().PostMessage(this, kZoomLabelMessage, 0, 0);
+}
+
+void CScanDlg::RefreshZoomLabel() {
+  m_savedZoom = m_view->Zoom();
+  m_zoomLabel->setText(Printf("当前 %.1f 倍", static_cast<double>(m_savedZoom)));
+}
+
+intptr_t CScanDlg::OnMessage(unsigned msg, uintptr_t, intptr_t) {
+  if (msg == WM_SCAN_FILE_SAVED) ScannedFileArrived();
+  if (msg == WM_SCAN_FINISHED) UpdateScanStateText();
+  if (msg == kZoomLabelMessage) RefreshZoomLabel();
+  return 0;
+}
+
+void CScanDlg::PostToScanWindow(unsigned message) {
+  ui::Services().PostMessage(this, message, 0, 0);
+}
+
+void CScanDlg::OpenFile(const std::string& path) {
+  (void)path;  // the window shows each page as it arrives (WM_SCAN_FILE_SAVED)
+}
+
+std::string CScanDlg::SelectedFileName() {
+  if (!m_previewPage) return {};
+  const std::string path = m_previewPage->SelectedFilePath();
+  return path.empty() ? path : PathToUtf8(PathFromUtf8(path).filename());
+}
+
+void CScanDlg::SaveScanFolder(const std::string& folder) {
+  WriteSavePath(folder);
+}
+
+void CScanDlg::reject() {
+  m_setupTimer->stop();
+  m_session->Cancel();
+  if (DisconnectScannerOnClose && m_session->ScanObject()) m_session = std::make_unique<ScanSession>(*this);
+  UpdateScanStateText();
+  QDialog::reject();
+}
+
+void CScanDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) return event->accept();
+  QDialog::keyPressEvent(event);
+}
+
+void CScanDlg::keyReleaseEvent(QKeyEvent* event) {
+  if (m_settingPage) m_settingPage->HandleScanHotkey(ui::VirtualKeyOf(*event), false);
+  event->accept();
+}
+
+void CScanDlg::wheelEvent(QWheelEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) return QDialog::wheelEvent(event);
+  StepFile(event->angleDelta().y() < 0 ? 1 : -1);
+  event->accept();
+}
+
+}  // namespace velodoc

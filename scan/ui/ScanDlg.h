@@ -1,0 +1,106 @@
+#pragma once
+// The scanning window ("扫描"): the settings page on the left, the image view
+// of the scanned pages in the middle, the folder tree on the right. It hosts
+// the scan session, which reaches it only through posted window messages.
+#include <QDialog>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/ui/NumberedControls.h"
+#include "platform/ui/UiServices.h"
+#include "scan/ScanSession.h"
+#include "settings/ShotKeys.h"
+
+class QCheckBox;
+class QLabel;
+class QTimer;
+
+namespace velodoc {
+
+namespace manual {
+class CImagePannel;
+}
+using manual::CImagePannel;
+class CScanPreviewPage;
+class CScanSettingPage;
+
+inline constexpr unsigned kZoomLabelMessage = 1124;
+inline constexpr float kScanZoomMin = 0.2f;
+inline constexpr float kScanZoomMax = 1.0f;
+
+class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHost {
+ public:
+  // `workFolder`: the configuration folder (scanpath.txt, scanconfig.xml).
+  CScanDlg(QWidget* parent, std::filesystem::path workFolder);
+  ~CScanDlg() override;
+
+  int DoModal();
+  // Rebuilds the pages, reads scanpath.txt and starts the set-up timer.
+  void OnInitDialog();
+  // The set-up timer: a fresh source list, reconnecting to the default source.
+  void OnSetupTimer();
+
+  void ShowSelectedFile(const std::string& path);
+  void UpdatePageCountText();
+  void UpdateScanStateText();
+  void PreviousFile();
+  void NextFile();
+  void ZoomBy(float step);
+  void StartScan(int mode);
+  // Closing: cancels a running session and waits for it, then releases the
+  // TWAIN objects when DisconnectScannerOnClose is on.
+  void reject() override;
+
+  // Set from the "更多" page's option "断开扫描设备连接".
+  bool DisconnectScannerOnClose = true;
+  // The scan shortcut table in effect, set by the main window (null: none).
+  const ShotKeyTable* ScanKeys = nullptr;
+
+  ScanSession* Session() const { return m_session.get(); }
+  CScanSettingPage* SettingPage() const { return m_settingPage; }
+  CScanPreviewPage* PreviewPage() const { return m_previewPage; }
+  CImagePannel* View() const { return m_view; }
+  QTimer* SetupTimer() const { return m_setupTimer; }
+  QWidget* Control(int id) const { return m_controls.Find(id); }
+
+  intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+
+  // ScanSessionHost, called from the scan thread (SelectedFileName on the
+  // UI thread when a scan starts).
+  void PostToScanWindow(unsigned message) override;
+  void OpenFile(const std::string& path) override;
+  bool MainWindowPresent() override { return m_mainWindowPresent; }
+  std::string SelectedFileName() override;
+  void SaveScanFolder(const std::string& folder) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void ScannedFileArrived();
+  bool PreviewScannedFile(const std::string& path);
+  void StepFile(int direction);
+  void RefreshZoomLabel();
+  void DestroyPages();
+
+  ui::CNumberedControls m_controls;
+  std::filesystem::path m_workFolder;
+  std::unique_ptr<ScanSession> m_session;
+  CScanSettingPage* m_settingPage = nullptr;
+  CScanPreviewPage* m_previewPage = nullptr;
+  QWidget* m_pageHost = nullptr;
+  QWidget* m_previewHost = nullptr;
+  CImagePannel* m_view = nullptr;
+  QLabel* m_stateLabel = nullptr;
+  QLabel* m_pageText = nullptr;
+  QLabel* m_zoomLabel = nullptr;
+  QCheckBox* m_keepRatio = nullptr;
+  QTimer* m_setupTimer = nullptr;
+  float m_savedZoom = 1.0f;
+  bool m_mainWindowPresent = false;
+};
+
+}  // namespace velodoc
