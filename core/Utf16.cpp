@@ -66,6 +66,13 @@ std::u16string Utf8ToUtf16(const std::string& utf8) {
   return out;
 }
 
+std::u32string Utf8ToCodePoints(const std::string& utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) out.push_back(NextCodePoint(utf8, i));
+  return out;
+}
+
 std::string Utf16ToUtf8(const std::u16string& utf16) {
   std::string out;
   out.reserve(utf16.size());

@@ -9,6 +9,8 @@ namespace velodoc {
 
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);
+// The UTF-8 text as code points.
+std::u32string Utf8ToCodePoints(const std::string& utf8);
 
 // The text cut to at most `maxUnits` UTF-16 units, never inside a character.
 std::string LimitUtf16Units(const std::string& utf8, size_t maxUnits);

@@ -107,6 +107,19 @@ PageView CImageProcessor::PlanesView(bool colour) {
   return page;
 }
 
+RotationPage CImageProcessor::PlanesToTurn() const {
+  RotationPage page;
+  page.gray = m_gray.Empty() ? nullptr : m_gray.Data();
+  page.color = m_color.Empty() ? nullptr : m_color.Data();
+  page.width = m_nWidth;
+  page.height = m_nHeight;
+  page.bitCount = m_nBitCount;
+  page.srcBitCount = m_nSrcBitCount;
+  page.xDpi = m_nXDpi;
+  page.yDpi = m_nYDpi;
+  return page;
+}
+
 PageView CImageProcessor::ResultView(ImageBuffer* grey) {
   PageView page;
   page.width = m_result.width;

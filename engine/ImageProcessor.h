@@ -35,6 +35,7 @@
 #include "core/ScanStepFlags.h"
 #include "engine/PipelineSteps.h"
 #include "engine/SealImage.h"
+#include "imaging/Rotation.h"
 #include "platform/imagefile/ImageFile.h"
 
 namespace velodoc {
@@ -204,6 +205,8 @@ class CImageProcessor {
   // plane goes along whenever there is one), depth 24 when `colour`, else 8;
   // the horizontal resolution and the output name.
   PageView PlanesView(bool colour);
+  // The planes as the rotation takes them, at the page's working depth.
+  RotationPage PlanesToTurn() const;
   // After deskewing: the result at its size, the horizontal resolution and the
   // output name. A grey result is the view's grey plane, without colour. A
   // colour result is its colour plane at depth 24; its grey plane is `grey`,

@@ -34,16 +34,10 @@ void NewPageAsResult(CImageProcessor& e, ImageBuffer&& page) {
   e.m_nOutputBits = ManualOutputBits(e);
 }
 
-RotationPage RotationPageOf(CImageProcessor& e) {
-  RotationPage page;
-  page.gray = e.m_gray.Empty() ? nullptr : e.m_gray.Data();
-  page.color = e.m_color.Empty() ? nullptr : e.m_color.Data();
-  page.width = e.m_nWidth;
-  page.height = e.m_nHeight;
+// The manual steps turn the 8-bit working planes the reload made.
+RotationPage RotationPageOf(const CImageProcessor& e) {
+  RotationPage page = e.PlanesToTurn();
   page.bitCount = 8;
-  page.srcBitCount = e.m_nSrcBitCount;
-  page.xDpi = e.m_nXDpi;
-  page.yDpi = e.m_nYDpi;
   return page;
 }
 

@@ -209,15 +209,7 @@ bool CImageProcessor::Deskew() {
   if (m_fSkewAngle == 0.0f) return false;
 
   const bool colourPath = ProcessedInColour();
-  RotationPage page;
-  page.gray = m_gray.Empty() ? nullptr : m_gray.Data();
-  page.color = m_color.Empty() ? nullptr : m_color.Data();
-  page.width = m_nWidth;
-  page.height = m_nHeight;
-  page.bitCount = m_nBitCount;
-  page.srcBitCount = m_nSrcBitCount;
-  page.xDpi = m_nXDpi;
-  page.yDpi = m_nYDpi;
+  const RotationPage page = PlanesToTurn();
   const ProcessSettings::Correct& c = m_settings.correct;
   ImageBuffer turned;
   if (!RotateByAngle(page, -static_cast<double>(m_fSkewAngle), c.fillcolor, c.inter, c.fillcolor, colourPath,

@@ -13,6 +13,7 @@
 
 #include "core/Files.h"
 #include "core/Logger.h"
+#include "core/Utf16.h"
 #include "engine/ImageProcessor.h"
 #include "imaging/TextDrawing.h"
 
@@ -141,11 +142,12 @@ std::string SealArchiveText(const std::string& prefix, int volume) {
 
 bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealGeometry& l) {
   const bool twoColumns = l.cellCount == 2;
-  const std::u32string titles[2] = {CodePointsOf(twoColumns ? kSealTitleTwoColumns : kSealTitleOneColumn),
-                                    CodePointsOf(kSealSerialTitle)};
+  const std::u32string titles[2] = {Utf8ToCodePoints(twoColumns ? kSealTitleTwoColumns : kSealTitleOneColumn),
+                                    Utf8ToCodePoints(kSealSerialTitle)};
   const std::u32string numbers[2] = {
-      CodePointsOf(twoColumns ? SealArchiveText(m_strArchivePrefix, m_nArchiveVolume) : m_strSealFolderName),
-      CodePointsOf(std::to_string(m_nArchiveSerial))};
+      Utf8ToCodePoints(twoColumns ? SealArchiveText(m_strArchivePrefix, m_nArchiveVolume)
+                                  : m_strSealFolderName),
+      Utf8ToCodePoints(std::to_string(m_nArchiveSerial))};
   const int count = l.cellCount;
   const std::u32string titleText = count == 2 ? titles[0] + titles[1] : titles[0];
   const std::u32string numberText = count == 2 ? numbers[0] + numbers[1] : numbers[0];

@@ -123,24 +123,6 @@ struct CTextFont::Library {
   }
 };
 
-std::u32string CodePointsOf(const std::string& utf8) {
-  std::u32string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-    bool ok = extra >= 0 && i + extra < utf8.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto n = static_cast<unsigned char>(utf8[i + k]);
-      ok = (n & 0xC0) == 0x80;
-      c = (c << 6) | (n & 0x3F);
-    }
-    out.push_back(ok ? c : U'\uFFFD');
-    i += ok ? extra + 1 : 1;
-  }
-  return out;
-}
-
 std::vector<std::string> FontFamiliesFor(const std::string& face) {
   std::vector<std::string> families;
   if (!face.empty()) families.push_back(face);

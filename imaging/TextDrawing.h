@@ -26,9 +26,6 @@ struct TextCell {
   bool operator==(const TextCell&) const = default;
 };
 
-// The UTF-8 text as code points; a malformed byte becomes U+FFFD.
-std::u32string CodePointsOf(const std::string& utf8);
-
 // The families a text is drawn with, in this order: the one asked for, then
 // "WenQuanYi Micro Hei" and "Noto Sans CJK SC".
 std::vector<std::string> FontFamiliesFor(const std::string& face);

@@ -7,49 +7,11 @@
 
 #include "app/OutputPaths.h"
 #include "core/Files.h"
+#include "core/Utf16.h"
 #include "tools/BatchRenamePlans.h"
 #include "tools/NameOrder.h"
 
 namespace velodoc {
-
-namespace {
-
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
-std::u16string Utf16FromUtf8(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80           ? 1
-                       : (lead >> 5) == 0x6  ? 2
-                       : (lead >> 4) == 0xE  ? 3
-                       : (lead >> 3) == 0x1E ? 4
-                                             : 0;
-    char32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length > 0 && i + length <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (!valid || code > 0x10FFFF) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-    i += static_cast<size_t>(length);
-  }
-  return out;
-}
-
-}  // namespace
 
 const std::vector<std::string>& FolderRenameExtensions() {
   static const std::vector<std::string> extensions = {"jpg", "jpeg", "tif", "tiff", "png", "bmp"};
@@ -61,7 +23,7 @@ std::vector<int32_t> RankFolderFiles(const FileTreeNode& folder, bool pinyinOrde
   for (size_t i = 0; i < folder.children.size(); ++i) {
     const FileTreeNode& child = *folder.children[i];
     if (child.kind == kNodeFolder) continue;
-    entries.push_back(MakeRenameEntry(Utf16FromUtf8(child.name), static_cast<int32_t>(i), pinyinOrder));
+    entries.push_back(MakeRenameEntry(Utf8ToUtf16(child.name), static_cast<int32_t>(i), pinyinOrder));
   }
   std::stable_sort(entries.begin(), entries.end(), CompareNaturalOrder);
   std::vector<int32_t> ranks(folder.children.size(), -1);

@@ -11,21 +11,11 @@
 #include "core/Files.h"
 #include "core/Messages.h"
 #include "platform/ui/WindowLooks.h"
+#include "tools/ToolFolderButton.h"
 
 namespace velodoc {
 
 using ui::U;
-
-namespace {
-
-QLineEdit* FolderEdit() {
-  auto* edit = new QLineEdit;
-  edit->setReadOnly(true);
-  edit->setAlignment(Qt::AlignRight);
-  return edit;
-}
-
-}  // namespace
 
 CToolDlg::CToolDlg(const char* caption, ToolCloseGuard guard, const char* closeQuestion, QWidget* parent)
     : QDialog(parent), m_guard(guard), m_closeQuestion(closeQuestion ? closeQuestion : "") {
@@ -38,7 +28,7 @@ CToolDlg::CToolDlg(const char* caption, ToolCloseGuard guard, const char* closeQ
   auto row = [&](const char* label, QLineEdit*& edit, int editId, int buttonId, auto handler) {
     auto* line = new QHBoxLayout;
     line->addWidget(new QLabel(U(label)));
-    edit = m_controls.Register(editId, FolderEdit());
+    edit = m_controls.Register(editId, FolderEdit(nullptr));
     line->addWidget(edit, 1);
     auto* button = m_controls.Register(buttonId, new QPushButton(U("选择...")));
     button->setAutoDefault(false);
@@ -88,14 +78,14 @@ std::string CToolDlg::ProgressLine(int done, int total) {
 
 void CToolDlg::OnBrowseSource() {
   std::filesystem::path chosen;
-  if (!ui::ChooseFolder(this, "请选择目录", {}, chosen)) return;
+  if (!ui::ChooseFolder(this, kChooseSourceTitle, {}, chosen)) return;
   m_szSourceFolder = chosen;
   m_editSource->setText(QString::fromStdString(PathToUtf8(chosen)));
 }
 
 void CToolDlg::OnBrowseTarget() {
   std::filesystem::path chosen;
-  if (!ui::ChooseFolder(this, "请选择要保存的目录", {}, chosen)) return;
+  if (!ui::ChooseFolder(this, kChooseTargetTitle, {}, chosen)) return;
   m_szTargetFolder = chosen;
   m_editTarget->setText(QString::fromStdString(PathToUtf8(chosen)));
 }
