@@ -18,6 +18,7 @@
 #include "core/MainWindowServices.h"
 #include "core/Messages.h"
 #include "manual/ManualDirPage.h"
+#include "manual/ManualOptionPage.h"
 #include "platform/ui/Keys.h"
 #include "settings/SystemSettings.h"
 
@@ -83,6 +84,10 @@ enum : int {
   kOpCenter = 9,
   kOpSave = 10,
   kOpSaveAs = 11,
+  kOpApply = 12,
+  kOpDefaults = 13,
+  kOpApplySecond = 14,
+  kOpDefaultsSecond = 15,
 };
 
 constexpr int kStatusMilliseconds = 3000;
@@ -134,6 +139,11 @@ void CManualDlg::BuildControls() {
     button->setCheckable(&b - kPageButtons < kMarkedButtons);
     pageLayout->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, page = b.page] { ShowPage(page); });
+  }
+  m_pages = CreateManualOptionPages(*this, pages);
+  for (CManualOptionPage* page : m_pages) {
+    pageLayout->addWidget(page);
+    page->hide();
   }
   pageLayout->addStretch(1);
   columns->addWidget(pages);
@@ -242,6 +252,7 @@ void CManualDlg::InitDialog() {
   Control(kCtlApplyAll)->hide();
   m_shotKeys = DefaultManualShotKeys();
   MergeShotKeyFile(ManualShotKeyPath(ConfigFolder()), m_shotKeys);
+  for (CManualOptionPage* page : m_pages) page->LoadSettings();
   ShowPage(4);
 }
 
@@ -253,6 +264,15 @@ void CManualDlg::ShowPage(int page) {
   if (page < 1 || page > static_cast<int>(std::size(kPageTitles))) return;
   m_page = page;
   static_cast<QLabel*>(Control(kCtlPageTitle))->setText(kPageTitles[page - 1]);
+  for (CManualOptionPage* other : m_pages) {
+    if (other != m_pages[page - 1]) other->hide();
+  }
+  m_pages[page - 1]->show();
+  m_pages[page - 1]->PageShown();
+}
+
+CManualOptionPage* CManualDlg::OptionPage(int n) const {
+  return n >= 1 && n <= static_cast<int>(m_pages.size()) ? m_pages[n - 1] : nullptr;
 }
 
 void CManualDlg::HighlightPageButton(int id) {
@@ -281,7 +301,11 @@ void CManualDlg::HandleHotKey(int key, bool ctrl) {
     case kOpCenter: CenterViews(); return;
     case kOpSave: OnSave(); return;
     case kOpSaveAs: OnSaveAs(); return;
-    default: break;  // 12 to 15 act on the option pages, which come later
+    case kOpApply: m_pages[m_page - 1]->ApplyKey(false); return;
+    case kOpDefaults: m_pages[m_page - 1]->DefaultsKey(false); return;
+    case kOpApplySecond: m_pages[m_page - 1]->ApplyKey(true); return;
+    case kOpDefaultsSecond: m_pages[m_page - 1]->DefaultsKey(true); return;
+    default: break;
   }
   if (key == ui::kVkAdd || key == ui::kVkOemPlus) {
     m_model.Redo();
@@ -486,7 +510,12 @@ bool CManualDlg::eventFilter(QObject* watched, QEvent* event) {
   if (widget != this && !isAncestorOf(widget)) return false;
   if (wheel) return HandleWheel(static_cast<const QWheelEvent&>(*event));
   const auto& key = static_cast<const QKeyEvent&>(*event);
-  if (key.isAutoRepeat() || ui::IsEditControl(QApplication::focusWidget())) return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (key.isAutoRepeat() || ui::IsEditControl(focus)) return false;
+  for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
+    const auto* page = dynamic_cast<const CManualOptionPage*>(w);
+    if (page && page->LeavesKeysAlone()) return false;
+  }
   HandleHotKey(ui::VirtualKeyOf(key), key.modifiers() & Qt::ControlModifier);
   return true;
 }

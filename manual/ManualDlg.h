@@ -5,6 +5,7 @@
 // shows what it is told and moves between the files of the tree.
 #include <QDialog>
 #include <QTimer>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ class QWheelEvent;
 namespace velodoc {
 
 class CManualDirPage;
+class CManualOptionPage;
 
 // Who opened the window.
 enum ManualOpenMode : int32_t {
@@ -65,8 +67,10 @@ class CManualDlg : public QDialog,
   void CenterViews();
 
   // The option page on show (1 to 14) and its title; the page buttons'
-  // marks. The pages' contents come later: only the number and title change.
+  // marks.
   void ShowPage(int page);
+  // Option page n (1 to 14), null outside.
+  CManualOptionPage* OptionPage(int n) const;
   int CurrentPage() const { return m_page; }
   void HighlightPageButton(int id);
   // A key released in the window (its code's low byte) with Ctrl or not.
@@ -133,6 +137,7 @@ class CManualDlg : public QDialog,
   manual::CImagePannel* m_view = nullptr;
   manual::CImagePannel* m_sourceView = nullptr;
   CManualDirPage* m_dirPage = nullptr;
+  std::array<CManualOptionPage*, 14> m_pages{};
   QListWidget* m_historyList = nullptr;
   QLabel* m_status = nullptr;
   QLabel* m_zoomText = nullptr;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "core/Messages.h"
 #include "manual/ManualDirPage.h"
 #include "manual/ManualDlg.h"
+#include "manual/ManualOptionPage.h"
 #include "platform/ui/UiRecorder.h"
 #include "platform/ui/VirtualKeys.h"
 #include "tests/manual/ManualTestSupport.h"
@@ -354,6 +356,60 @@ TEST_F(ManualDlgTest, DigitKeysSelectPagesAndTheTableRunsCommands) {
   EXPECT_EQ(Current(), folder / "1.png");
   m_dlg->HandleHotKey(ui::kVkDecimal, false);
   EXPECT_EQ(m_dlg->Model().History().current, 0);
+}
+
+// A page that records what the window hands it.
+class RecordingPage : public CManualOptionPage {
+ public:
+  RecordingPage(CManualDlg& owner, bool leavesKeys)
+      : CManualOptionPage(owner, "RecordingPage", &owner), m_leavesKeys(leavesKeys) {}
+  void LoadSettings() override { calls += "load "; }
+  void PageShown() override { calls += "shown "; }
+  bool LeavesKeysAlone() const override { return m_leavesKeys; }
+  void ApplyKey(bool second) override { calls += second ? "apply2 " : "apply "; }
+  void DefaultsKey(bool second) override { calls += second ? "defaults2 " : "defaults "; }
+  std::string calls;
+
+ private:
+  bool m_leavesKeys;
+};
+
+TEST_F(ManualDlgTest, OnePageOnShowAndTheApplyKeysReachIt) {
+  Open();
+  const char* names[] = {"CManualCenterPage",     "CManualCorrectPage",      "CManualCutedgePage",
+                         "CManualRmbkcolorPage",  "CManualRmblackboardPage", "CManualRmstainsPage",
+                         "CManualBindHolePage",   "CManualAutocontrastPage", "CManualEraseStainsPage",
+                         "CManualOutputSizePage", "CManualTailPage",         "CManualBkColorPage",
+                         "CManualCheckPage",      "CManualPencilPage"};
+  for (int n = 1; n <= 14; ++n) {
+    m_dlg->ShowPage(n);
+    for (int other = 1; other <= 14; ++other) {
+      EXPECT_EQ(m_dlg->OptionPage(other)->isVisible(), other == n) << n << " " << other;
+    }
+    EXPECT_EQ(m_dlg->OptionPage(n)->objectName().toStdString(), names[n - 1]);
+  }
+  EXPECT_EQ(m_dlg->OptionPage(0), nullptr);
+  EXPECT_EQ(m_dlg->OptionPage(15), nullptr);
+
+  // Keys 12 to 15 go to the page on show; a page that leaves keys alone keeps a release inside it.
+  for (bool leaves : {false, true}) {
+    RecordingPage page(*m_dlg, leaves);
+    page.show();
+    m_dlg->ShotKeys() = {{12, 0, 'A', 0}, {13, 0, 'D', 0}, {14, 0, 'A', 17}, {15, 0, 'D', 17}};
+    for (auto [key, ctrl] : {std::pair{'A', false}, {'D', false}, {'A', true}, {'D', true}}) {
+      m_dlg->HandleHotKey(key, ctrl);
+    }
+    EXPECT_EQ(page.calls, "");  // the window's page 4 took them, not this one
+    auto* button = new QPushButton(&page);
+    button->show();
+    QApplication::setActiveWindow(m_dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+    button->setFocus();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2");
+    m_dlg->ShowPage(4);
+    QApplication::sendEvent(button, &release);
+    EXPECT_EQ(m_dlg->CurrentPage(), leaves ? 4 : 5) << leaves;
+  }
 }
 
 }  // namespace
