@@ -272,7 +272,7 @@ void CImageProcessor::RunResultSteps(bool colour) {
     // The colour-only operations do not run on grey pages.
     if (step.colourOnly && !colour) continue;
     if (!IsOperationOn(step.bit) || (step.unlessBit != 0 && IsOperationOn(step.unlessBit))) continue;
-    step.run(*this, steps, colour);
+    step.run(*this, steps);
   }
   m_nOutputBits = colour ? 24 : m_nSrcBitCount == 1 ? 1 : 8;
 }

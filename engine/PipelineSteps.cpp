@@ -165,7 +165,7 @@ bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {
   return cut;
 }
 
-void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
+void CPipelineSteps::BinarizeText(CImageProcessor& e) {
   // A colour result is binarised with a grey copy of it beside it.
   ImageBuffer grey;
   CTextBinarizer binarizer;
@@ -173,7 +173,7 @@ void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
                       e.TapFor<TextBinarizerRequest>());
 }
 
-void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) {
+void CPipelineSteps::RotateByTextDirection(CImageProcessor& e) {
   // The result as it is: a colour result is scored on its grey copy, which
   // goes before the page is turned.
   int32_t angle = 0;
@@ -188,13 +188,13 @@ void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) 
   if (!turned.Empty()) e.SetResult(std::move(turned));
 }
 
-bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
+bool CPipelineSteps::DetectBlankPage(CImageProcessor& e) {
   // The result as it is: a colour result is judged on its thresholded grey.
   return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage, true,
                           e.TapFor<BlankPageDetectorRequest>());
 }
 
-void CPipelineSteps::CenterContent(CImageProcessor& e, bool /*colour*/) {
+void CPipelineSteps::CenterContent(CImageProcessor& e) {
   CenterResultContent(e, e.m_settings.center);
 }
 
@@ -202,11 +202,11 @@ void CPipelineSteps::CutEdgeByBkColor(CImageProcessor& e) {
   CutResultByBkColor(e, BkColorEdgeCutterRequestFrom(e.m_settings.cutbybkcolor));
 }
 
-void CPipelineSteps::CutWhiteBorders(CImageProcessor& e, bool /*colour*/, const KeepMargins& keep) {
+void CPipelineSteps::CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) {
   CutResultWhiteBorders(e, true, e.m_settings.cutwhite.checkscale, keep, e.m_settings.cutwhite);
 }
 
-void CPipelineSteps::FitOutputSize(CImageProcessor& e, bool /*colour*/, int32_t width, int32_t height) {
+void CPipelineSteps::FitOutputSize(CImageProcessor& e, int32_t width, int32_t height) {
   FitResultToOutputSize(e, width, height, false, e.m_settings.output, e.m_settings.dpi);
 }
 
@@ -637,25 +637,20 @@ const std::array<ResultStep, 11>& ResultSequence() {
   using E = CImageProcessor;
   using S = IPipelineSteps;
   static const std::array<ResultStep, 11> sequence = {{
-      {kOpCenterContent, false, 0, [](E& e, S& s, bool colour) { s.CenterContent(e, colour); }},
-      {kOpCutByBackground, true, 0, [](E& e, S& s, bool) { s.CutEdgeByBkColor(e); }},
+      {kOpCenterContent, false, 0, [](E& e, S& s) { s.CenterContent(e); }},
+      {kOpCutByBackground, true, 0, [](E& e, S& s) { s.CutEdgeByBkColor(e); }},
       {kOpCutWhiteEdges, false, 0,
-       [](E& e, S& s, bool colour) {
-         s.CutWhiteBorders(e, colour, MakeKeepMargins(e.m_settings.cutwhite, e.m_nXDpi));
-       }},
-      {kOpRemoveRedStamp, true, 0, [](E& e, S& s, bool) { s.RemoveRedStamps(e); }},
+       [](E& e, S& s) { s.CutWhiteBorders(e, MakeKeepMargins(e.m_settings.cutwhite, e.m_nXDpi)); }},
+      {kOpRemoveRedStamp, true, 0, [](E& e, S& s) { s.RemoveRedStamps(e); }},
       // With both red-stamp operations on only the removal runs.
-      {kOpStrengthenRedStamp, true, kOpRemoveRedStamp, [](E& e, S& s, bool) { s.StrengthenRedStamps(e); }},
-      {kOpRemoveBlankPage, false, 0,
-       [](E& e, S& s, bool colour) { e.m_bBlankPage = s.DetectBlankPage(e, colour) ? 1 : 0; }},
-      {kOpChangeBackground, true, 0, [](E& e, S& s, bool) { s.ChangeBkColor(e); }},
-      {kOpRotateByText, false, 0, [](E& e, S& s, bool colour) { s.RotateByTextDirection(e, colour); }},
-      {kOpRemoveColour, true, 0, [](E& e, S& s, bool) { s.RemoveColour(e); }},
-      {kOpBinarizeText, false, 0, [](E& e, S& s, bool colour) { s.BinarizeText(e, colour); }},
+      {kOpStrengthenRedStamp, true, kOpRemoveRedStamp, [](E& e, S& s) { s.StrengthenRedStamps(e); }},
+      {kOpRemoveBlankPage, false, 0, [](E& e, S& s) { e.m_bBlankPage = s.DetectBlankPage(e) ? 1 : 0; }},
+      {kOpChangeBackground, true, 0, [](E& e, S& s) { s.ChangeBkColor(e); }},
+      {kOpRotateByText, false, 0, [](E& e, S& s) { s.RotateByTextDirection(e); }},
+      {kOpRemoveColour, true, 0, [](E& e, S& s) { s.RemoveColour(e); }},
+      {kOpBinarizeText, false, 0, [](E& e, S& s) { s.BinarizeText(e); }},
       {kOpFixedOutputSize, false, 0,
-       [](E& e, S& s, bool colour) {
-         s.FitOutputSize(e, colour, e.m_settings.output.widpixel, e.m_settings.output.heipixel);
-       }},
+       [](E& e, S& s) { s.FitOutputSize(e, e.m_settings.output.widpixel, e.m_settings.output.heipixel); }},
   }};
   return sequence;
 }

@@ -168,21 +168,21 @@ class IPipelineSteps {
   // page as the result.
   virtual bool KeepOriginalSize(CImageProcessor& e, bool colour) = 0;
 
-  // ---- On the result, after deskewing; colour: the page is processed in colour ----
+  // ---- On the result, after deskewing (a colour result is a page processed in colour) ----
 
-  virtual void CenterContent(CImageProcessor& e, bool colour) = 0;  // 0x20 内容居中
+  virtual void CenterContent(CImageProcessor& e) = 0;     // 0x20 内容居中
   virtual void CutEdgeByBkColor(CImageProcessor& e) = 0;  // 0x80 根据背景色切边 (colour only)
-  virtual void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) = 0;  // 0x40
+  virtual void CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) = 0;  // 0x40
   virtual void RemoveRedStamps(CImageProcessor& e) = 0;      // 0x400 去除红色印章 (colour only)
   virtual void StrengthenRedStamps(CImageProcessor& e) = 0;  // 0x800 加强红色印章 (colour only)
   // 0x1000 去白页: true when the page is blank.
-  virtual bool DetectBlankPage(CImageProcessor& e, bool colour) = 0;
-  virtual void ChangeBkColor(CImageProcessor& e) = 0;  // 0x2000 修改背景色 (colour only)
-  virtual void RotateByTextDirection(CImageProcessor& e, bool colour) = 0;  // 0x4000 按文字方向旋正
-  virtual void RemoveColour(CImageProcessor& e) = 0;               // 0x40000 去除彩色 (colour only)
-  virtual void BinarizeText(CImageProcessor& e, bool colour) = 0;  // 0x80000 文字二值化
+  virtual bool DetectBlankPage(CImageProcessor& e) = 0;
+  virtual void ChangeBkColor(CImageProcessor& e) = 0;          // 0x2000 修改背景色 (colour only)
+  virtual void RotateByTextDirection(CImageProcessor& e) = 0;  // 0x4000 按文字方向旋正
+  virtual void RemoveColour(CImageProcessor& e) = 0;           // 0x40000 去除彩色 (colour only)
+  virtual void BinarizeText(CImageProcessor& e) = 0;           // 0x80000 文字二值化
   // 0x20000 固定输定尺寸 to width x height.
-  virtual void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) = 0;
+  virtual void FitOutputSize(CImageProcessor& e, int32_t width, int32_t height) = 0;
 
   // ---- Inspection ----
 
@@ -210,17 +210,17 @@ class CPipelineSteps : public IPipelineSteps {
   SkewResult DetectSkewAngle(CImageProcessor& e, const PageView& page, int32_t maxAngle, int32_t method,
                              bool paperArea) override;
   bool KeepOriginalSize(CImageProcessor& e, bool colour) override;
-  void CenterContent(CImageProcessor& e, bool colour) override;
+  void CenterContent(CImageProcessor& e) override;
   void CutEdgeByBkColor(CImageProcessor& e) override;
-  void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) override;
+  void CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) override;
   void RemoveRedStamps(CImageProcessor& e) override;
   void StrengthenRedStamps(CImageProcessor& e) override;
-  bool DetectBlankPage(CImageProcessor& e, bool colour) override;
+  bool DetectBlankPage(CImageProcessor& e) override;
   void ChangeBkColor(CImageProcessor& e) override;
-  void RotateByTextDirection(CImageProcessor& e, bool colour) override;
+  void RotateByTextDirection(CImageProcessor& e) override;
   void RemoveColour(CImageProcessor& e) override;
-  void BinarizeText(CImageProcessor& e, bool colour) override;
-  void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) override;
+  void BinarizeText(CImageProcessor& e) override;
+  void FitOutputSize(CImageProcessor& e, int32_t width, int32_t height) override;
   void InspectImage(CImageProcessor& e) override;
 };
 
@@ -330,13 +330,12 @@ const std::array<OperationHome, kOperationCount>& OperationHomes();
 
 // One step of the sequence on the result, after deskewing: its operation,
 // whether it runs on grey pages too, an operation whose being on leaves it
-// out (0 for none) and its call, with `colour` whether the page is processed
-// in colour.
+// out (0 for none) and its call.
 struct ResultStep {
   int32_t bit;
   bool colourOnly;
   int32_t unlessBit;
-  void (*run)(CImageProcessor& e, IPipelineSteps& steps, bool colour);
+  void (*run)(CImageProcessor& e, IPipelineSteps& steps);
 };
 
 // The steps on the result in the order they run; a grey page takes those

@@ -77,26 +77,26 @@ class RecordingSteps : public CPipelineSteps {
     Note(e, "KeepSize" + Kind(colour));
     return keepSize ? keepSize(e, colour) : CPipelineSteps::KeepOriginalSize(e, colour);
   }
-  void CenterContent(CImageProcessor& e, bool colour) override { Note(e, "Center" + Kind(colour)); }
+  void CenterContent(CImageProcessor& e) override { Note(e, "Center" + Kind(e.ProcessedInColour())); }
   void CutEdgeByBkColor(CImageProcessor& e) override { Note(e, "CutByColour"); }
-  void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) override {
-    Note(e, "CutWhite" + Kind(colour));
+  void CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) override {
+    Note(e, "CutWhite" + Kind(e.ProcessedInColour()));
     lastKeep = keep;
   }
   void RemoveRedStamps(CImageProcessor& e) override { Note(e, "RemoveRed"); }
   void StrengthenRedStamps(CImageProcessor& e) override { Note(e, "StrengthenRed"); }
-  bool DetectBlankPage(CImageProcessor& e, bool colour) override {
-    Note(e, "Blank" + Kind(colour));
-    return blank ? blank(e) : CPipelineSteps::DetectBlankPage(e, colour);
+  bool DetectBlankPage(CImageProcessor& e) override {
+    Note(e, "Blank" + Kind(e.ProcessedInColour()));
+    return blank ? blank(e) : CPipelineSteps::DetectBlankPage(e);
   }
   void ChangeBkColor(CImageProcessor& e) override { Note(e, "ChangeBk"); }
-  void RotateByTextDirection(CImageProcessor& e, bool colour) override {
-    Note(e, "TextDirection" + Kind(colour));
+  void RotateByTextDirection(CImageProcessor& e) override {
+    Note(e, "TextDirection" + Kind(e.ProcessedInColour()));
   }
   void RemoveColour(CImageProcessor& e) override { Note(e, "RemoveColour"); }
-  void BinarizeText(CImageProcessor& e, bool colour) override { Note(e, "Binarize" + Kind(colour)); }
-  void FitOutputSize(CImageProcessor& e, bool colour, int32_t w, int32_t h) override {
-    Note(e, "FitOutput" + Kind(colour) + " " + std::to_string(w) + "x" + std::to_string(h));
+  void BinarizeText(CImageProcessor& e) override { Note(e, "Binarize" + Kind(e.ProcessedInColour())); }
+  void FitOutputSize(CImageProcessor& e, int32_t w, int32_t h) override {
+    Note(e, "FitOutput" + Kind(e.ProcessedInColour()) + " " + std::to_string(w) + "x" + std::to_string(h));
   }
   void InspectImage(CImageProcessor& e) override { Note(e, "Inspect"); }
 

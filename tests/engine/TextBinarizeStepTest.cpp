@@ -28,7 +28,7 @@ TEST(TextBinarizeStep, BinarisesTheResultWithTheEnginesSettings) {
       e.m_settings.binarize.on = 1;
       e.m_settings.binarize.ignorered = keepRed;
       e.SetResult(Page(bits));
-      ProgramPipelineSteps().BinarizeText(e, bits == 24);
+      ProgramPipelineSteps().BinarizeText(e);
       const ImageBuffer& r = e.Result();
       ASSERT_EQ(r.bitCount, bits);
       const int n = bits / 8;
