@@ -132,14 +132,14 @@ TEST(UprightTurn, RunsInTheBuiltInSequenceAndInTheOperatorsOrder) {
       WriteSource(source, BmpOf(Lying(upright, -270)), ImageFormat::kPng);
       const std::vector<uint8_t> before = ReadBytes(source);
       CImageProcessor e(
-          EngineWithOperation().m_settings,
+          EngineWithOperation().Settings(),
           ordered ? order
                   : std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
           ScanStepFlags{});
-      e.m_strSrcPath = source;
+      e.Source().path = source;
       ASSERT_TRUE(e.ReadWholeFile(source));
       ASSERT_TRUE(e.ProcessImage(source, dir / "out", "page.png", 0, true));
-      EXPECT_EQ(e.m_nUserOrder, ordered ? 1 : 0);
+      EXPECT_EQ(e.Passes().userOrder, ordered ? 1 : 0);
       ASSERT_TRUE(e.WriteResults());
       ImageDecoder decoder;
       BmpImage written;
