@@ -112,14 +112,9 @@ int CScanDlg::DoModal() {
 void CScanDlg::DestroyPages() {
   delete m_settingPage;
   delete m_previewPage;
-  delete m_procPage;
-  delete m_morePage;
-  delete m_whitePage;
   m_settingPage = nullptr;
   m_previewPage = nullptr;
-  m_procPage = nullptr;
-  m_morePage = nullptr;
-  m_whitePage = nullptr;
+  DestroySwitchedPages();
 }
 
 void CScanDlg::OnInitDialog() {

@@ -121,6 +121,7 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   void RefreshZoomLabel();
   void DestroyPages();
   void CreateSwitchedPages();
+  void DestroySwitchedPages();
 
   ui::CNumberedControls m_controls;
   std::filesystem::path m_workFolder;

@@ -16,6 +16,15 @@
 
 namespace velodoc {
 
+void CScanDlg::DestroySwitchedPages() {
+  delete m_procPage;
+  delete m_morePage;
+  delete m_whitePage;
+  m_procPage = nullptr;
+  m_morePage = nullptr;
+  m_whitePage = nullptr;
+}
+
 void CScanDlg::CreateSwitchedPages() {
   m_procPage = new CScanProcPage(m_pageHost);
   m_procPage->onOpenSettings = [this](int page) { OpenScanSettings(page); };
