@@ -385,9 +385,8 @@ void CScanSettingPage::keyPressEvent(QKeyEvent* event) {
 }
 
 void CScanSettingPage::keyReleaseEvent(QKeyEvent* event) {
-  // A key released in an edit box is the box's and goes no further.
-  if (!ui::IsEditControl(QApplication::focusWidget()))
-    HandleScanHotkey(ui::VirtualKeyOf(*event), event->modifiers() & Qt::ControlModifier);
+  if (ui::IsEditControl(QApplication::focusWidget())) return QWidget::keyReleaseEvent(event);
+  HandleScanHotkey(ui::VirtualKeyOf(*event), event->modifiers() & Qt::ControlModifier);
   event->accept();
 }
 

@@ -424,6 +424,15 @@ TEST_F(ScanPages, MorePageOptionsAndKeys) {
     QCoreApplication::sendEvent(to, &key);
   };
   auto* plans = Ctl<QComboBox>(dlg->SettingPage(), 5191);
+  for (int id : {1000, 5198}) {  // the settings page's edit boxes keep theirs too
+    auto* edit = Ctl<QLineEdit>(dlg->SettingPage(), id);
+    Ctl<QPushButton>(dlg.get(), 5204)->click();
+    edit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == edit; }));
+    release(edit);
+    EXPECT_EQ(plans->currentIndex(), 0) << id;
+  }
+  Ctl<QPushButton>(dlg.get(), 1124)->click();
   auto* pageColumn = Ctl<QLineEdit>(more, 1343);
   pageColumn->setFocus();
   ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == pageColumn; }));
