@@ -40,19 +40,11 @@
 #include "scan/ui/ScanWindowValues.h"
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
+#include "tests/scan_ui/ScanUiTestSupport.h"
 #include "tests/ui/QtTestApp.h"
 
 namespace velodoc::testing {
 namespace {
-
-std::string S(const QString& q) {
-  return q.toStdString();
-}
-
-template <class T = QWidget>
-T* Ctl(const QWidget* parent, int id) {
-  return parent->findChild<T*>(QString("ctl%1").arg(id));
-}
 
 // Runs `act` on the modal window of type T once it is open, then closes it.
 template <class T>
