@@ -69,7 +69,8 @@ void CScanDlg::AddBlankPageRow(const std::string& path, const std::string& fileN
 }
 
 void CScanDlg::OpenManualWindow() {
-  if (!m_dlgManual) m_dlgManual = std::make_unique<CManualDlg>(this, m_workFolder);
+  // Its own top-level window, as the main window's is: its controls stay its own.
+  if (!m_dlgManual) m_dlgManual = std::make_unique<CManualDlg>(nullptr, m_workFolder);
   m_dlgManual->ManualMode = kManualFromScan;
   m_dlgManual->ModeFolder = ScanGlobals().settings.ScanFolder;  // the folder, not the sub-folder
   if (runManualDlg)

@@ -148,7 +148,7 @@ void CScanSettingMorePage::ShowScanKeys() {
 }
 
 void CScanSettingMorePage::OpenKeySettings() {
-  if (!m_keySettings) m_keySettings = std::make_unique<CSystemSettingDlg>(this);
+  if (!m_keySettings) m_keySettings = std::make_unique<CSystemSettingDlg>();  // a window of its own
   CSystemSettingDlg& keys = *m_keySettings;
   keys.WorkFolder = m_workFolder;
   LoadDefaultShotKeys(keys);

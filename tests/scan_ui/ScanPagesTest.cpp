@@ -460,6 +460,13 @@ TEST_F(ScanPages, ManualProcessingOpensOnTheScanFolder) {
   Ctl<QPushButton>(dlg.get(), 5208)->click();
   EXPECT_EQ(mode, kManualFromScan);
   EXPECT_EQ(folder, PathToUtf8(scan.Path())) << "the scan folder, not the sub-folder";
+
+  // Its own modal run opens it with the caption of that mode.
+  dlg->runManualDlg = nullptr;
+  std::string caption;
+  WhenModal<CManualDlg>([&caption](CManualDlg& manual) { caption = S(manual.windowTitle()); });
+  Ctl<QPushButton>(dlg.get(), 5208)->click();
+  EXPECT_EQ(caption, "手动处理(从扫描进)");
 }
 
 }  // namespace
