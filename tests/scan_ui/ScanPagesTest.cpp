@@ -161,7 +161,13 @@ TEST_F(ScanPages, TimedScanningOnAFakeClock) {
   EXPECT_FALSE(timed->Timer()->isActive());
 
   interval->setText("1000");
-  Ctl<QPushButton>(timed.get(), 1231)->click();
+  auto* start = Ctl<QPushButton>(timed.get(), 1231);
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {  // the space bar presses no button
+    QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, " ");
+    QCoreApplication::sendEvent(start, &space);
+  }
+  EXPECT_FALSE(timed->Timer()->isActive());
+  start->click();
   EXPECT_TRUE(timed->Timer()->isActive());
   EXPECT_EQ(timed->Timer()->interval(), 50);
   // Each WM_TIMED_SCAN reaches the settings page, which scans as "扫描" does.
