@@ -147,6 +147,10 @@ void CBatchController::StartOrStop() {
   // A blank-page search is not stopped from here; it ends when its files are done.
 }
 
+void CBatchController::StartBlankPageSearch() {
+  if (m_nRunState == 0 && !m_bPoolAlive) StartBatch(kModeBlankSearch);
+}
+
 void CBatchController::RequestStop() {
   m_view.SetStartButton(kTextStopping, false);
   const int was = m_nRunState;

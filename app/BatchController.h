@@ -69,6 +69,7 @@ class CBatchController : public IBatchControl {
   // The start button and WM_TOGGLE_BATCH: starts when idle, asks a running
   // batch to stop.
   void StartOrStop() override;
+  void StartBlankPageSearch() override;
   // Mode 0 processing, 1 inspection, 2 blank-page search (the scanning window
   // calls it with 2 while the run state is 0).
   void StartBatch(int mode);

@@ -68,6 +68,9 @@ class IBatchControl {
   // The start button and WM_TOGGLE_BATCH: starts a batch when idle (reading
   // IBatchView::ReadBatchInputs), asks a running one to stop.
   virtual void StartOrStop() = 0;
+  // The scanning window's blank-page search of BatchInputs::scanDir; only
+  // when idle.
+  virtual void StartBlankPageSearch() = 0;
   // The button run state: 0 idle (also while a stop is pending), 1 running,
   // 2 watching for new files or searching blank pages for the scanning window.
   virtual int RunState() const = 0;

@@ -33,6 +33,7 @@
 #include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/WindowLooks.h"
+#include "scan/ScanState.h"
 #include "scan/ui/ScanDlg.h"
 #include "settings/SettingDlg.h"
 #include "settings/SystemSettingDlg.h"
@@ -165,6 +166,12 @@ CVelodocDlg::CVelodocDlg(QWidget* parent, const BatchControlFactory& makeBatch) 
   if (CBatchMessagePump* pump = m_batch ? m_batch->MessagePump() : nullptr)
     m_pumpDriver = std::make_unique<CBatchPumpDriver>(*pump);
   OnInitDialog();
+  m_dlgScan = std::make_unique<CScanDlg>(nullptr, WorkFolder(), true);
+  m_dlgScan->MainSystemSettings = m_dlgSystemSetting.get();
+  m_dlgScan->mainBatchIdle = [this] { return RunState() == 0; };
+  m_dlgScan->startBlankPageSearch = [this] {
+    if (m_batch) m_batch->StartBlankPageSearch();
+  };
 }
 
 CVelodocDlg::~CVelodocDlg() {
@@ -674,7 +681,16 @@ BatchInputs CVelodocDlg::ReadBatchInputs() {
   in.concurrency = SelectedConcurrency();
   in.processTab = m_bProcessTab;
   in.continuationFile = m_inspection.ResumeResultPath();
+  in.scanDir = ScanGlobals().settings.ScanFolder;
   return in;
+}
+
+void CVelodocDlg::ShowBlankPageSearchProgress(int total, int done) {
+  m_dlgScan->ShowBlankPageSearchProgress(total, done);
+}
+
+void CVelodocDlg::AddBlankPageRow(const std::string& path, const std::string& fileName) {
+  m_dlgScan->AddBlankPageRow(path, fileName);
 }
 
 void CVelodocDlg::StartOrStop() {
@@ -865,7 +881,7 @@ void CVelodocDlg::OnBnClickedCheckTab() {
 }
 
 void CVelodocDlg::OnBnClickedScan() {
-  if (!m_dlgScan) m_dlgScan = std::make_unique<CScanDlg>(this, WorkFolder());
+  m_dlgScan->SetWorkFolder(WorkFolder());
   m_dlgScan->ScanKeys = &m_dlgSystemSetting->ScanShotKeyTable;
   m_dlgScan->DoModal();
 }

@@ -113,6 +113,9 @@ class CVelodocDlg : public QDialog, public ui::CMessageTarget, public IBatchView
   void SetStartButton(const std::string& text, bool enabled) override;
   void ShowLiveResultButton(bool show) override;
   void OpenManualWindow() override;
+  // The scanning window's blank-page search, shown there.
+  void ShowBlankPageSearchProgress(int total, int done) override;
+  void AddBlankPageRow(const std::string& path, const std::string& fileName) override;
   // The inspection results of the window's model, handed to its controller.
   IInspectionResults* InspectionResults() override { return &m_inspectionResults; }
 

@@ -18,10 +18,12 @@
 #include "engine/ImageProcessor.h"
 #include "engine/ManualSteps.h"
 #include "manual/ImagePannel.h"
+#include "manual/ManualDlg.h"
 #include "platform/ui/Keys.h"
 #include "scan/check/ScanPathFile.h"
 #include "scan/ui/ScanPreviewPage.h"
 #include "scan/ui/ScanSettingPage.h"
+#include "settings/SettingDlg.h"
 
 namespace velodoc {
 
@@ -36,8 +38,10 @@ QString Printf(const char* format, auto... args) {
 
 }  // namespace
 
-CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder)
-    : QDialog(parent), m_workFolder(std::move(workFolder)), m_mainWindowPresent(parent != nullptr) {
+CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainWindowsOwn)
+    : QDialog(parent),
+      m_workFolder(std::move(workFolder)),
+      m_mainWindowPresent(parent != nullptr || mainWindowsOwn) {
   setObjectName("CScanDlg");
   setWindowTitle("扫描");
   m_session = std::make_unique<ScanSession>(*this);
@@ -49,15 +53,15 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder)
     bar->addWidget(b);
     return b;
   };
-  button(5204, "基本");
-  button(1124, "更多");
-  button(1119, "白页");
+  connect(button(5204, "基本"), &QPushButton::clicked, this, [this] { ShowPage(0); });
+  connect(button(1124, "更多"), &QPushButton::clicked, this, [this] { ShowPage(1); });
+  connect(button(1119, "白页"), &QPushButton::clicked, this, [this] { ShowPage(3); });
   m_stateLabel = m_controls.Register(5216, new QLabel("扫描：", this));
   QPalette orange = m_stateLabel->palette();
   orange.setColor(QPalette::WindowText, QColor(200, 127, 0));
   m_stateLabel->setPalette(orange);
   bar->addWidget(m_stateLabel);
-  button(5208, "手动处理");
+  connect(button(5208, "手动处理"), &QPushButton::clicked, this, [this] { OpenManualWindow(); });
   connect(button(1121, "上页"), &QPushButton::clicked, this, [this] { PreviousFile(); });
   connect(button(1122, "下页"), &QPushButton::clicked, this, [this] { NextFile(); });
   connect(button(9129, "适配"), &QPushButton::clicked, this, [this] {
@@ -87,6 +91,9 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder)
   body->addWidget(m_previewHost);
   top->addLayout(body, 1);
 
+  // Built with the window (as the main window's is with it): each settings
+  // window starts the operator's order from the table when it is made.
+  m_dlgSetting = std::make_unique<CSettingDlg>();
   m_setupTimer = new QTimer(this);
   m_setupTimer->setSingleShot(true);
   connect(m_setupTimer, &QTimer::timeout, this, [this] { OnSetupTimer(); });
@@ -107,6 +114,7 @@ void CScanDlg::DestroyPages() {
   delete m_previewPage;
   m_settingPage = nullptr;
   m_previewPage = nullptr;
+  DestroySwitchedPages();
 }
 
 void CScanDlg::OnInitDialog() {
@@ -131,7 +139,9 @@ void CScanDlg::OnInitDialog() {
   m_previewHost->layout()->addWidget(m_previewPage);
   m_previewPage->onShowSelected = [this](const std::string& path) { ShowSelectedFile(path); };
   m_previewPage->onSetSubFolder = [this](const std::string& text) { m_settingPage->SetSubFolderText(text); };
+  CreateSwitchedPages();
   m_settingPage->SyncControls();
+  ShowPage(0);
 
   const uint8_t white[4] = {255, 255, 255, 0};
   m_view->SetImage(white, 1, 1);

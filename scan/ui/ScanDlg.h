@@ -4,6 +4,7 @@
 // the scan session, which reaches it only through posted window messages.
 #include <QDialog>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,14 @@ namespace manual {
 class CImagePannel;
 }
 using manual::CImagePannel;
+class CManualDlg;
 class CScanPreviewPage;
+class CScanProcPage;
+class CScanSettingMorePage;
 class CScanSettingPage;
+class CScanWhitePage;
+class CSettingDlg;
+struct SystemSettingsState;
 
 inline constexpr unsigned kZoomLabelMessage = 1124;
 inline constexpr float kScanZoomMin = 0.2f;
@@ -32,7 +39,10 @@ inline constexpr float kScanZoomMax = 1.0f;
 class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHost {
  public:
   // `workFolder`: the configuration folder (scanpath.txt, scanconfig.xml).
-  CScanDlg(QWidget* parent, std::filesystem::path workFolder);
+  // The main window exists when the window has a parent or is the main
+  // window's own (a top-level window of its own, so that the main window's
+  // controls stay its own).
+  CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainWindowsOwn = false);
   ~CScanDlg() override;
 
   int DoModal();
@@ -56,10 +66,35 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   bool DisconnectScannerOnClose = true;
   // The scan shortcut table in effect, set by the main window (null: none).
   const ShotKeyTable* ScanKeys = nullptr;
+  // What the window asks of the main window, which sets them: its system
+  // settings (the "更多" page's keys), whether its batch is idle, and the
+  // blank-page search of ScanFolder. Unset: nothing.
+  SystemSettingsState* MainSystemSettings = nullptr;
+  std::function<bool()> mainBatchIdle;
+  std::function<void()> startBlankPageSearch;
+
+  // The configuration folder of the next opening.
+  void SetWorkFolder(std::filesystem::path workFolder) { m_workFolder = std::move(workFolder); }
+  // 0 settings, 1 "更多", 2 processing steps, 3 blank pages; else none.
+  void ShowPage(int page);
+  // The main window's blank-page search, while this window is shown.
+  void ShowBlankPageSearchProgress(int total, int done);
+  void AddBlankPageRow(const std::string& path, const std::string& fileName);
+  // "手动处理": the manual-processing window on ScanFolder, modally.
+  void OpenManualWindow();
+  // The settings window in its scanning mode at page 0 or 1, modally.
+  void OpenScanSettings(int page);
+  // How the manual window is run (its modal loop); tests replace it.
+  std::function<int(CManualDlg&)> runManualDlg;
 
   ScanSession* Session() const { return m_session.get(); }
   CScanSettingPage* SettingPage() const { return m_settingPage; }
   CScanPreviewPage* PreviewPage() const { return m_previewPage; }
+  CScanProcPage* ProcPage() const { return m_procPage; }
+  CScanSettingMorePage* MorePage() const { return m_morePage; }
+  CScanWhitePage* WhitePage() const { return m_whitePage; }
+  CSettingDlg* SettingDlg() const { return m_dlgSetting.get(); }
+  CManualDlg* ManualDlg() const { return m_dlgManual.get(); }
   CImagePannel* View() const { return m_view; }
   QTimer* SetupTimer() const { return m_setupTimer; }
   QWidget* Control(int id) const { return m_controls.Find(id); }
@@ -85,12 +120,19 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   void StepFile(int direction);
   void RefreshZoomLabel();
   void DestroyPages();
+  void CreateSwitchedPages();
+  void DestroySwitchedPages();
 
   ui::CNumberedControls m_controls;
   std::filesystem::path m_workFolder;
   std::unique_ptr<ScanSession> m_session;
   CScanSettingPage* m_settingPage = nullptr;
   CScanPreviewPage* m_previewPage = nullptr;
+  CScanProcPage* m_procPage = nullptr;
+  CScanSettingMorePage* m_morePage = nullptr;
+  CScanWhitePage* m_whitePage = nullptr;
+  std::unique_ptr<CSettingDlg> m_dlgSetting;
+  std::unique_ptr<CManualDlg> m_dlgManual;
   QWidget* m_pageHost = nullptr;
   QWidget* m_previewHost = nullptr;
   CImagePannel* m_view = nullptr;

@@ -15,10 +15,14 @@
 #include <system_error>
 
 #include "core/Files.h"
+#include "core/Messages.h"
 #include "platform/ui/Keys.h"
 #include "platform/ui/UiServices.h"
 #include "scan/ScanPageRules.h"
 #include "scan/check/ScanPathFile.h"
+#include "scan/ui/ScanAutoByTimerDlg.h"
+#include "scan/ui/ScanSetModuleDlg.h"
+#include "scan/ui/ScanWindowValues.h"
 
 namespace velodoc {
 
@@ -123,6 +127,10 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   connect(static_cast<QPushButton*>(Control(1255)), &QPushButton::clicked, this,
           [this] { CreateSubFolder(); });
   connect(static_cast<QPushButton*>(Control(1256)), &QPushButton::clicked, this, [this] { NextSubFolder(); });
+  connect(static_cast<QPushButton*>(Control(1253)), &QPushButton::clicked, this,
+          [this] { OpenPlanDialog(); });
+  connect(static_cast<QPushButton*>(Control(1254)), &QPushButton::clicked, this,
+          [this] { OpenTimedScanDialog(); });
   connect(List(5184), &QComboBox::activated, this, [this] { SelectScanSource(); });
   connect(List(5191), &QComboBox::activated, this, [this](int index) {
     ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
@@ -170,7 +178,52 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
 
   AddBuiltInPlan(m_plans);
   LoadScanPlans(m_workFolder / kScanConfigFile, m_plans);
-  for (const ScanPlan& plan : m_plans) List(5191)->addItem(QString::fromStdString(plan.name));
+  FillPlanCombo();
+}
+
+void CScanSettingPage::FillPlanCombo() {
+  QComboBox* list = List(5191);
+  list->clear();
+  for (const ScanPlan& plan : m_plans) list->addItem(QString::fromStdString(plan.name));
+  list->setCurrentIndex(m_plans.empty() ? -1 : 0);
+}
+
+void CScanSettingPage::SavePlans() {
+  if (!SaveScanPlans(m_workFolder / kScanConfigFile, m_plans))
+    ui::Services().MessageBox(this, kPlanSaveFailed, ui::kCaptionNotice, ui::MB_OK);
+}
+
+ScanPageControls CScanSettingPage::CaptureControls() const {
+  ScanPageControls c = m_state;
+  c.dpiIndex = List(5185)->currentIndex();
+  c.autoScan = static_cast<QCheckBox*>(Control(5187))->isChecked();
+  c.paperIndex = List(5188)->currentIndex();
+  c.duplexIndex = List(5189)->currentIndex();
+  c.depthIndex = List(5190)->currentIndex();
+  c.colourIndex = List(5192)->currentIndex();
+  c.formatIndex = List(5193)->currentIndex();
+  c.compressionItems.clear();
+  for (int i = 0; i < List(5194)->count(); ++i)
+    c.compressionItems.push_back(List(5194)->itemText(i).toStdString());
+  c.compressionIndex = List(5194)->currentIndex();
+  c.jpegQuality = static_cast<QSlider*>(Control(5195))->value();
+  c.useSourceUi = static_cast<QCheckBox*>(Control(5186))->isChecked();
+  return c;
+}
+
+void CScanSettingPage::OpenPlanDialog() {
+  CScanSetModuleDlg dialog(*this, this);
+  dialog.exec();
+}
+
+void CScanSettingPage::OpenTimedScanDialog() {
+  CScanAutoByTimerDlg dialog(this, TheScanWindowValues().timedScan, this);
+  dialog.exec();
+}
+
+intptr_t CScanSettingPage::OnMessage(unsigned msg, uintptr_t, intptr_t) {
+  if (msg == WM_TIMED_SCAN && onStartScan) onStartScan(1);
+  return 0;
 }
 
 QComboBox* CScanSettingPage::List(int id) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/NumberedControls.h"
+#include "platform/ui/UiServices.h"
 #include "scan/ScanPlans.h"
 #include "scan/ScanSession.h"
 #include "settings/ShotKeys.h"
@@ -18,7 +19,7 @@ class QLineEdit;
 
 namespace velodoc {
 
-class CScanSettingPage : public QWidget {
+class CScanSettingPage : public QWidget, public ui::CMessageTarget {
  public:
   CScanSettingPage(QWidget* parent, std::filesystem::path workFolder);
 
@@ -45,8 +46,23 @@ class CScanSettingPage : public QWidget {
   // the scan table's keys start scans.
   void HandleScanHotkey(int virtualKey, bool ctrlHeld);
 
+  // The plan dialog ("保存为方案") and the timed-scan dialog ("自动定时扫描"),
+  // both modal.
+  void OpenPlanDialog();
+  void OpenTimedScanDialog();
+  // The plans' names into "模板", the first selected (none applied).
+  void FillPlanCombo();
+  // scanconfig.xml from the plans; "保存失败." when it cannot be written.
+  void SavePlans();
+  // The controls a plan holds, as they stand.
+  ScanPageControls CaptureControls() const;
+
+  // WM_TIMED_SCAN starts a scan as "扫描" does.
+  intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
+
   QWidget* Control(int id) const { return m_controls.Find(id); }
   const std::vector<ScanPlan>& Plans() const { return m_plans; }
+  std::vector<ScanPlan>& Plans() { return m_plans; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

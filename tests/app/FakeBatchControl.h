@@ -39,6 +39,9 @@ class FakeBatchControl : public IBatchControl {
       RequestStop();
   }
 
+  int blankPageSearches = 0;
+  void StartBlankPageSearch() override { ++blankPageSearches; }
+
   int RunState() const override { return m_runState; }
   bool PoolAlive() const override { return m_poolAlive; }
   // The worker thread has not left yet.

@@ -25,20 +25,12 @@
 #include "scan/ui/ScanDlg.h"
 #include "scan/ui/ScanPreviewPage.h"
 #include "scan/ui/ScanSettingPage.h"
+#include "tests/scan_ui/ScanUiTestSupport.h"
 #include "tests/ui/QtTestApp.h"
 #include "tools/RenameDlg.h"
 
 namespace velodoc::testing {
 namespace {
-
-std::string S(const QString& q) {
-  return q.toStdString();
-}
-
-template <class T = QWidget>
-T* Ctl(const QWidget* parent, int id) {
-  return parent->findChild<T*>(QString("ctl%1").arg(id));
-}
 
 // The window's own control (the pages number theirs again).
 template <class T = QWidget>
