@@ -17,6 +17,17 @@ float ReadPageFloat(std::string_view text) {
   return static_cast<float>(v);
 }
 
+const std::string& PageForm::Text(int id) const {
+  static const std::string none;
+  const auto it = texts.find(id);
+  return it == texts.end() ? none : it->second;
+}
+
+int32_t PageForm::Value(int id) const {
+  const auto it = values.find(id);
+  return it == values.end() ? 0 : it->second;
+}
+
 std::string ShowPageInt(long long value) {
   return FormatInt(value);
 }

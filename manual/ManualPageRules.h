@@ -3,6 +3,7 @@
 // numbers, and what an apply hands back. Plain C++: the pages copy their
 // controls' texts to and from these rules.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,18 @@ inline float ClampPage(float value, float low, float high) {
 inline int32_t ClampPage(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);
 }
+
+// A page's controls by their numbers: the edits' texts, and the values of the
+// others (a slider's position, a combo's index, 1 for a ticked box or radio).
+// A control the form does not name reads "" or 0.
+struct PageForm {
+  std::map<int, std::string> texts;
+  std::map<int, int32_t> values;
+
+  const std::string& Text(int id) const;
+  int32_t Value(int id) const;
+  bool Checked(int id) const { return Value(id) != 0; }
+};
 
 // What an apply gives: the step to hand to the window, or a refusal's text
 // for a "提示" box and no step. An apply without either stored its fields
