@@ -1,6 +1,7 @@
 #include "manual/ManualOptionPage.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QStyle>
 
 #include "manual/ManualDlg.h"
+#include "manual/ManualRemovalOptionPages.h"
 #include "platform/ui/UiServices.h"
 
 namespace velodoc {
@@ -58,6 +60,33 @@ QPushButton* CManualOptionPage::DefaultsButton(int id, const char* text) {
   QPushButton* button = Button(id, text);
   button->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
   return button;
+}
+
+void CManualOptionPage::RadioSet(std::initializer_list<QRadioButton*> radios) {
+  auto* set = new QButtonGroup(this);
+  for (QRadioButton* radio : radios) set->addButton(radio);
+}
+
+QPushButton* CManualOptionPage::Swatch(int id) {
+  auto* swatch = m_controls.Register(id, new QPushButton(this));
+  swatch->setFlat(true);
+  swatch->setAutoFillBackground(true);
+  swatch->setFixedSize(40, 20);
+  return swatch;
+}
+
+void CManualOptionPage::PaintSwatch(QPushButton* swatch, ColorRef colour) {
+  QPalette palette = swatch->palette();
+  palette.setColor(QPalette::Button, QColor(RedOf(colour), GreenOf(colour), BlueOf(colour)));
+  swatch->setPalette(palette);
+  swatch->update();
+}
+
+bool CManualOptionPage::ChooseSwatchColour(ColorRef& colour) {
+  ColorRef chosen = 0;
+  if (!ui::ChooseColor(this, ui::ColorChooserRequest{}, chosen)) return false;
+  colour = chosen;
+  return true;
 }
 
 void CManualOptionPage::Row(QBoxLayout* into, std::initializer_list<RowItem> items) {
@@ -123,13 +152,13 @@ std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QW
 
   pages[2] = plain("CManualCutedgePage");
 
-  pages[3] = plain("CManualRmbkcolorPage");
+  pages[3] = new CManualRmbkcolorPage(owner, parent);
 
-  pages[4] = plain("CManualRmblackboardPage");
+  pages[4] = new CManualRmblackboardPage(owner, parent);
 
-  pages[5] = plain("CManualRmstainsPage");
+  pages[5] = new CManualRmstainsPage(owner, parent);
 
-  pages[6] = plain("CManualBindHolePage");
+  pages[6] = new CManualBindHolePage(owner, parent);
 
   pages[7] = plain("CManualAutocontrastPage");
 
@@ -139,7 +168,7 @@ std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QW
 
   pages[10] = plain("CManualTailPage");
 
-  pages[11] = plain("CManualBkColorPage");
+  pages[11] = new CManualBkColorPage(owner, parent);
 
   pages[12] = plain("CManualCheckPage");
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ProcessSettings.h"
 #include "manual/ManualPageRules.h"
 #include "platform/ui/NumberedControls.h"
 
@@ -44,6 +45,8 @@ class CManualOptionPage : public QWidget {
   virtual void ApplyKey(bool second) { (void)second; }
   // The shortcut operations 13 and 15 ("默认", Ctrl + "默认").
   virtual void DefaultsKey(bool second) { (void)second; }
+  // The window loaded a file; `colour`: it has more than 8 bits per pixel.
+  virtual void ImageLoaded(bool colour) { (void)colour; }
 
  protected:
   CManualDlg& Owner() const { return m_owner; }
@@ -59,6 +62,14 @@ class CManualOptionPage : public QWidget {
   QPushButton* ApplyButton(int id, const char* text);
   QPushButton* DefaultsButton(int id, const char* text);
   QPushButton* Button(int id, const char* text);
+  // Radios that exclude each other (a page holds several such sets).
+  void RadioSet(std::initializer_list<QRadioButton*> radios);
+  // A colour swatch: painted with its colour; a click is the page's to
+  // connect. ChooseSwatchColour opens the colour chooser without a preset
+  // colour and is true with `colour` set when one was chosen.
+  QPushButton* Swatch(int id);
+  static void PaintSwatch(QPushButton* swatch, ColorRef colour);
+  bool ChooseSwatchColour(ColorRef& colour);
   // A row of controls and texts (a text becomes a label) added to `into`.
   using RowItem = std::variant<QWidget*, const char*>;
   void Row(QBoxLayout* into, std::initializer_list<RowItem> items);
