@@ -42,33 +42,37 @@ std::unique_ptr<ManualOperation> StartPreview(const ManualPageSettings& s, bool 
   return RmbkcolorPreview(RmbkcolorForm(s), s, textmask);
 }
 
-// The preview as a tick runs it.
-void BM_PreviewWhole(benchmark::State& state) {
+// The window's model with the page loaded into the view.
+struct LoadedWindow {
   PannelView view;
   ManualPageSettings pages;
-  CManualModel model(view, pages);
-  if (!model.LoadFile(bench::ManualPageFile(true))) {
+  CManualModel model{view, pages};
+  bool loaded = model.LoadFile(bench::ManualPageFile(true));
+};
+
+// The preview as a tick runs it.
+void BM_PreviewWhole(benchmark::State& state) {
+  LoadedWindow w;
+  if (!w.loaded) {
     state.SkipWithError("page not loaded");
     return;
   }
-  const auto op = StartPreview(pages, state.range(0) != 0);
-  for (auto _ : state) model.ShowPreview(*op);
+  const auto op = StartPreview(w.pages, state.range(0) != 0);
+  for (auto _ : state) w.model.ShowPreview(*op);
 }
 BENCHMARK(BM_PreviewWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with a step that does no work: the reload, the preview copy and
 // the view.
 void BM_PreviewOwnCost(benchmark::State& state) {
-  PannelView view;
-  ManualPageSettings pages;
-  CManualModel model(view, pages);
-  if (!model.LoadFile(bench::ManualPageFile(true))) {
+  LoadedWindow w;
+  if (!w.loaded) {
     state.SkipWithError("page not loaded");
     return;
   }
   ManualOperation nothing;
   nothing.type = 13;  // a code that runs no step
-  for (auto _ : state) model.ShowPreview(nothing);
+  for (auto _ : state) w.model.ShowPreview(nothing);
 }
 BENCHMARK(BM_PreviewOwnCost)->Unit(benchmark::kMillisecond)->UseRealTime();
 
