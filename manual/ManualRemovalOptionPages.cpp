@@ -226,7 +226,7 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
   auto* outer = new QVBoxLayout(this);
   {
     using namespace rmblackborder;
-    QVBoxLayout* group = Group(this, outer, "去黑边");
+    QVBoxLayout* group = Group(this, outer, "");
     Row(group, {"黑边阈值小于", Edit(kThreshold), "范围[0, 254])"});
     Row(group, {"辐射", Edit(kRadiation), "毫米"});
     Row(group, {"填充色：", Combo(kFill, {kFillItems[0], kFillItems[1]})});
