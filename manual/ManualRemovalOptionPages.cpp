@@ -35,6 +35,27 @@ ManualPageSettings& Settings() {
 
 }  // namespace
 
+CManualFormPage::CManualFormPage(CManualDlg& owner, const char* className, QWidget* parent,
+                                 const PageGroupRules& first, const PageGroupRules* second)
+    : CManualOptionPage(owner, className, parent), m_first(first), m_second(second) {}
+
+void CManualFormPage::LoadControls() {
+  for (const PageGroupRules* group : {&m_first, m_second}) {
+    if (group) ShowGroup(group->load(Settings()));
+  }
+}
+
+void CManualFormPage::Apply(bool second) {
+  if (const PageGroupRules* group = RulesOf(second)) Hand(group->apply(ReadForm(), Settings()));
+}
+
+void CManualFormPage::Defaults(bool second) {
+  if (const PageGroupRules* group = RulesOf(second)) {
+    RestoreGroupDefaults(*group, Settings());
+    ShowGroup(group->load(Settings()));
+  }
+}
+
 void CManualFormPage::AddGroupButtons(QBoxLayout* into, int apply, const char* applyText, int defaults,
                                       const char* defaultsText, bool second) {
   QPushButton* a = ApplyButton(apply, applyText);
@@ -47,7 +68,7 @@ void CManualFormPage::AddGroupButtons(QBoxLayout* into, int apply, const char* a
 // ---- "去底色" ----
 
 CManualRmbkcolorPage::CManualRmbkcolorPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmbkcolorPage", parent) {
+    : CManualFormPage(owner, "CManualRmbkcolorPage", parent, kRmbkcolorRules) {
   Build();
   m_previewTimer.setInterval(300);
   connect(&m_previewTimer, &QTimer::timeout, this, [this] { PreviewTick(); });
@@ -156,9 +177,8 @@ void CManualRmbkcolorPage::LoadSettings() {
   m_flags = RmbkcolorPreviewFlags{};
 }
 
-void CManualRmbkcolorPage::LoadControls() {
+void CManualRmbkcolorPage::ShowGroup(const PageForm& form) {
   m_loading = true;
-  const PageForm form = RmbkcolorForm(Settings());
   ShowForm(form);
   for (const auto& [slider, text] :
        {std::pair{rmbkcolor::kBright, rmbkcolor::kBrightText},
@@ -172,16 +192,6 @@ void CManualRmbkcolorPage::LoadControls() {
   m_loading = false;
 }
 
-void CManualRmbkcolorPage::Apply(bool second) {
-  if (!second) Hand(ApplyRmbkcolor(ReadForm(), Settings()));
-}
-
-void CManualRmbkcolorPage::Defaults(bool second) {
-  if (second) return;
-  Settings().rmbkcolor = ManualPageDefaults(Settings()).rmbkcolor;
-  LoadControls();
-}
-
 void CManualRmbkcolorPage::PreviewTick() {
   if (!m_flags.pending) return;
   const auto op = RmbkcolorPreview(ReadForm(), Settings(), m_flags.changed);
@@ -192,7 +202,7 @@ void CManualRmbkcolorPage::PreviewTick() {
 // ---- "去黑底" ----
 
 CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmblackboardPage", parent) {
+    : CManualFormPage(owner, "CManualRmblackboardPage", parent, kRmblackboardRules) {
   using namespace rmblackboard;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(this, outer, "去除在黑色背景板上扫的图片的黑边");
@@ -205,24 +215,10 @@ CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* par
   outer->addStretch(1);
 }
 
-void CManualRmblackboardPage::LoadControls() {
-  ShowForm(RmblackboardForm(Settings()));
-}
-
-void CManualRmblackboardPage::Apply(bool second) {
-  if (!second) Hand(ApplyRmblackboard(ReadForm(), Settings()));
-}
-
-void CManualRmblackboardPage::Defaults(bool second) {
-  if (second) return;
-  Settings().rmblackboard = ManualPageDefaults(Settings()).rmblackboard;
-  LoadControls();
-}
-
 // ---- "去黑边或污点" ----
 
 CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmstainsPage", parent) {
+    : CManualFormPage(owner, "CManualRmstainsPage", parent, kRmblackborderRules, &kRmstainsRules) {
   auto* outer = new QVBoxLayout(this);
   {
     using namespace rmblackborder;
@@ -253,31 +249,10 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualRmstainsPage::LoadControls() {
-  ShowForm(RmblackborderForm(Settings()));
-  ShowForm(RmstainsForm(Settings()));
-}
-
-void CManualRmstainsPage::Apply(bool second) {
-  const PageForm form = ReadForm();
-  Hand(second ? ApplyRmstains(form, Settings()) : ApplyRmblackborder(form, Settings()));
-}
-
-void CManualRmstainsPage::Defaults(bool second) {
-  const ManualPageSettings defaults = ManualPageDefaults(Settings());
-  if (second) {
-    Settings().rmstains = defaults.rmstains;
-    ShowForm(RmstainsForm(Settings()));
-  } else {
-    Settings().rmblackborder = defaults.rmblackborder;
-    ShowForm(RmblackborderForm(Settings()));
-  }
-}
-
 // ---- "装订孔" ----
 
 CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualBindHolePage", parent) {
+    : CManualFormPage(owner, "CManualBindHolePage", parent, kBindholeRules) {
   using namespace bindhole;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(this, outer, "去装订孔（黑白和彩色图片的黑或白色的装订孔）");
@@ -296,24 +271,10 @@ CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualBindHolePage::LoadControls() {
-  ShowForm(BindholeForm(Settings()));
-}
-
-void CManualBindHolePage::Apply(bool second) {
-  if (!second) Hand(ApplyBindhole(ReadForm(), Settings()));
-}
-
-void CManualBindHolePage::Defaults(bool second) {
-  if (second) return;
-  Settings().bindhole = ManualPageDefaults(Settings()).bindhole;
-  LoadControls();
-}
-
 // ---- "修改背景色" ----
 
 CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualBkColorPage", parent) {
+    : CManualFormPage(owner, "CManualBkColorPage", parent, kBkColorRules) {
   using namespace modifycolor;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(this, outer, "修改背景色");
@@ -327,8 +288,8 @@ CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualBkColorPage::LoadControls() {
-  ShowForm(BkColorForm(Settings()));
+void CManualBkColorPage::ShowGroup(const PageForm& form) {
+  ShowForm(form);
   PaintSwatch(static_cast<QPushButton*>(Control(modifycolor::kSwatch)), Settings().modifycolor.bkcolor);
 }
 
@@ -339,16 +300,6 @@ void CManualBkColorPage::SwatchClicked() {
   PaintSwatch(static_cast<QPushButton*>(Control(modifycolor::kSwatch)), chosen);
   static_cast<QLineEdit*>(Control(modifycolor::kColourText))
       ->setText(QString::fromStdString(BkColorText(chosen)));
-}
-
-void CManualBkColorPage::Apply(bool second) {
-  if (!second) Hand(ApplyBkColor(ReadForm(), Settings()));
-}
-
-void CManualBkColorPage::Defaults(bool second) {
-  if (second) return;
-  Settings().modifycolor = ManualPageDefaults(Settings()).modifycolor;
-  LoadControls();
 }
 
 }  // namespace velodoc

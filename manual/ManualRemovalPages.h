@@ -12,6 +12,16 @@
 
 namespace velodoc {
 
+// One group of a page: its controls from the settings, its apply, and its
+// own fields put back to their defaults (the other groups' stay).
+struct PageGroupRules {
+  PageForm (*load)(const ManualPageSettings& s) = nullptr;
+  PageApply (*apply)(const PageForm& form, ManualPageSettings& s) = nullptr;
+  void (*restore)(ManualPageSettings& s, const ManualPageSettings& defaults) = nullptr;
+};
+// The group's defaults, running nothing.
+void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s);
+
 // ---- "去底色" (page 4) ----
 namespace rmbkcolor {
 inline constexpr int kBright = 1012, kBrightText = 1019;
@@ -106,5 +116,9 @@ PageForm BkColorForm(const ManualPageSettings& s);
 PageApply ApplyBkColor(const PageForm& form, ManualPageSettings& s);
 // The text beside the swatch: green, red, blue, in that order.
 std::string BkColorText(ColorRef colour);
+
+// The groups of the five pages.
+extern const PageGroupRules kRmbkcolorRules, kRmblackboardRules, kRmblackborderRules, kRmstainsRules,
+    kBindholeRules, kBkColorRules;
 
 }  // namespace velodoc
