@@ -406,6 +406,7 @@ void CManualDlg::LoadFile(const fs::path& path, const std::string& name, bool fr
   }
   SetTitle(processed);
   m_currentName = name;
+  for (CManualOptionPage* page : m_pages) page->ImageLoaded(m_model.LoadedInColour());
   if (compare) OpenSource(fromProcessedTree ? ToSourcePath(path) : path);
 }
 

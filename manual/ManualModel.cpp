@@ -17,6 +17,7 @@ CManualModel::~CManualModel() = default;
 void CManualModel::Forget() {
   m_engine.reset();
   m_display = ImageBuffer{};
+  m_preview = ImageBuffer{};
   m_currentPath.clear();
   m_history = ManualHistory{};
 }
@@ -26,6 +27,7 @@ bool CManualModel::OpenImage(const fs::path& path) {
   if (path.empty() || !fs::is_regular_file(path, ec)) return false;
   m_engine.reset();
   m_display = ImageBuffer{};
+  m_preview = ImageBuffer{};
   auto engine = std::make_unique<CImageProcessor>();
   engine->Target().saveMode = kSaveManual;
   if (!engine->ReadWholeFile(path) || !engine->LoadImageFile(path, true)) {
@@ -91,6 +93,18 @@ void CManualModel::ShowHistoryEntry() {
 void CManualModel::RefreshDisplay(bool fit) {
   m_display = m_engine ? GetDisplayImage(*m_engine) : ImageBuffer{};
   m_view.ShowPicture(m_display, fit);
+}
+
+void CManualModel::ShowPreview(const ManualOperation& op) {
+  if (!m_engine || m_display.Empty()) return;
+  ReloadFromSnapshot(*m_engine, m_display.Data(), m_display.width, m_display.height);
+  RunManualStep(*m_engine, op, ManualPen{m_pages.pencil.size, m_pages.pencil.color});
+  CopyDisplayImage(*m_engine, m_preview);
+  m_view.ShowPicture(m_preview, false);
+}
+
+bool CManualModel::LoadedInColour() const {
+  return m_engine && ManualPageIsColour(*m_engine);
 }
 
 void CManualModel::OnHistoryClick(int32_t row) {

@@ -73,6 +73,10 @@ class CManualModel {
   void ShowHistoryEntry();
   // The display copy from the engine, handed to the view.
   void RefreshDisplay(bool fit = false);
+  // A live preview: the step run directly on the display copy, outside the
+  // history, and shown from a buffer of its own, so the display copy, the
+  // history and the next step are as they were. Nothing without an engine.
+  void ShowPreview(const ManualOperation& op);
 
   // A click on the history list: row `row`, or -1 for a click on no row,
   // which keeps the current entry.
@@ -91,6 +95,9 @@ class CManualModel {
 
   const ManualHistory& History() const { return m_history; }
   const ImageBuffer& DisplayCopy() const { return m_display; }
+  const ImageBuffer& PreviewCopy() const { return m_preview; }
+  // Whether the page loaded has more than 8 bits per pixel.
+  bool LoadedInColour() const;
   const std::filesystem::path& CurrentPath() const { return m_currentPath; }
   CImageProcessor* Engine() { return m_engine.get(); }
   // The rows as the list shows them.
@@ -101,6 +108,7 @@ class CManualModel {
   ManualPageSettings& m_pages;
   std::unique_ptr<CImageProcessor> m_engine;
   ImageBuffer m_display;
+  ImageBuffer m_preview;
   std::filesystem::path m_currentPath;
   ManualHistory m_history;
 

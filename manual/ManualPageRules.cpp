@@ -1,0 +1,44 @@
+#include "manual/ManualPageRules.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/NumberFormat.h"
+
+namespace velodoc {
+
+int32_t ReadPageInt(std::string_view text) {
+  return ParseIntLenient(text);
+}
+
+float ReadPageFloat(std::string_view text) {
+  const double v = ParseDoubleLenient(text);
+  if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return 0.0f;
+  return static_cast<float>(v);
+}
+
+const std::string& PageForm::Text(int id) const {
+  static const std::string none;
+  const auto it = texts.find(id);
+  return it == texts.end() ? none : it->second;
+}
+
+int32_t PageForm::Value(int id) const {
+  const auto it = values.find(id);
+  return it == values.end() ? 0 : it->second;
+}
+
+std::string ShowPageInt(long long value) {
+  return FormatInt(value);
+}
+std::string ShowPageFloat0(double value) {
+  return FormatFixed(value, 0);
+}
+std::string ShowPageFloat1(double value) {
+  return FormatFloat1(value);
+}
+std::string ShowPageFloat2(double value) {
+  return FormatFloat2(value);
+}
+
+}  // namespace velodoc

@@ -1,0 +1,59 @@
+#pragma once
+// How every option page of the manual window reads its edits and shows its
+// numbers, and what an apply hands back. Plain C++: the pages copy their
+// controls' texts to and from these rules.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/ManualOperation.h"
+
+namespace velodoc {
+
+// The caption of the pages' refusal boxes.
+inline constexpr char kPageBoxCaption[] = "提示";
+
+// An edit read as a whole number the way atoi reads it: the number at the
+// start after blanks, 0 for text that is no number.
+int32_t ReadPageInt(std::string_view text);
+// An edit read as a decimal number: 0 for text that is no number and for a
+// number the float fields cannot hold ("1e39", "inf", "nan").
+float ReadPageFloat(std::string_view text);
+
+// The controls' texts, in the C locale whatever the user's locale.
+std::string ShowPageInt(long long value);  // "%d"
+std::string ShowPageFloat0(double value);  // "%.0f"
+std::string ShowPageFloat1(double value);  // "%.1f"
+std::string ShowPageFloat2(double value);  // "%.2f"
+
+// The clamps of the tables, written once.
+inline float ClampPage(float value, float low, float high) {
+  return value < low ? low : (value > high ? high : value);
+}
+inline int32_t ClampPage(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+// A page's controls by their numbers: the edits' texts, and the values of the
+// others (a slider's position, a combo's index, 1 for a ticked box or radio).
+// A control the form does not name reads "" or 0.
+struct PageForm {
+  std::map<int, std::string> texts;
+  std::map<int, int32_t> values;
+
+  const std::string& Text(int id) const;
+  int32_t Value(int id) const;
+  bool Checked(int id) const { return Value(id) != 0; }
+};
+
+// What an apply gives: the step to hand to the window, or a refusal's text
+// for a "提示" box and no step. An apply without either stored its fields
+// and runs nothing.
+struct PageApply {
+  std::unique_ptr<ManualOperation> op;
+  std::string refusal;
+};
+
+}  // namespace velodoc
