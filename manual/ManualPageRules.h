@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ManualOperation.h"
+#include "manual/ManualPageSettings.h"
 
 namespace velodoc {
 
@@ -48,6 +49,11 @@ struct PageForm {
   bool Checked(int id) const { return Value(id) != 0; }
 };
 
+// A field shown in its edit, in the formats above.
+void PutInt(PageForm& form, int id, int32_t value);
+void PutFloat1(PageForm& form, int id, float value);
+void PutFloat2(PageForm& form, int id, float value);
+
 // What an apply gives: the step to hand to the window, or a refusal's text
 // for a "提示" box and no step. An apply without either stored its fields
 // and runs nothing.
@@ -55,5 +61,9 @@ struct PageApply {
   std::unique_ptr<ManualOperation> op;
   std::string refusal;
 };
+
+// The step of `type` built from the stored fields; a refusal's box text.
+PageApply PageStep(int32_t type, const ManualPageSettings& s);
+PageApply PageRefusal(const char* text);
 
 }  // namespace velodoc

@@ -6,16 +6,6 @@ namespace velodoc {
 
 namespace {
 
-void PutInt(PageForm& f, int id, int32_t value) {
-  f.texts[id] = ShowPageInt(value);
-}
-void PutFloat1(PageForm& f, int id, float value) {
-  f.texts[id] = ShowPageFloat1(value);
-}
-void PutFloat2(PageForm& f, int id, float value) {
-  f.texts[id] = ShowPageFloat2(value);
-}
-
 // The first checked colour-policy radio, -1 for none.
 int32_t CheckedPolicy(const PageForm& f) {
   for (int32_t i = 0; i < 4; ++i) {
@@ -37,14 +27,6 @@ void StoreSliders(const PageForm& f, ManualPageSettings::Rmbkcolor& r) {
   r.bright = f.Value(rmbkcolor::kBright);
   r.contrast = f.Value(rmbkcolor::kContrast);
   r.curve = f.Value(rmbkcolor::kCurve);
-}
-
-PageApply Step(int32_t type, const ManualPageSettings& s) {
-  return PageApply{BuildManualOperation(type, s), {}};
-}
-
-PageApply Refusal(const char* text) {
-  return PageApply{nullptr, text};
 }
 
 }  // namespace
@@ -77,15 +59,15 @@ PageApply ApplyRmbkcolor(const PageForm& f, ManualPageSettings& s) {
   ManualPageSettings::Rmbkcolor& r = s.rmbkcolor;
   StoreSliders(f, r);
   const int32_t delta = ReadPageInt(f.Text(kColourDelta));
-  if (delta < 1 || delta > 100) return Refusal(kColourDeltaRefused);
+  if (delta < 1 || delta > 100) return PageRefusal(kColourDeltaRefused);
   r.colordelta = delta;
   const float saturation = ReadPageFloat(f.Text(kSaturation));
-  if (saturation > 1.0f || saturation < 0.0f) return Refusal(kSaturationRefused);
+  if (saturation > 1.0f || saturation < 0.0f) return PageRefusal(kSaturationRefused);
   r.colorsatuation = saturation;
   r.radiation = ClampPage(ReadPageFloat(f.Text(kRadiation)), 0.0f, 6.0f);
   FillRemovalChoices(f, r);
   r.illstration = f.Value(kIllustration);
-  return Step(kManualRemoveBkColor, s);
+  return PageStep(kManualRemoveBkColor, s);
 }
 
 std::unique_ptr<ManualOperation> RmbkcolorPreview(const PageForm& f, const ManualPageSettings& s,
@@ -137,7 +119,7 @@ PageApply ApplyRmblackboard(const PageForm& f, ManualPageSettings& s) {
   b.threshold = ReadPageInt(f.Text(kThreshold));
   b.includecolorpixel = f.Checked(kColourPixels) ? 1 : 0;
   b.fillcolor = f.Value(kFill);
-  return Step(kManualBlackBackground, s);
+  return PageStep(kManualBlackBackground, s);
 }
 
 // ---- "去黑边或污点" ----
@@ -182,7 +164,7 @@ PageApply ApplyRmblackborder(const PageForm& f, ManualPageSettings& s) {
   b.ignorerightbottom = ReadPageInt(f.Text(kRightBottom));
   b.ignoreseal = f.Checked(kSeal) ? 1 : 0;
   b.senseimprove = f.Checked(kText) ? 1 : 0;
-  return Step(kManualBlackBorders, s);
+  return PageStep(kManualBlackBorders, s);
 }
 
 PageForm RmstainsForm(const ManualPageSettings& s) {
@@ -206,7 +188,7 @@ PageApply ApplyRmstains(const PageForm& f, ManualPageSettings& s) {
   t.senseimprove = f.Checked(kText) ? 1 : 0;
   t.radius = ReadPageFloat(f.Text(kRadius));
   t.fillcolor = f.Value(kFill);
-  return Step(kManualStains, s);
+  return PageStep(kManualStains, s);
 }
 
 // ---- "装订孔" ----
@@ -253,7 +235,7 @@ PageApply ApplyBindhole(const PageForm& f, ManualPageSettings& s) {
   b.ignoreleftbottom = ReadPageInt(f.Text(kLeftBottom));
   b.ignorerightbottom = ReadPageInt(f.Text(kRightBottom));
   b.usedalitedimage = f.Checked(kSensitive) ? 1 : 0;
-  return Step(kManualBindHoles, s);
+  return PageStep(kManualBindHoles, s);
 }
 
 // ---- "修改背景色" ----
@@ -267,7 +249,7 @@ PageForm BkColorForm(const ManualPageSettings& s) {
 
 PageApply ApplyBkColor(const PageForm& f, ManualPageSettings& s) {
   s.modifycolor.ignorepic = f.Value(modifycolor::kPictures);
-  return Step(kManualBkColor, s);
+  return PageStep(kManualBkColor, s);
 }
 
 std::string BkColorText(ColorRef colour) {
