@@ -125,10 +125,20 @@ bool ReloadFromSnapshot(CImageProcessor& e, const uint8_t* snapshot, int32_t wid
 }
 
 ImageBuffer GetDisplayImage(const CImageProcessor& e) {
+  ImageBuffer copy;
+  CopyDisplayImage(e, copy);
+  return copy;
+}
+
+void CopyDisplayImage(const CImageProcessor& e, ImageBuffer& copy) {
   const ImageBuffer* source = &e.Result();
   if (!e.HasResult()) source = e.m_nSrcBitCount == 24 && !e.m_color.Empty() ? &e.m_color : &e.m_gray;
-  if (source->Empty()) return {};
-  ImageBuffer copy(source->width, source->height, 24);
+  if (source->Empty()) {
+    copy = ImageBuffer{};
+    return;
+  }
+  if (copy.width != source->width || copy.height != source->height || copy.bitCount != 24 || copy.Empty())
+    copy = ImageBuffer(source->width, source->height, 24);
   copy.xDpi = source->xDpi;
   copy.yDpi = source->yDpi;
   for (int y = 0; y < source->height; ++y) {
@@ -140,7 +150,6 @@ ImageBuffer GetDisplayImage(const CImageProcessor& e) {
     }
     for (int x = 0; x < source->width; ++x) dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = src[x];
   }
-  return copy;
 }
 
 void RunManualStep(CImageProcessor& e, const ManualOperation& op, const ManualPen& pen) {

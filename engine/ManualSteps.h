@@ -50,6 +50,8 @@ void UsePlaneAsResult(CImageProcessor& e);
 // A new 24-bit copy of the result (or, without one, of the page's plane):
 // grey bytes tripled, colour rows as they are.
 ImageBuffer GetDisplayImage(const CImageProcessor& e);
+// The same into `into`, reusing its storage when it has that size already.
+void CopyDisplayImage(const CImageProcessor& e, ImageBuffer& into);
 
 // Runs the record's step on the engine's working page (nothing for the types
 // that run none).

@@ -99,7 +99,7 @@ void CManualModel::ShowPreview(const ManualOperation& op) {
   if (!m_engine || m_display.Empty()) return;
   ReloadFromSnapshot(*m_engine, m_display.Data(), m_display.width, m_display.height);
   RunManualStep(*m_engine, op, ManualPen{m_pages.pencil.size, m_pages.pencil.color});
-  m_preview = GetDisplayImage(*m_engine);
+  CopyDisplayImage(*m_engine, m_preview);
   m_view.ShowPicture(m_preview, false);
 }
 

@@ -100,9 +100,7 @@ void CManualRmbkcolorPage::Build() {
   Row(page, {"插图亮度：", bright, brightText});
   auto [contrast, contrastText] = slider(kIllustrationContrast, -50, 0, kIllustrationContrastText);
   Row(page, {"插图对比度：", contrast, contrastText});
-  QComboBox* stroke = Combo(kStrokeWidth, {"0", "5", "8", "12"});
-  stroke->setCurrentIndex(kStrokeFive);
-  Row(page, {"笔画宽度：", stroke});
+  Row(page, {"笔画宽度：", Combo(kStrokeWidth, {"0", "5", "8", "12"})});
 
   AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
   page->addStretch(1);
@@ -134,6 +132,8 @@ void CManualRmbkcolorPage::EnableColorControls(bool enable) {
 }
 
 void CManualRmbkcolorPage::LoadSettings() {
+  // An opening makes the page anew: the stroke width on "5", no preview pending.
+  static_cast<QComboBox*>(Control(rmbkcolor::kStrokeWidth))->setCurrentIndex(rmbkcolor::kStrokeFive);
   LoadControls();
   m_flags = RmbkcolorPreviewFlags{};
 }

@@ -1,10 +1,53 @@
 #include "manual/ManualRemovalPages.h"
 
+#include <array>
 #include <cstdio>
+#include <utility>
 
 namespace velodoc {
 
 namespace {
+
+// The whole-number edits of a group, shown with "%d" and read as typed.
+template <class Fields>
+void PutInts(PageForm& f, const Fields& fields) {
+  for (const auto& [id, field] : fields) PutInt(f, id, *field);
+}
+template <class Fields>
+void ReadInts(const PageForm& f, const Fields& fields) {
+  for (const auto& [id, field] : fields) *field = ReadPageInt(f.Text(id));
+}
+
+template <class Border>
+auto BorderInts(Border& b) {
+  using namespace rmblackborder;
+  return std::array{std::pair{kThreshold, &b.threshold},
+                    std::pair{kLeft, &b.left},
+                    std::pair{kTop, &b.top},
+                    std::pair{kRight, &b.right},
+                    std::pair{kBottom, &b.bottom},
+                    std::pair{kLeftTop, &b.ignorelefttop},
+                    std::pair{kRightTop, &b.ignorerighttop},
+                    std::pair{kLeftBottom, &b.ignoreleftbottom},
+                    std::pair{kRightBottom, &b.ignorerightbottom}};
+}
+
+template <class Holes>
+auto BindholeInts(Holes& b) {
+  using namespace bindhole;
+  return std::array{std::pair{kLeft, &b.left},
+                    std::pair{kRight, &b.right},
+                    std::pair{kTop, &b.top},
+                    std::pair{kBottom, &b.bottom},
+                    std::pair{kThresholdMin, &b.thresholdmin},
+                    std::pair{kThresholdMax, &b.thresholdmax},
+                    std::pair{kColourDelta, &b.colordelta},
+                    std::pair{kRadius, &b.radius},
+                    std::pair{kLeftTop, &b.ignorelefttop},
+                    std::pair{kRightTop, &b.ignorerighttop},
+                    std::pair{kLeftBottom, &b.ignoreleftbottom},
+                    std::pair{kRightBottom, &b.ignorerightbottom}};
+}
 
 // The first checked colour-policy radio, -1 for none.
 int32_t CheckedPolicy(const PageForm& f) {
@@ -128,19 +171,11 @@ PageForm RmblackborderForm(const ManualPageSettings& s) {
   using namespace rmblackborder;
   const ManualPageSettings::Rmblackborder& b = s.rmblackborder;
   PageForm f;
-  PutInt(f, kThreshold, b.threshold);
+  PutInts(f, BorderInts(b));
   PutFloat1(f, kRadiation, b.radiation);
   f.values[kFill] = b.fillcolor;
   f.values[kType] = b.type;
   f.values[kRegion] = b.region;
-  PutInt(f, kLeft, b.left);
-  PutInt(f, kTop, b.top);
-  PutInt(f, kRight, b.right);
-  PutInt(f, kBottom, b.bottom);
-  PutInt(f, kLeftTop, b.ignorelefttop);
-  PutInt(f, kRightTop, b.ignorerighttop);
-  PutInt(f, kLeftBottom, b.ignoreleftbottom);
-  PutInt(f, kRightBottom, b.ignorerightbottom);
   f.values[kSeal] = b.ignoreseal != 0;
   f.values[kText] = b.senseimprove != 0;
   return f;
@@ -149,19 +184,11 @@ PageForm RmblackborderForm(const ManualPageSettings& s) {
 PageApply ApplyRmblackborder(const PageForm& f, ManualPageSettings& s) {
   using namespace rmblackborder;
   ManualPageSettings::Rmblackborder& b = s.rmblackborder;
-  b.threshold = ReadPageInt(f.Text(kThreshold));
+  ReadInts(f, BorderInts(b));
   b.fillcolor = f.Value(kFill);
   b.type = f.Value(kType);
   b.region = f.Value(kRegion);
-  b.left = ReadPageInt(f.Text(kLeft));
-  b.top = ReadPageInt(f.Text(kTop));
-  b.right = ReadPageInt(f.Text(kRight));
-  b.bottom = ReadPageInt(f.Text(kBottom));
   b.radiation = ReadPageFloat(f.Text(kRadiation));
-  b.ignorelefttop = ReadPageInt(f.Text(kLeftTop));
-  b.ignorerighttop = ReadPageInt(f.Text(kRightTop));
-  b.ignoreleftbottom = ReadPageInt(f.Text(kLeftBottom));
-  b.ignorerightbottom = ReadPageInt(f.Text(kRightBottom));
   b.ignoreseal = f.Checked(kSeal) ? 1 : 0;
   b.senseimprove = f.Checked(kText) ? 1 : 0;
   return PageStep(kManualBlackBorders, s);
@@ -197,21 +224,10 @@ PageForm BindholeForm(const ManualPageSettings& s) {
   using namespace bindhole;
   const ManualPageSettings::Bindhole& b = s.bindhole;
   PageForm f;
-  PutInt(f, kLeft, b.left);
-  PutInt(f, kRight, b.right);
-  PutInt(f, kTop, b.top);
-  PutInt(f, kBottom, b.bottom);
+  PutInts(f, BindholeInts(b));
   PutFloat1(f, kAreaMin, b.areamin);
   PutFloat1(f, kAreaMax, b.areamax);
-  PutInt(f, kThresholdMin, b.thresholdmin);
-  PutInt(f, kThresholdMax, b.thresholdmax);
   f.values[kFill] = b.fillcolor;
-  PutInt(f, kColourDelta, b.colordelta);
-  PutInt(f, kRadius, b.radius);
-  PutInt(f, kLeftTop, b.ignorelefttop);
-  PutInt(f, kRightTop, b.ignorerighttop);
-  PutInt(f, kLeftBottom, b.ignoreleftbottom);
-  PutInt(f, kRightBottom, b.ignorerightbottom);
   f.values[kSensitive] = b.usedalitedimage != 0;
   return f;
 }
@@ -219,21 +235,10 @@ PageForm BindholeForm(const ManualPageSettings& s) {
 PageApply ApplyBindhole(const PageForm& f, ManualPageSettings& s) {
   using namespace bindhole;
   ManualPageSettings::Bindhole& b = s.bindhole;
-  b.left = ReadPageInt(f.Text(kLeft));
-  b.right = ReadPageInt(f.Text(kRight));
-  b.top = ReadPageInt(f.Text(kTop));
-  b.bottom = ReadPageInt(f.Text(kBottom));
+  ReadInts(f, BindholeInts(b));
   b.areamin = ReadPageFloat(f.Text(kAreaMin));
   b.areamax = ReadPageFloat(f.Text(kAreaMax));
-  b.thresholdmin = ReadPageInt(f.Text(kThresholdMin));
-  b.thresholdmax = ReadPageInt(f.Text(kThresholdMax));
   b.fillcolor = f.Value(kFill);
-  b.colordelta = ReadPageInt(f.Text(kColourDelta));
-  b.radius = ReadPageInt(f.Text(kRadius));
-  b.ignorelefttop = ReadPageInt(f.Text(kLeftTop));
-  b.ignorerighttop = ReadPageInt(f.Text(kRightTop));
-  b.ignoreleftbottom = ReadPageInt(f.Text(kLeftBottom));
-  b.ignorerightbottom = ReadPageInt(f.Text(kRightBottom));
   b.usedalitedimage = f.Checked(kSensitive) ? 1 : 0;
   return PageStep(kManualBindHoles, s);
 }

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "bench/analysis/PageFixtures.h"
+#include "bench/manual/ManualPageFile.h"
 #include "engine/ImageProcessor.h"
 #include "engine/ManualSteps.h"
 #include "manual/ManualModel.h"
@@ -28,30 +28,6 @@ class QuietView : public IManualView {
   void ShowPicture(const ImageBuffer&, bool) override {}
   void ShowHistoryRows(const std::vector<std::string>&) override {}
 };
-
-// The page as a BMP file in the temporary folder, written once per kind.
-fs::path PageFile(bool colour) {
-  static std::map<bool, fs::path> files;
-  auto found = files.find(colour);
-  if (found != files.end()) return found->second;
-  bench::Page page = bench::TextPage(200);
-  // A red stamp for the colour steps.
-  cv::circle(bench::Header(page.colour), cv::Point(1800, 3000), 200, cv::Scalar(40, 40, 220), 12);
-  const ImageBuffer& plane = colour ? page.colour : page.grey;
-  BmpImage bmp;
-  bmp.Allocate(plane.width, plane.height, plane.bitCount,
-               colour ? std::vector<BmpPaletteEntry>{} : GreyPalette(), 300, 300);
-  for (int y = 0; y < plane.height; ++y)
-    std::memcpy(bmp.Row(y), plane.Row(y), static_cast<size_t>(plane.Stride()));
-  std::vector<uint8_t> bytes;
-  EncodeImage(bmp.View(), ImageFormat::kBmp, EncodeOptions{}, bytes);
-  const fs::path path = fs::temp_directory_path() /
-                        (colour ? "velodoc_manual_bench_colour.bmp" : "velodoc_manual_bench_grey.bmp");
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  files[colour] = path;
-  return path;
-}
 
 std::unique_ptr<ManualOperation> StepOf(int type, const ManualPageSettings& pages) {
   switch (type) {
@@ -75,7 +51,7 @@ void BM_Step(benchmark::State& state) {
   QuietView view;
   ManualPageSettings pages;
   CManualModel model(view, pages);
-  if (!model.LoadFile(PageFile(colour))) {
+  if (!model.LoadFile(bench::ManualPageFile(colour))) {
     state.SkipWithError("page not loaded");
     return;
   }
@@ -102,7 +78,7 @@ BENCHMARK(BM_Step)->Apply(StepArgs)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_StepOwnCost(benchmark::State& state) {
   const bool colour = state.range(0) != 0;
   CImageProcessor e;
-  const fs::path path = PageFile(colour);
+  const fs::path path = bench::ManualPageFile(colour);
   if (!e.ReadWholeFile(path) || !e.LoadImageFile(path, true)) {
     state.SkipWithError("page not loaded");
     return;
@@ -124,7 +100,7 @@ void BM_UndoRedo(benchmark::State& state) {
   QuietView view;
   ManualPageSettings pages;
   CManualModel model(view, pages);
-  if (!model.LoadFile(PageFile(colour))) {
+  if (!model.LoadFile(bench::ManualPageFile(colour))) {
     state.SkipWithError("page not loaded");
     return;
   }
@@ -166,7 +142,7 @@ void BM_HistoryMemory(benchmark::State& state) {
     QuietView view;
     ManualPageSettings pages;
     CManualModel model(view, pages);
-    model.LoadFile(PageFile(colour));
+    model.LoadFile(bench::ManualPageFile(colour));
     for (int i = 1; i <= 25; ++i) {
       model.AddOperation(StepOf(kManualEraseInside, pages));
       if (i == 10) after10 = ResidentMiB();

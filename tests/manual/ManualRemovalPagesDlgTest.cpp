@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -142,6 +143,12 @@ TEST_F(RemovalPagesTest, TheColourChoiceAndTheIllustrationChoiceEnableTheirContr
     EXPECT_EQ(stroke->currentText().toStdString(), c.stroke);
     EXPECT_TRUE(At(4, rmbkcolor::kIllustrationBright)->isEnabled());
   }
+  illustration->setCurrentIndex(1);
+  emit illustration->activated(1);
+  m_dlg->InitDialog();  // the next opening
+  EXPECT_EQ(stroke->currentText().toStdString(), "5");
+  EXPECT_EQ(illustration->currentIndex(), 0);
+  EXPECT_FALSE(stroke->isEnabled());
 }
 
 TEST_F(RemovalPagesTest, ThePreviewLeavesTheHistoryTheDisplayCopyAndTheNextStepAlone) {
@@ -219,6 +226,26 @@ TEST_F(RemovalPagesTest, BlackBackgroundBordersAndStainsThroughTheirKeys) {
   EXPECT_EQ(Text(6, rmblackborder::kThreshold), "77");
   m_dlg->HandleHotKey('D', false);
   EXPECT_EQ(Text(6, rmblackborder::kThreshold), "160");
+}
+
+TEST_F(RemovalPagesTest, AReleaseInsideTheBackgroundColourPageStaysThere) {
+  QApplication::setActiveWindow(m_dlg.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+  struct Case {
+    int page;
+    int control;
+    int pageAfter;
+  };
+  // The key "2" chooses page 5 unless the focus is in a page that keeps keys.
+  for (const Case c : {Case{12, modifycolor::kPictures, 12}, Case{4, rmbkcolor::kBright, 5},
+                       Case{7, bindhole::kSensitive, 5}}) {
+    Page(c.page);
+    QWidget* focus = At(c.page, c.control);
+    focus->setFocus();
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_2, Qt::NoModifier, "2");
+    QApplication::sendEvent(focus, &release);
+    EXPECT_EQ(m_dlg->CurrentPage(), c.pageAfter) << c.page;
+  }
 }
 
 TEST_F(RemovalPagesTest, TheBackgroundSwatchStoresAtOnceAndThePageLeavesKeysAlone) {

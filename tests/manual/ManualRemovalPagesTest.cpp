@@ -218,6 +218,68 @@ TEST(RemovalPageRules, BlackBordersAndBindingHolesTakeTheirValuesAsTyped) {
   EXPECT_EQ(RmstainsForm(s).Text(rmstains::kArea), "4.00");
 }
 
+// Every control of a page comes back into the field it was loaded from.
+TEST(RemovalPageRules, EachControlRoundTripsToItsOwnField) {
+  ManualPageSettings s;
+  int32_t next = 3;
+  for (int32_t* field : {&s.rmblackborder.threshold,
+                         &s.rmblackborder.left,
+                         &s.rmblackborder.top,
+                         &s.rmblackborder.right,
+                         &s.rmblackborder.bottom,
+                         &s.rmblackborder.ignorelefttop,
+                         &s.rmblackborder.ignorerighttop,
+                         &s.rmblackborder.ignoreleftbottom,
+                         &s.rmblackborder.ignorerightbottom,
+                         &s.bindhole.left,
+                         &s.bindhole.right,
+                         &s.bindhole.top,
+                         &s.bindhole.bottom,
+                         &s.bindhole.thresholdmin,
+                         &s.bindhole.thresholdmax,
+                         &s.bindhole.colordelta,
+                         &s.bindhole.radius,
+                         &s.bindhole.ignorelefttop,
+                         &s.bindhole.ignorerighttop,
+                         &s.bindhole.ignoreleftbottom,
+                         &s.bindhole.ignorerightbottom,
+                         &s.rmblackboard.threshold,
+                         &s.rmstains.threshold})
+    *field = next++;
+  s.rmblackborder.type = 2;
+  s.rmblackborder.region = 1;
+  s.rmblackborder.fillcolor = 1;
+  s.rmblackborder.ignoreseal = 1;
+  s.rmblackborder.radiation = 1.5f;
+  s.rmstains.senseimprove = 1;
+  s.rmstains.fillcolor = 1;
+  s.rmstains.areamax = 2.25f;
+  s.rmstains.radius = 0.7f;
+  s.bindhole.areamin = 5.5f;
+  s.bindhole.areamax = 60.5f;
+  s.bindhole.fillcolor = 1;
+  s.bindhole.usedalitedimage = 1;
+  s.rmblackboard.radiation = 2.5f;
+  s.rmblackboard.detectwidth = 7.5f;
+  s.rmblackboard.includecolorpixel = 1;
+  s.rmblackboard.fillcolor = 1;
+  s.modifycolor.ignorepic = 2;
+
+  using Load = PageForm (*)(const ManualPageSettings&);
+  using Apply = PageApply (*)(const PageForm&, ManualPageSettings&);
+  const std::pair<Load, Apply> pages[] = {{RmblackborderForm, ApplyRmblackborder},
+                                          {RmstainsForm, ApplyRmstains},
+                                          {BindholeForm, ApplyBindhole},
+                                          {RmblackboardForm, ApplyRmblackboard},
+                                          {BkColorForm, ApplyBkColor}};
+  for (const auto& [load, apply] : pages) {
+    ManualPageSettings fresh;
+    ASSERT_NE(apply(load(s), fresh).op, nullptr);
+    EXPECT_EQ(load(fresh).texts, load(s).texts);
+    EXPECT_EQ(load(fresh).values, load(s).values);
+  }
+}
+
 TEST(RemovalPageRules, TheBackgroundColourReadsGreenRedBlue) {
   ManualPageSettings s;
   EXPECT_EQ(BkColorForm(s).Text(modifycolor::kColourText), "249, 254, 197");
