@@ -3,14 +3,12 @@
 #include <cmath>
 
 #include "manual/ManualLayoutPages.h"
+#include "tests/manual/ManualTestSupport.h"
 
 namespace velodoc {
 namespace {
 
-PageForm Typed(PageForm form, std::initializer_list<std::pair<int, const char*>> texts) {
-  for (const auto& [id, text] : texts) form.texts[id] = text;
-  return form;
-}
+using testing::Typed;
 
 TEST(CenterRules, RatiosAreClampedAndTheBoxesMakeTheTypeBits) {
   using namespace center;
