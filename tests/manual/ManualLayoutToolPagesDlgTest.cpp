@@ -239,6 +239,24 @@ TEST_F(LayoutToolPagesTest, TheViewsDragsFollowThePageOnShow) {
   EXPECT_EQ(Steps(), before);
 }
 
+TEST_F(LayoutToolPagesTest, ThePencilStrokeShowsWhileItIsDragged) {
+  Load();
+  TheManualPageSettings().pencil = {6, MakeColorRef(255, 0, 0)};
+  Page(14);
+  manual::CImagePannel& view = m_dlg->ProcessedView();
+  const QPoint from = Over(20, 60), to = Over(120, 60);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(view.mapToGlobal(from)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(view.mapToGlobal(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &press);
+  QApplication::sendEvent(&view, &move);
+  view.Compose();
+  const QPoint middle = (from + to) / 2;
+  EXPECT_EQ(view.Composed().pixelColor(middle), QColor(255, 0, 0));
+  EXPECT_EQ(Steps(), 1);  // the step comes with the release
+}
+
 TEST_F(LayoutToolPagesTest, PickingAColourSetsTheEraseFillAndItsSwatchAtOnce) {
   Load();
   Page(9);
