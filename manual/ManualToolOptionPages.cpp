@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include "manual/ManualDlg.h"
 
@@ -52,6 +53,12 @@ QCursor EraserCursor() {
 }  // namespace
 
 void SetViewCursor(QWidget& view, ToolCursor cursor) {
+  // The pointer's every move over the view asks again: draw a picture only
+  // when the tool changed.
+  static constexpr char kShown[] = "velodocToolCursor";
+  const QVariant shown = view.property(kShown);
+  if (shown.isValid() && shown.toInt() == static_cast<int>(cursor)) return;
+  view.setProperty(kShown, static_cast<int>(cursor));
   switch (cursor) {
     case ToolCursor::kSystem: view.unsetCursor(); break;
     case ToolCursor::kCross: view.setCursor(Qt::CrossCursor); break;
