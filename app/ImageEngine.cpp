@@ -14,21 +14,21 @@ class CImageEngine : public IPageEngine {
   CImageEngine(const BatchRunSetup& setup, const ScanStepFlags& scanSteps, const DetectSettings& detect)
       : m_engine(setup.settings, setup.order, scanSteps, detect) {
     if (setup.prepareOutputFolder) {
-      m_engine.m_prepareOutputFolder = [prepare = setup.prepareOutputFolder](const fs::path& folder,
-                                                                             std::string& why) {
+      m_engine.Target().prepareFolder = [prepare = setup.prepareOutputFolder](const fs::path& folder,
+                                                                              std::string& why) {
         return prepare(PathToUtf8(folder), why);
       };
     }
   }
 
-  void SetMode(int32_t mode) override { m_engine.m_nMode = mode; }
-  int32_t Mode() const override { return m_engine.m_nMode; }
+  void SetMode(int32_t mode) override { m_engine.SetMode(mode); }
+  int32_t Mode() const override { return m_engine.Mode(); }
   void SetSourcePath(const std::string& path) override {
     m_source = path;
-    m_engine.m_strSrcPath = PathFromUtf8(path);
+    m_engine.Source().path = PathFromUtf8(path);
   }
   const std::string& SourcePath() const override { return m_source; }
-  void SetUserOrder(bool on) override { m_engine.m_nUserOrder = on ? 1 : 0; }
+  void SetUserOrder(bool on) override { m_engine.SetUserOrder(on); }
 
   bool ReadWholeFile(const std::string& path) override { return m_engine.ReadWholeFile(PathFromUtf8(path)); }
   bool LoadImageFile(const std::string& path, bool firstLoad) override {
@@ -57,16 +57,16 @@ class CImageEngine : public IPageEngine {
   bool FoundBlankPage() const override { return m_engine.DocumentIsBlank(); }
   InspectionMeasurements Measurements() const override {
     InspectionMeasurements m;
-    m.checkBits = m_engine.m_nCheckBits;
-    m.skewAngle = m_engine.m_fCheckSkew;
-    m.borderArea = m_engine.m_fBorderArea;
-    m.stainArea = m_engine.m_fStainArea;
-    m.blankPage = m_engine.m_bBlankPage;
-    m.textAngle = m_engine.m_nTextAngle;
-    m.sizeClass = m_engine.m_nSizeClass;
-    m.width = m_engine.m_nWidth;
-    m.height = m_engine.m_nHeight;
-    m.dpi = m_engine.m_nXDpi;
+    m.checkBits = m_engine.Measurements().checkBits;
+    m.skewAngle = m_engine.Measurements().skew;
+    m.borderArea = m_engine.Measurements().borderArea;
+    m.stainArea = m_engine.Measurements().stainArea;
+    m.blankPage = m_engine.FrameIsBlank();
+    m.textAngle = m_engine.Measurements().textAngle;
+    m.sizeClass = m_engine.Measurements().sizeClass;
+    m.width = m_engine.Planes().width;
+    m.height = m_engine.Planes().height;
+    m.dpi = m_engine.Planes().xDpi;
     return m;
   }
 

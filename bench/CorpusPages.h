@@ -67,9 +67,9 @@ struct CorpusPage {
 inline bool LoadCorpusPage(const std::filesystem::path& path, CorpusPage& page) {
   CImageProcessor engine;
   if (!engine.ReadWholeFile(path) || !engine.LoadImageFile(path, true)) return false;
-  page.grey = std::move(engine.m_gray);
-  page.colour = std::move(engine.m_color);
-  page.dpi = engine.m_nXDpi > 0 ? engine.m_nXDpi : kDefaultDpi;
+  page.grey = std::move(engine.Planes().gray);
+  page.colour = std::move(engine.Planes().color);
+  page.dpi = engine.Planes().xDpi > 0 ? engine.Planes().xDpi : kDefaultDpi;
   return !page.grey.Empty();
 }
 

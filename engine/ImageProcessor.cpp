@@ -83,74 +83,74 @@ CImageProcessor::~CImageProcessor() {
 }
 
 void CImageProcessor::ReleaseBuffers(bool keepFileBytes) {
-  for (ImageBuffer* b :
-       {&m_gray, &m_mask, &m_color, &m_levelled, &m_result, &m_keptGray, &m_keptColor,
-        &m_borderGreyComparison.page, &m_borderColourComparison.page, &m_holeColourComparison.page})
+  for (ImageBuffer* b : {&m_planes.gray, &m_planes.mask, &m_planes.color, &m_planes.levelled, &m_result.page,
+                         &m_kept.gray, &m_kept.color, &m_comparisons.borderGrey.page,
+                         &m_comparisons.borderColour.page, &m_comparisons.holeColour.page})
     Free(*b);
-  Free(m_bmpHeader);
-  m_nBmpHeaderSize = 0;
+  Free(m_source.bmpHeader);
+  m_source.bmpHeaderSize = 0;
   if (!keepFileBytes) {
-    Free(m_fileData);
-    m_nFileSize = 0;
+    Free(m_source.bytes);
+    m_source.size = 0;
   }
 }
 
 PageView CImageProcessor::PlanesView(bool colour) {
   PageView page;
-  page.gray = m_gray.Empty() ? nullptr : m_gray.Data();
-  page.color = m_color.Empty() ? nullptr : m_color.Data();
-  page.width = m_nWidth;
-  page.height = m_nHeight;
+  page.gray = m_planes.gray.Empty() ? nullptr : m_planes.gray.Data();
+  page.color = m_planes.color.Empty() ? nullptr : m_planes.color.Data();
+  page.width = m_planes.width;
+  page.height = m_planes.height;
   page.bitDepth = colour ? 24 : 8;
-  page.dpi = m_nXDpi;
-  page.imageName = m_strOutName;
+  page.dpi = m_planes.xDpi;
+  page.imageName = m_target.name;
   return page;
 }
 
 RotationPage CImageProcessor::PlanesToTurn() const {
   RotationPage page;
-  page.gray = m_gray.Empty() ? nullptr : m_gray.Data();
-  page.color = m_color.Empty() ? nullptr : m_color.Data();
-  page.width = m_nWidth;
-  page.height = m_nHeight;
-  page.bitCount = m_nBitCount;
-  page.srcBitCount = m_nSrcBitCount;
-  page.xDpi = m_nXDpi;
-  page.yDpi = m_nYDpi;
+  page.gray = m_planes.gray.Empty() ? nullptr : m_planes.gray.Data();
+  page.color = m_planes.color.Empty() ? nullptr : m_planes.color.Data();
+  page.width = m_planes.width;
+  page.height = m_planes.height;
+  page.bitCount = m_planes.bitCount;
+  page.srcBitCount = m_planes.srcBitCount;
+  page.xDpi = m_planes.xDpi;
+  page.yDpi = m_planes.yDpi;
   return page;
 }
 
 PageView CImageProcessor::ResultView(ImageBuffer* grey) {
   PageView page;
-  page.width = m_result.width;
-  page.height = m_result.height;
-  page.dpi = m_nXDpi;
-  page.imageName = m_strOutName;
-  if (m_result.Empty()) return page;
-  if (m_result.bitCount == 24) {
-    page.color = m_result.Data();
+  page.width = m_result.page.width;
+  page.height = m_result.page.height;
+  page.dpi = m_planes.xDpi;
+  page.imageName = m_target.name;
+  if (m_result.page.Empty()) return page;
+  if (m_result.page.bitCount == 24) {
+    page.color = m_result.page.Data();
     page.bitDepth = 24;
     if (grey) {
-      GreyFromColour(m_result, *grey);
+      GreyFromColour(m_result.page, *grey);
       page.gray = grey->Data();
     }
   } else {
-    page.gray = m_result.Data();
+    page.gray = m_result.page.Data();
     page.bitDepth = 8;
   }
   return page;
 }
 
 bool CImageProcessor::ReadWholeFile(const fs::path& path) {
-  Free(m_fileData);
-  m_nFileSize = 0;
+  Free(m_source.bytes);
+  m_source.size = 0;
   if (path.empty()) return false;
-  if (!ReadFileBytes(path, m_fileData, kMaxSourceFileBytes)) {
-    Free(m_fileData);
+  if (!ReadFileBytes(path, m_source.bytes, kMaxSourceFileBytes)) {
+    Free(m_source.bytes);
     LogDebug("%s cannot be read\r\n", PathToUtf8(path).c_str());
     return false;
   }
-  m_nFileSize = static_cast<int64_t>(m_fileData.size());
+  m_source.size = static_cast<int64_t>(m_source.bytes.size());
   return true;
 }
 
@@ -159,71 +159,71 @@ bool CImageProcessor::LoadImageFile(const fs::path& path, bool firstLoad) {
     return DecodeIntoPlanes(path, firstLoad);
   } catch (const std::exception& ex) {  // out of memory: the page is not taken
     LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), ex.what());
-    Free(m_gray);
-    Free(m_color);
+    Free(m_planes.gray);
+    Free(m_planes.color);
     return false;
   }
 }
 
 bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
   std::error_code ec;
-  if (path.empty() || !fs::exists(fs::status(path, ec)) || m_fileData.empty()) return false;
+  if (path.empty() || !fs::exists(fs::status(path, ec)) || m_source.bytes.empty()) return false;
   if (firstLoad) {
-    m_nSrcType = SourceTypeFromPath(path);
-    m_nFrameCount = 1;
-    m_nFrameIndex = 0;
+    m_source.type = SourceTypeFromPath(path);
+    m_source.frameCount = 1;
+    m_source.frameIndex = 0;
   }
-  const bool tiff = m_nSrcType == kSourceTiff;
-  auto lastFrame = [&] { return m_nFrameIndex + 1 >= m_nFrameCount; };
+  const bool tiff = m_source.type == kSourceTiff;
+  auto lastFrame = [&] { return m_source.frameIndex + 1 >= m_source.frameCount; };
   auto failAfterDecoding = [&] {
     if (lastFrame()) {
-      Free(m_fileData);
-      m_nFileSize = 0;
+      Free(m_source.bytes);
+      m_source.size = 0;
     }
     return false;
   };
 
   BmpImage bmp;
-  m_image.SelectFrame(tiff ? std::max(m_nFrameIndex, 0) : 0);
-  if (!m_image.Decode(m_fileData, FormatOfSourceType(m_nSrcType), bmp)) {
-    LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), m_image.Error().c_str());
+  m_source.decoder.SelectFrame(tiff ? std::max(m_source.frameIndex, 0) : 0);
+  if (!m_source.decoder.Decode(m_source.bytes, FormatOfSourceType(m_source.type), bmp)) {
+    LogDebug("%s: %s\r\n", PathToUtf8(path).c_str(), m_source.decoder.Error().c_str());
     return false;
   }
   if (tiff) {
     // Every frame keeps its own compression, so a mixed document loses no
     // page when it is written back.
-    m_nTiffCompression = m_image.TiffCompression();
-    if (firstLoad) m_nFrameCount = m_image.FrameCount();
+    m_source.tiffCompression = m_source.decoder.TiffCompression();
+    if (firstLoad) m_source.frameCount = m_source.decoder.FrameCount();
   }
   if (bmp.Empty()) return false;
 
-  m_bmfh = bmp.fileHeader;
-  m_bmi.header = bmp.infoHeader;
-  m_bmi.colours[0] = bmp.palette.empty() ? BmpPaletteEntry{} : bmp.palette[0];
+  m_source.bmfh = bmp.fileHeader;
+  m_source.bmi.header = bmp.infoHeader;
+  m_source.bmi.colours[0] = bmp.palette.empty() ? BmpPaletteEntry{} : bmp.palette[0];
   const int bits = bmp.BitCount();
   if (bits != 1 && bits != 8 && bits != 24 && bits != 32) {
     LogDebug("%s: a %d-bit page is not processed\r\n", PathToUtf8(path).c_str(), bits);
     return failAfterDecoding();
   }
 
-  m_nXDpi = m_image.XDpi();
-  m_nYDpi = m_image.YDpi();
+  m_planes.xDpi = m_source.decoder.XDpi();
+  m_planes.yDpi = m_source.decoder.YDpi();
   const int width = bmp.Width(), height = bmp.Height();
-  m_nWidth = width;
-  m_nHeight = height;
-  m_nBitCount = bits;
-  m_nSrcBitCount = bits == 32 ? 24 : bits;
+  m_planes.width = width;
+  m_planes.height = height;
+  m_planes.bitCount = bits;
+  m_planes.srcBitCount = bits == 32 ? 24 : bits;
 
-  Free(m_gray);
-  Free(m_color);
+  Free(m_planes.gray);
+  Free(m_planes.color);
   const uint32_t pixelOffset = bmp.PixelOffset();
   if (bits == 8) {
     // The rows become the grey plane as they are; a full palette maps them.
     const bool fullPalette = pixelOffset == kBmpHeadersSize + 256 * 4;
-    m_gray.width = width;
-    m_gray.height = height;
-    m_gray.bitCount = 8;
-    m_gray.pixels = std::move(bmp.pixels);
+    m_planes.gray.width = width;
+    m_planes.gray.height = height;
+    m_planes.gray.bitCount = 8;
+    m_planes.gray.pixels = std::move(bmp.pixels);
     if (fullPalette) {
       uint8_t lut[256];
       for (int i = 0; i < 256; ++i)
@@ -231,7 +231,7 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
       bool identity = true;
       for (int i = 0; i < 256; ++i) identity = identity && lut[i] == i;
       if (!identity)
-        for (uint8_t& v : m_gray.pixels) v = lut[v];
+        for (uint8_t& v : m_planes.gray.pixels) v = lut[v];
     }
   } else if (bits == 1) {
     // A palette shorter than two entries counts the missing ones as black.
@@ -239,34 +239,35 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
       return i < bmp.palette.size() ? GreyOf(bmp.palette[i].blue, bmp.palette[i].green, bmp.palette[i].red)
                                     : uint8_t{0};
     };
-    GreyFromBilevel(bmp.pixels.data(), bmp.Stride(), width, height, greyOfEntry(0), greyOfEntry(1), m_gray);
-    m_nBitCount = 8;
+    GreyFromBilevel(bmp.pixels.data(), bmp.Stride(), width, height, greyOfEntry(0), greyOfEntry(1),
+                    m_planes.gray);
+    m_planes.bitCount = 8;
   } else if (bits == 24) {
-    m_color.width = width;
-    m_color.height = height;
-    m_color.bitCount = 24;
-    m_color.pixels = std::move(bmp.pixels);
-    if (!m_bColourOnly) GreyFromColour(m_color, m_gray);
-    m_nBitCount = 8;
+    m_planes.color.width = width;
+    m_planes.color.height = height;
+    m_planes.color.bitCount = 24;
+    m_planes.color.pixels = std::move(bmp.pixels);
+    if (!m_source.colourOnly) GreyFromColour(m_planes.color, m_planes.gray);
+    m_planes.bitCount = 8;
   } else {
-    m_color = ImageBuffer(width, height, 24);
+    m_planes.color = ImageBuffer(width, height, 24);
     const int64_t srcStride = bmp.Stride();
     for (int y = 0; y < height; ++y) {
       const uint8_t* src = bmp.pixels.data() + y * srcStride;
-      uint8_t* dst = m_color.Row(y);
+      uint8_t* dst = m_planes.color.Row(y);
       for (int x = 0; x < width; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
     }
-    if (!m_bColourOnly) GreyFromColour(m_color, m_gray);
-    m_nBitCount = 8;
+    if (!m_source.colourOnly) GreyFromColour(m_planes.color, m_planes.gray);
+    m_planes.bitCount = 8;
   }
-  m_gray.xDpi = m_color.xDpi = m_nXDpi;
-  m_gray.yDpi = m_color.yDpi = m_nYDpi;
+  m_planes.gray.xDpi = m_planes.color.xDpi = m_planes.xDpi;
+  m_planes.gray.yDpi = m_planes.color.yDpi = m_planes.yDpi;
 
-  m_bmpHeader = bmp.HeaderBytes();
-  m_nBmpHeaderSize = static_cast<int32_t>(pixelOffset);
+  m_source.bmpHeader = bmp.HeaderBytes();
+  m_source.bmpHeaderSize = static_cast<int32_t>(pixelOffset);
   if (lastFrame()) {
-    Free(m_fileData);
-    m_nFileSize = 0;
+    Free(m_source.bytes);
+    m_source.size = 0;
   }
   return true;
 }
@@ -274,7 +275,7 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
 bool CImageProcessor::LoadNextFrame(const fs::path& path) {
   if (!HasMoreFrames()) return false;
   ReleaseBuffers(true);
-  ++m_nFrameIndex;
+  ++m_source.frameIndex;
   if (LoadImageFile(path, false)) return true;
   RemoveTempFrames();
   return false;
@@ -291,26 +292,26 @@ bool CImageProcessor::PromoteResult() {
 
 void CImageProcessor::CopyResultToPlanes() {
   if (!HasResult()) return;
-  const int width = m_result.width, height = m_result.height;
-  if (m_nOutputBits == 24 && m_result.bitCount == 24) {
+  const int width = m_result.page.width, height = m_result.page.height;
+  if (m_result.outputBits == 24 && m_result.page.bitCount == 24) {
     // The grey plane first: should it fail, the planes stay as they were.
     ImageBuffer grey;
-    GreyFromColour(m_result, grey);
-    m_color = std::move(m_result);
-    m_gray = std::move(grey);
-  } else if (m_result.bitCount == 8) {
-    m_gray = std::move(m_result);
+    GreyFromColour(m_result.page, grey);
+    m_planes.color = std::move(m_result.page);
+    m_planes.gray = std::move(grey);
+  } else if (m_result.page.bitCount == 8) {
+    m_planes.gray = std::move(m_result.page);
     // A colour plane of another size no longer describes the page: the steps
     // that take it along would read it at the new size.
-    if (m_color.width != width || m_color.height != height) Free(m_color);
+    if (m_planes.color.width != width || m_planes.color.height != height) Free(m_planes.color);
   } else {
     return;  // a result of a depth that does not fit the pass: the planes stay
   }
   ClearResult();
-  m_gray.xDpi = m_color.xDpi = m_nXDpi;
-  m_gray.yDpi = m_color.yDpi = m_nYDpi;
-  m_nWidth = width;
-  m_nHeight = height;
+  m_planes.gray.xDpi = m_planes.color.xDpi = m_planes.xDpi;
+  m_planes.gray.yDpi = m_planes.color.yDpi = m_planes.yDpi;
+  m_planes.width = width;
+  m_planes.height = height;
 }
 
 }  // namespace velodoc

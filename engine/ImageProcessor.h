@@ -5,13 +5,20 @@
 // the result, the run mode and, for a multi-page TIFF, the frame counter and
 // the frames written so far.
 //
+// Its state lives in a few records of its own (below), all private: the
+// source file, the page's planes, the result with what the steps found on
+// the way, the inspection's measurements, the output target, the comparison
+// copies, the frames of a multi-page TIFF and the seal. A step changes the
+// planes or the result in place and returns what it measured; the engine
+// keeps that in its records.
+//
 // Settings: the engine takes a copy of the process-wide settings, of the
 // operator's order and of the inspection criteria when it is created and
 // reads only its copies, so the windows may edit them while a batch runs.
 //
 // Buffers follow the page layout of core/Image.h: 8-bit grey or 24-bit BGR,
 // rows bottom-up, each padded to a multiple of 4 bytes. Every buffer is owned
-// by an ImageBuffer or a vector. The result is one of them, m_result: the
+// by an ImageBuffer or a vector. The result is one of them, Result(): the
 // page the savers write, with its own size and depth; a step that makes a new
 // page hands it over (SetResult), so no operation needs a canvas of its own.
 #include <cstdint>
@@ -44,8 +51,8 @@ namespace fs = std::filesystem;
 
 // Where the savers write.
 enum SaveMode : int32_t {
-  kSaveManual = 0,  // the manual window: m_strSavePath
-  kSaveBatch = 1,   // m_strOutDir / m_strOutName, folder created
+  kSaveManual = 0,  // the manual window: the target's manualPath
+  kSaveBatch = 1,   // the target's folder / name, folder created
   kSaveTools = 2,   // the page-split tools: the same path rule
 };
 
@@ -81,14 +88,6 @@ struct BmpInfo {
   BmpPaletteEntry colours[1];
 };
 
-// A comparison copy a remover hands the engine (by moving its page in): the
-// page before the removal with the removed areas marked, 8-bit grey or
-// 24-bit colour. The engine owns it until the page is written.
-struct ComparisonCopy {
-  ImageBuffer page;
-  bool requested = false;  // the remover's last call asked for one
-};
-
 // One frame of a multi-page TIFF waiting in the temporary folder: the file,
 // and the compression and JPEG quality its page gets in the rebuilt file. A
 // frame found blank with 去白页 on is left out of the rebuilt file.
@@ -116,6 +115,113 @@ struct SplitOutcome {
   std::string reason;
 };
 
+// ---- The engine's records ----
+
+// The page's planes: the decoded page at the page size, which the steps
+// before deskewing change in place, and the working copies beside it.
+struct PagePlanes {
+  ImageBuffer gray;      // grey plane
+  ImageBuffer color;     // colour plane; empty for 1- and 8-bit sources
+  ImageBuffer mask;      // the engine mask, 0/255
+  ImageBuffer levelled;  // the levelled copy
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitCount = 0;     // depth of the grey plane: 8 after decoding
+  int32_t srcBitCount = 0;  // 1, 8 or 24 (a 32-bit source counts as 24)
+  int32_t xDpi = kDefaultDpi;
+  int32_t yDpi = kDefaultDpi;
+  float clipLow = 0.1f;   // percent clipped by the auto levels at the dark end
+  float clipHigh = 0.1f;  // and at the bright end
+  // Where the keep-size cut took the page-size window from the turned page.
+  int32_t cutX = -1;
+  int32_t cutY = -1;
+};
+
+// The source file: its bytes, its decoder and what decoding it found.
+struct SourceFile {
+  fs::path path;
+  int32_t type = kSourceJpeg;
+  std::vector<uint8_t> bytes;  // the whole file
+  int64_t size = 0;
+  ImageDecoder decoder;  // selects the TIFF frame
+  int32_t frameCount = 0;
+  int32_t frameIndex = -1;
+  int32_t tiffCompression = 0;  // the TIFF frame's Compression tag (0 other formats)
+  bool colourOnly = false;      // decoding leaves out the grey plane of a colour page
+  BmpFileHeader bmfh{};         // headers of the decoded page, rewritten by every save
+  BmpInfo bmi{};
+  std::vector<uint8_t> bmpHeader;  // the BMP form's bytes before its pixels
+  int32_t bmpHeaderSize = 0;       // their number (the pixel-data offset)
+};
+
+// The frame's result and what the steps found on the way to it.
+struct PageResult {
+  ImageBuffer page;            // the page the savers write
+  int32_t outputBits = 0;      // 1, 8 or 24: depth in which the page is written
+  bool canvas = false;         // the page is the canvas of a fixed-output-size fit
+  uint8_t blank = 0;           // the frame was found blank
+  float skewAngle = 0.0f;      // detected skew angle in degrees
+  ContentEdges cutWhiteEdges;  // 白色背景切白边: the edges of the last cut
+};
+
+// Where the savers write and what guards them.
+struct OutputTarget {
+  int32_t saveMode = kSaveBatch;
+  fs::path folder;      // output folder
+  std::string name;     // output file name (UTF-8)
+  fs::path manualPath;  // output path of the manual window
+  // A batch's rule for output folders: called before a save (batch and
+  // tools) writes into a folder, which it makes ready; false, with the
+  // reason, when the folder may not take outputs. Unset: the save creates
+  // the folder's last level itself.
+  std::function<bool(const fs::path& folder, std::string& why)> prepareFolder;
+  // A tool's run: true for a path that is one of the run's other sources, so
+  // no save lands on it (unset: only the page's own source is protected).
+  std::function<bool(const fs::path& path)> isOtherSource;
+};
+
+// The comparison copies the removal steps hand to the saver (grey and colour
+// of the black-border and stain remover, colour of the binding-hole
+// remover); freed with the other buffers.
+struct ComparisonCopies {
+  ComparisonCopy borderGrey;
+  ComparisonCopy borderColour;
+  ComparisonCopy holeColour;
+};
+
+// Copies of the planes the black-border measure works on.
+struct KeptPlanes {
+  ImageBuffer gray;
+  ImageBuffer color;
+};
+
+// The operator's order as a run of passes.
+struct OrderedPasses {
+  int32_t userOrder = 0;                        // 1 while running in the operator's order
+  std::vector<OperationOrderEntry> operations;  // enabled operations in the operator's order
+  int32_t current = 0;                          // the pass running
+};
+
+// The frames of a multi-page TIFF written so far, by frame index.
+struct FrameFiles {
+  std::vector<TempFrame> temp;
+  fs::path folder;         // set while the temporary folder may exist
+  int32_t blankCount = 0;  // frames of the source found blank so far
+};
+
+// The archive seal: its drawing surface (24-bit, rows bottom-up, white when
+// made) and copies of what MakeSealImage was given.
+struct SealFields {
+  ImageBuffer surface;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::string archivePrefix;
+  int32_t archiveSerial = 0;
+  int32_t archiveVolume = 0;
+  int32_t format = kSealTwoColumns;
+  std::string folderName;
+};
+
 class CImageProcessor {
  public:
   // Copies the process-wide settings, the operator's order, the scanning
@@ -132,13 +238,13 @@ class CImageProcessor {
 
   // ---- Loading ----
 
-  // Reads the whole source file into m_fileData (what it held before is
+  // Reads the whole source file into the source's bytes (what it held before is
   // freed first). False for a missing or unreadable file or one over
   // kMaxSourceFileBytes; nothing is kept then.
   bool ReadWholeFile(const fs::path& path);
 
-  // Decodes m_fileData into the planes. With firstLoad: the source type from
-  // the path, frame 0, the frame count; otherwise frame m_nFrameIndex. The
+  // Decodes the source's bytes into the planes. With firstLoad: the source type from
+  // the path, frame 0, the frame count; otherwise the source's frameIndex. The
   // file bytes are freed once the last frame has been decoded (also when it
   // fails). False when the bytes are not a decodable page of 1, 8, 24 or 32
   // bits; nothing is shown.
@@ -171,11 +277,11 @@ class CImageProcessor {
   //   hand the engine over; WriteResults rebuilds the file.
   // A failed frame fails the whole file, as an undecodable one.
 
-  // True when the source has a frame after m_nFrameIndex.
-  bool HasMoreFrames() const { return m_nFrameIndex + 1 < m_nFrameCount; }
+  // True when the source has a frame after the one in hand.
+  bool HasMoreFrames() const { return m_source.frameIndex + 1 < m_source.frameCount; }
 
   // Moves on to the next frame of a multi-page TIFF: releases the buffers
-  // (keeping the file bytes), advances m_nFrameIndex and decodes it. On
+  // (keeping the file bytes), advances the frame index and decodes it. On
   // failure the frames written so far are removed with their folder and the
   // file counts as undecodable.
   bool LoadNextFrame(const fs::path& path);
@@ -186,17 +292,23 @@ class CImageProcessor {
   // SetResult is the one way to set it: it takes the page (a plane, the turned
   // page, a step's new page) and frees the page it replaces.
 
-  bool HasResult() const { return !m_result.Empty(); }
-  const ImageBuffer& Result() const { return m_result; }
-  ImageBuffer& Result() { return m_result; }
+  bool HasResult() const { return !m_result.page.Empty(); }
+  const ImageBuffer& Result() const { return m_result.page; }
+  ImageBuffer& Result() { return m_result.page; }
   void SetResult(ImageBuffer&& page) {
-    m_result = std::move(page);
+    m_result.page = std::move(page);
     page = ImageBuffer{};
-    m_bOutputCanvas = false;
+    m_result.canvas = false;
+  }
+  // The canvas of a fixed-output-size fit becomes the result: no later fit
+  // runs on it.
+  void SetCanvasResult(ImageBuffer&& page) {
+    SetResult(std::move(page));
+    m_result.canvas = true;
   }
   void ClearResult() {
-    m_result = ImageBuffer{};
-    m_bOutputCanvas = false;
+    m_result.page = ImageBuffer{};
+    m_result.canvas = false;
   }
 
   // ---- The page as a step's request sees it (core/PageView.h) ----
@@ -214,7 +326,7 @@ class CImageProcessor {
   PageView ResultView(ImageBuffer* grey = nullptr);
 
   // ---- Saving ----
-  // Each saver writes the result (its size, depth and rows as m_result holds
+  // Each saver writes the result (its size, depth and rows as Result() holds
   // them) in the output format the settings give, through a temporary file
   // renamed into place. False when there is no result, the result's depth
   // does not fit the saver (8- and 1-bit pages are written from a grey
@@ -225,7 +337,7 @@ class CImageProcessor {
   bool SaveBilevelImage(const fs::path& folder, const std::string& name);  // 1-bit
   bool SaveColourImage(const fs::path& folder, const std::string& name);   // 24-bit
 
-  // Writes the result by m_nOutputBits, then a comparison image when one was
+  // Writes the result by OutputBits(), then a comparison image when one was
   // asked for; for a multi-page TIFF, rebuilds the file from the frames in
   // the temporary folder and removes the folder. True when the page (or the
   // whole multi-page file) was written.
@@ -274,8 +386,8 @@ class CImageProcessor {
   // extension applied).
   fs::path OutputPathFor(const fs::path& folder, const std::string& name) const;
 
-  // The path the savers write for this page (m_strOutDir / m_strOutName, or
-  // m_strSavePath in the manual window), with the output format's extension.
+  // The path the savers write for this page (the target's folder / name, or
+  // its manualPath in the manual window), with the output format's extension.
   fs::path OutputPath() const;
   // The temporary folder of this page's frames.
   fs::path TempFrameFolder() const;
@@ -295,7 +407,7 @@ class CImageProcessor {
                             int32_t nArchiveVolume, int32_t nArchiveSerial, int32_t nFormat,
                             const std::string& strFolderName, const SealSettings& settings);
 
-  // Draws the seal of the seal fields on m_sealSurface (made white at the
+  // Draws the seal of the seal fields on the seal's surface (made white at the
   // layout's size when missing): frame and dividers aliased in the line
   // colour, the texts antialiased and bold, each centred in its cell and
   // clipped to it. False, with nothing drawn, when no font holds a text.
@@ -321,11 +433,11 @@ class CImageProcessor {
   bool RunOrderedOperations(const fs::path& path, const fs::path& folder, const std::string& name,
                             int32_t job, bool firstLoad);
   // Runs the page already decoded and then every later frame, each decoded
-  // in turn: the operator's passes when m_nUserOrder is 1 (processing mode),
+  // in turn: the operator's passes when the passes' userOrder is 1 (processing mode),
   // else the built-in sequence with its levelled copy.
   bool RunDecodedPage(const fs::path& path, const fs::path& folder, const std::string& name, int32_t job);
   // One pass of the built-in sequence over the page in the engine; leaves the
-  // result and m_nOutputBits.
+  // result and OutputBits().
   void RunOperations(const fs::path& folder, const std::string& name);
   // The end of a frame: a frame of a multi-page TIFF goes to the temporary
   // folder (or, found blank with 去白页 on, is left out); nothing is written
@@ -341,7 +453,7 @@ class CImageProcessor {
   bool IsOperationOn(int32_t bit) const;
   // The page is processed in colour: filesave.retaincolor on and a 24-bit
   // source.
-  bool ProcessedInColour() const { return m_settings.filesave.retaincolor && m_nSrcBitCount == 24; }
+  bool ProcessedInColour() const { return m_settings.filesave.retaincolor && m_planes.srcBitCount == 24; }
 
   // The source was found blank: its one page, or every frame of a multi-page
   // TIFF.
@@ -349,8 +461,8 @@ class CImageProcessor {
 
   // The inspection sequence on the decoded page.
   void InspectImage(const fs::path& folder, const std::string& name);
-  // Keeps copies of the planes given (each when not null) in m_keptGray and
-  // m_keptColor, at width x height, freeing any kept before.
+  // Keeps copies of the planes given (each when not null) in Kept(), at width x height, freeing any kept
+  // before.
   void KeepImageCopies(int32_t width, int32_t height, const uint8_t* grey, const uint8_t* colour);
   // The levelled copy skew detection may work on: the colour plane levelled
   // per channel for a 24-bit source, else the grey plane, each with the clip
@@ -385,121 +497,100 @@ class CImageProcessor {
     return [this](const Request& request) { m_pRequestTap->Seen(*this, request); };
   }
 
-  // ---- Members ----
+  // ---- The records ----
 
+  // The copies taken at construction.
+  const ProcessSettings& Settings() const { return m_settings; }
+  ProcessSettings& Settings() { return m_settings; }
+  const std::vector<OperationOrderEntry>& Order() const { return m_order; }
+  const ScanStepFlags& ScanSteps() const { return m_scanSteps; }
+  void SetScanSteps(const ScanStepFlags& steps) { m_scanSteps = steps; }
+  const DetectSettings& Detect() const { return m_detect; }
+  DetectSettings& Detect() { return m_detect; }
+
+  // The run mode (BatchMode).
+  int32_t Mode() const { return m_nMode; }
+  void SetMode(int32_t mode) { m_nMode = mode; }
+  // The operator's order: whether it runs, its passes and the pass running.
+  const OrderedPasses& Passes() const { return m_passes; }
+  void SetUserOrder(bool on) { m_passes.userOrder = on ? 1 : 0; }
+  // Runs in the operator's order with these passes, `current` the one running.
+  void SetPasses(std::vector<OperationOrderEntry> operations, int32_t current) {
+    m_passes.userOrder = 1;
+    m_passes.operations = std::move(operations);
+    m_passes.current = current;
+  }
+
+  // The page's planes: the steps before deskewing work on them in place.
+  const PagePlanes& Planes() const { return m_planes; }
+  PagePlanes& Planes() { return m_planes; }
+  // The source file and its decoding.
+  const SourceFile& Source() const { return m_source; }
+  SourceFile& Source() { return m_source; }
+  void SetSourcePath(const fs::path& path) { m_source.path = path; }
+  // Where the savers write.
+  const OutputTarget& Target() const { return m_target; }
+  OutputTarget& Target() { return m_target; }
+
+  // What the frame's steps found: the output depth, the blank verdict, the
+  // skew angle, the edges of the white-border cut.
+  int32_t OutputBits() const { return m_result.outputBits; }
+  void SetOutputBits(int32_t bits) { m_result.outputBits = bits; }
+  bool FrameIsBlank() const { return m_result.blank != 0; }
+  void MarkFrameBlank(bool blank) { m_result.blank = blank ? 1 : 0; }
+  float SkewAngle() const { return m_result.skewAngle; }
+  bool ResultIsCanvas() const { return m_result.canvas; }
+  const ContentEdges& CutWhiteEdges() const { return m_result.cutWhiteEdges; }
+  void KeepCutWhiteEdges(const ContentEdges& edges) { m_result.cutWhiteEdges = edges; }
+
+  // The inspection's measurements (InspectImage).
+  const InspectionResult& Measurements() const { return m_measured; }
+
+  // The comparison copies for the saver. A removal's copies are kept by the
+  // rule of RemoverComparisons.
+  const ComparisonCopies& Comparisons() const { return m_comparisons; }
+  void KeepComparisons(RemoverComparisons&& made);
+
+  // The kept copies of the planes (KeepImageCopies).
+  const KeptPlanes& Kept() const { return m_kept; }
+  KeptPlanes& Kept() { return m_kept; }
+  // The frames of a multi-page TIFF written so far.
+  const std::vector<TempFrame>& TempFrames() const { return m_frames.temp; }
+  // The archive seal's fields.
+  const SealFields& Seal() const { return m_seal; }
+  SealFields& Seal() { return m_seal; }
+
+  // The analysers whose state the engine keeps from call to call: 去白页, 内容居中
+  // (its text analysis carries over), 校正 and 按纸张区域纠偏 (the four methods and
+  // their line detector).
+  CBlankPageDetector& BlankPageDetector() { return m_blankPage; }
+  const CBlankPageDetector& BlankPageDetector() const { return m_blankPage; }
+  CContentCenter& ContentCenter() { return m_contentCenter; }
+  CSkewDetector& SkewDetector() { return m_skew; }
+
+ private:
   ProcessSettings m_settings;                // copy taken at construction
   std::vector<OperationOrderEntry> m_order;  // the operator's order, copied
   ScanStepFlags m_scanSteps;                 // the scanning window's step flags, copied
   DetectSettings m_detect;                   // the inspection criteria, copied
-
-  int32_t m_nUserOrder = 0;                       // 1 while running in the operator's order
-  std::vector<OperationOrderEntry> m_operations;  // enabled operations in the operator's order
-  int32_t m_nCurOperation = 0;
-
-  ImageDecoder m_image;  // decoder of the source; selects the TIFF frame
-
-  std::vector<uint8_t> m_fileData;  // the whole source file
-  int64_t m_nFileSize = 0;
-
-  ImageBuffer m_gray;      // grey plane
-  ImageBuffer m_color;     // colour plane; empty for 1- and 8-bit sources
-  ImageBuffer m_mask;      // the engine mask, 0/255
-  ImageBuffer m_levelled;  // the levelled copy
-
-  int32_t m_nWidth = 0;
-  int32_t m_nHeight = 0;
-  int32_t m_nBitCount = 0;         // depth of the grey plane: 8 after decoding
-  int32_t m_nSrcBitCount = 0;      // 1, 8 or 24 (a 32-bit source counts as 24)
-  int32_t m_nTiffCompression = 0;  // the TIFF frame's Compression tag (0 other formats)
-
-  float m_fSkewAngle = 0.0f;  // detected skew angle in degrees
-
-  ImageBuffer m_result;  // the result: the page the savers write
-
-  BmpFileHeader m_bmfh{};  // headers of the decoded page, rewritten by every save
-  BmpInfo m_bmi{};
-
   int32_t m_nMode = kModeProcess;
 
-  float m_fClipLow = 0.1f;  // percent clipped by the auto levels
-  float m_fClipHigh = 0.1f;
-
-  std::vector<uint8_t> m_bmpHeader;  // the BMP form's bytes before its pixels
-  int32_t m_nBmpHeaderSize = 0;      // their number (the pixel-data offset)
-
-  int32_t m_nCutX = -1;
-  int32_t m_nCutY = -1;
-
-  fs::path m_strOutDir;       // output folder
-  std::string m_strOutName;   // output file name (UTF-8)
-  int32_t m_nOutputBits = 0;  // 1, 8 or 24: depth in which the result is written
-  fs::path m_strSrcPath;      // the source file
-  int32_t m_nSrcType = kSourceJpeg;
-
-  // Inspection measurements.
-  int32_t m_nCheckBits = 0;
-  float m_fCheckSkew = 0.0f;
-  float m_fBorderArea = 0.0f;
-  int32_t m_nBorderCount = 0;
-  float m_fStainArea = 0.0f;
-  int32_t m_nStainCount = 0;
-  int32_t m_nTextAngle = 0;
-  int32_t m_nSizeClass = 0;
-
-  ImageBuffer m_keptGray;  // copies of the planes the black-border measure works on
-  ImageBuffer m_keptColor;
-  uint8_t m_bBlankPage = 0;    // the page (the frame in hand) was found blank
-  int32_t m_nBlankFrames = 0;  // frames of the source found blank so far
-
-  CBlankPageDetector m_blankPage;  // 去白页
-  CContentCenter m_contentCenter;  // 内容居中: its text analysis carries over from call to call
-  ContentEdges m_cutWhiteEdges;    // 白色背景切白边: the edges of the last cut
-  bool m_bOutputCanvas = false;    // the result is the canvas of a fixed-output-size fit
-  CSkewDetector m_skew;  // 校正 and 按纸张区域纠偏: the four methods and their line detector
-
-  int32_t m_nXDpi = kDefaultDpi;
-  int32_t m_nYDpi = kDefaultDpi;
-
-  int32_t m_nFrameCount = 0;
-  int32_t m_nFrameIndex = -1;
-  bool m_bColourOnly = false;  // decoding leaves out the grey plane of a colour page
-
-  // The archive seal: its drawing surface (24-bit, rows bottom-up, white when
-  // made) and copies of what MakeSealImage was given.
-  ImageBuffer m_sealSurface;
-  int32_t m_nSealWidth = 0;
-  int32_t m_nSealHeight = 0;
-  std::string m_strArchivePrefix;
-  int32_t m_nArchiveSerial = 0;
-  int32_t m_nArchiveVolume = 0;
-  int32_t m_nSealFormat = kSealTwoColumns;
-  std::string m_strSealFolderName;
-
-  int32_t m_nSaveMode = kSaveBatch;
-  fs::path m_strSavePath;  // output path of the manual window
-
-  // Comparison copies the removal steps hand to the saver (grey and colour of
-  // the black-border and stain remover, colour of the binding-hole remover);
-  // freed with the other buffers.
-  ComparisonCopy m_borderGreyComparison;
-  ComparisonCopy m_borderColourComparison;
-  ComparisonCopy m_holeColourComparison;
-
-  // A batch's rule for output folders: called before a save (batch and
-  // tools) writes into a folder, which it makes ready; false, with the
-  // reason, when the folder may not take outputs. Unset: the save creates
-  // the folder's last level itself.
-  std::function<bool(const fs::path& folder, std::string& why)> m_prepareOutputFolder;
+  OrderedPasses m_passes;
+  SourceFile m_source;
+  PagePlanes m_planes;
+  PageResult m_result;
+  InspectionResult m_measured;
+  KeptPlanes m_kept;
+  ComparisonCopies m_comparisons;
+  OutputTarget m_target;
   std::string m_strSaveError;  // why the last write or removal failed
-  // A tool's run: true for a path that is one of the run's other sources, so
-  // no save lands on it (unset: only the page's own source is protected).
-  std::function<bool(const fs::path& path)> m_isOtherSource;
+  FrameFiles m_frames;
+  SealFields m_seal;
 
-  // Frames of a multi-page TIFF written so far, by frame index.
-  std::vector<TempFrame> m_tempFrames;
-  fs::path m_tempFrameDir;  // set while the temporary folder may exist
+  CBlankPageDetector m_blankPage;
+  CContentCenter m_contentCenter;
+  CSkewDetector m_skew;
 
- private:
   IPipelineSteps* m_pSteps = &ProgramPipelineSteps();
   IRequestTap* m_pRequestTap = nullptr;
 
@@ -510,7 +601,7 @@ class CImageProcessor {
   void DetectOnThresholdedCopies();
   void UsePageAsResult();
   // The steps on the result (ResultSequence), in colour or on a grey page;
-  // sets m_nOutputBits.
+  // sets OutputBits().
   void RunResultSteps(bool colour);
   void LeaveOutFrame();
   void LaySealOnPage(const SealGeometry& layout);
@@ -536,7 +627,7 @@ class CImageProcessor {
   bool SaveComparison(int bits, const ComparisonCopy& copy);
   bool AssembleFrames();
   bool IsSourcePath(const fs::path& path) const;
-  // Makes the folder of a save ready (m_prepareOutputFolder, or its last
+  // Makes the folder of a save ready (the target's prepareFolder, or its last
   // level created); false when it may not be written into.
   bool MakeOutputFolder(const fs::path& folder);
   // Records why the page's output failed; returns false.

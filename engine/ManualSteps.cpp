@@ -23,15 +23,15 @@ constexpr int kEraseFillRadius = 25;
 
 // The page's own plane: colour for a colour page, else grey.
 ImageBuffer& PagePlane(CImageProcessor& e) {
-  return ManualPageIsColour(e) ? e.m_color : e.m_gray;
+  return ManualPageIsColour(e) ? e.Planes().color : e.Planes().gray;
 }
 
 // A new page (a turn, a crop) as the result, with the page's resolution.
 void NewPageAsResult(CImageProcessor& e, ImageBuffer&& page) {
-  page.xDpi = e.m_nXDpi;
-  page.yDpi = e.m_nYDpi;
+  page.xDpi = e.Planes().xDpi;
+  page.yDpi = e.Planes().yDpi;
   e.SetResult(std::move(page));
-  e.m_nOutputBits = ManualOutputBits(e);
+  e.SetOutputBits(ManualOutputBits(e));
 }
 
 // The manual steps turn the 8-bit working planes the reload made.
@@ -80,47 +80,47 @@ void PaintBox(ImageBuffer& plane, Box box, const uint8_t* value, int bytes, bool
 void UsePlaneAsResult(CImageProcessor& e) {
   // The plane itself: the next reload makes new planes.
   e.SetResult(std::move(PagePlane(e)));
-  e.m_nOutputBits = ManualOutputBits(e);
+  e.SetOutputBits(ManualOutputBits(e));
 }
 
 bool ManualPageIsColour(const CImageProcessor& e) {
-  return e.m_nSrcBitCount == 24 && !e.m_color.Empty();
+  return e.Planes().srcBitCount == 24 && !e.Planes().color.Empty();
 }
 
 int32_t ManualOutputBits(const CImageProcessor& e) {
-  if (e.m_nSrcBitCount == 24) return 24;
-  return e.m_nSrcBitCount == 1 ? 1 : 8;
+  if (e.Planes().srcBitCount == 24) return 24;
+  return e.Planes().srcBitCount == 1 ? 1 : 8;
 }
 
 bool ReloadFromSnapshot(CImageProcessor& e, const uint8_t* snapshot, int32_t width, int32_t height) {
   if (!snapshot || width < 1 || height < 1) return false;
-  const bool colour = e.m_nSrcBitCount == 24;
+  const bool colour = e.Planes().srcBitCount == 24;
   const int rgbStride = RgbRowStride(width);
-  e.m_nWidth = width;
-  e.m_nHeight = height;
-  e.m_color = ImageBuffer{};
-  e.m_gray = ImageBuffer(width, height, 8);
+  e.Planes().width = width;
+  e.Planes().height = height;
+  e.Planes().color = ImageBuffer{};
+  e.Planes().gray = ImageBuffer(width, height, 8);
   if (colour) {
-    e.m_color = ImageBuffer(width, height, 24);
-    std::memcpy(e.m_color.Data(), snapshot, e.m_color.pixels.size());
-    GreyPlaneFromBgr(e.m_color.Data(), e.m_gray.Data(), width, height);
+    e.Planes().color = ImageBuffer(width, height, 24);
+    std::memcpy(e.Planes().color.Data(), snapshot, e.Planes().color.pixels.size());
+    GreyPlaneFromBgr(e.Planes().color.Data(), e.Planes().gray.Data(), width, height);
   } else {
     // A grey page's snapshot is its grey plane tripled: the byte comes back
     // as it is.
     for (int y = 0; y < height; ++y) {
       const uint8_t* src = snapshot + static_cast<size_t>(y) * rgbStride;
-      uint8_t* dst = e.m_gray.Row(y);
+      uint8_t* dst = e.Planes().gray.Row(y);
       for (int x = 0; x < width; ++x) dst[x] = src[static_cast<size_t>(x) * 3];
     }
   }
-  for (ImageBuffer* plane : {&e.m_gray, &e.m_color}) {
-    plane->xDpi = e.m_nXDpi;
-    plane->yDpi = e.m_nYDpi;
+  for (ImageBuffer* plane : {&e.Planes().gray, &e.Planes().color}) {
+    plane->xDpi = e.Planes().xDpi;
+    plane->yDpi = e.Planes().yDpi;
   }
   // The page is the planes until a step makes its result.
   e.ClearResult();
-  e.m_nOutputBits = ManualOutputBits(e);
-  e.m_nSaveMode = kSaveManual;
+  e.SetOutputBits(ManualOutputBits(e));
+  e.Target().saveMode = kSaveManual;
   return true;
 }
 
@@ -132,7 +132,8 @@ ImageBuffer GetDisplayImage(const CImageProcessor& e) {
 
 void CopyDisplayImage(const CImageProcessor& e, ImageBuffer& copy) {
   const ImageBuffer* source = &e.Result();
-  if (!e.HasResult()) source = e.m_nSrcBitCount == 24 && !e.m_color.Empty() ? &e.m_color : &e.m_gray;
+  if (!e.HasResult())
+    source = e.Planes().srcBitCount == 24 && !e.Planes().color.Empty() ? &e.Planes().color : &e.Planes().gray;
   if (source->Empty()) {
     copy = ImageBuffer{};
     return;
@@ -176,7 +177,7 @@ void RunManualStep(CImageProcessor& e, const ManualOperation& op, const ManualPe
 
 void ManualCenter(CImageProcessor& e, const ManualOperation& op) {
   UsePlaneAsResult(e);
-  ProcessSettings::Center c = e.m_settings.center;
+  ProcessSettings::Center c = e.Settings().center;
   c.on = 1;
   c.type = op.center.type;
   c.checkscalehor = op.center.checkscalehor;
@@ -189,7 +190,7 @@ void ManualDeskew(CImageProcessor& e, const ManualOperation& op) {
   const ManualDeskewParams& p = op.deskew;
   SkewRequest r;
   r.page = ManualPlanes(e);
-  r.correct = e.m_settings.correct;
+  r.correct = e.Settings().correct;
   r.correct.angle = p.angle;
   r.correct.method = p.method;
   r.correct.twocolumn = p.twocolumns;
@@ -198,15 +199,17 @@ void ManualDeskew(CImageProcessor& e, const ManualOperation& op) {
   float score = 0.0f;
   bool found = false;
   if (p.method == 3) {
-    found = e.m_skew.DetectSkewByLines(r);
-    angle = e.m_skew.SkewAngle();
+    found = e.SkewDetector().DetectSkewByLines(r);
+    angle = e.SkewDetector().SkewAngle();
   } else {
-    found = e.m_skew.RunSkewMethod(r, p.angle, p.method, p.twocolumns != 0, angle, score);
+    found = e.SkewDetector().RunSkewMethod(r, p.angle, p.method, p.twocolumns != 0, angle, score);
   }
-  e.m_fSkewAngle = found ? angle : 0.0f;
-  if (e.m_fSkewAngle == 0.0f) return UsePlaneAsResult(e);
+  SkewResult kept;
+  kept.angle = found ? angle : 0.0f;
+  e.KeepSkewAngle(kept);
+  if (kept.angle == 0.0f) return UsePlaneAsResult(e);
 
-  const bool colourPath = e.m_settings.filesave.retaincolor && ManualPageIsColour(e);
+  const bool colourPath = e.Settings().filesave.retaincolor && ManualPageIsColour(e);
   // A colour page not kept in colour cannot be turned: the operator hears of
   // it and the page stays as it was.
   if (ManualPageIsColour(e) && !colourPath) {
@@ -215,14 +218,15 @@ void ManualDeskew(CImageProcessor& e, const ManualOperation& op) {
   }
   const RotationPage page = RotationPageOf(e);
   ImageBuffer turned;
-  if (!RotateByAngle(page, -static_cast<double>(e.m_fSkewAngle), p.fillcolor, p.nointerpolation, p.fillcolor,
+  if (!RotateByAngle(page, -static_cast<double>(kept.angle), p.fillcolor, p.nointerpolation, p.fillcolor,
                      colourPath, turned))
     return UsePlaneAsResult(e);  // the page stays as it was
   if (p.keepsize) {
-    ImageBuffer& plane = colourPath ? e.m_color : e.m_gray;
-    const bool cut =
-        colourPath ? KeepOriginalSizeRgb(true, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY)
-                   : KeepOriginalSizeGray(true, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY);
+    ImageBuffer& plane = colourPath ? e.Planes().color : e.Planes().gray;
+    const bool cut = colourPath ? KeepOriginalSizeRgb(true, turned, e.Planes().width, e.Planes().height,
+                                                      plane, e.Planes().cutX, e.Planes().cutY)
+                                : KeepOriginalSizeGray(true, turned, e.Planes().width, e.Planes().height,
+                                                       plane, e.Planes().cutX, e.Planes().cutY);
     if (cut) {
       NewPageAsResult(e, std::move(plane));
       return;
@@ -242,7 +246,7 @@ void ManualTurn(CImageProcessor& e, const ManualOperation& op) {
 void ManualCutByBkColor(CImageProcessor& e, const ManualOperation& op) {
   UsePlaneAsResult(e);
   const ManualCutEdgeParams& p = op.cutEdge;
-  ProcessSettings::Cutbybkcolor c = e.m_settings.cutbybkcolor;
+  ProcessSettings::Cutbybkcolor c = e.Settings().cutbybkcolor;
   c.on = 1;
   c.red = p.red;
   c.yellow = p.yellow;
@@ -267,7 +271,7 @@ void ManualCutByBkColor(CImageProcessor& e, const ManualOperation& op) {
 void ManualCutWhite(CImageProcessor& e, const ManualOperation& op) {
   UsePlaneAsResult(e);
   const ManualCutWhiteParams& p = op.cutWhite;
-  ProcessSettings::Cutwhite c = e.m_settings.cutwhite;
+  ProcessSettings::Cutwhite c = e.Settings().cutwhite;
   c.margin = p.marginunit;
   c.leftpixel = static_cast<int32_t>(p.left);
   c.rightpixel = static_cast<int32_t>(p.right);
@@ -277,12 +281,12 @@ void ManualCutWhite(CImageProcessor& e, const ManualOperation& op) {
   c.rightmm = p.right;
   c.topmm = p.top;
   c.bottommm = p.bottom;
-  CutResultWhiteBorders(e, true, p.checkscale, MakeKeepMargins(c, e.m_nXDpi), e.m_settings.cutwhite);
+  CutResultWhiteBorders(e, true, p.checkscale, MakeKeepMargins(c, e.Planes().xDpi), e.Settings().cutwhite);
 }
 
 void ManualRemoveBkColor(CImageProcessor& e, const ManualOperation& op) {
   const ManualRmBkColorParams& p = op.rmBkColor;
-  ProcessSettings::Rmbkcolor c = e.m_settings.rmbkcolor;
+  ProcessSettings::Rmbkcolor c = e.Settings().rmbkcolor;
   c.bright = p.bright;
   c.contrast = p.contrast;
   c.curve = p.curve;
@@ -306,14 +310,14 @@ void ManualRemoveBkColor(CImageProcessor& e, const ManualOperation& op) {
 
 void ManualRemoveBlackBackground(CImageProcessor& e, const ManualOperation& op) {
   const ManualBlackBackgroundParams& p = op.blackBackground;
-  ProcessSettings::Rmblackboard c = e.m_settings.rmblackboard;
+  ProcessSettings::Rmblackboard c = e.Settings().rmblackboard;
   c.ratioarea = p.radiation;
   c.whiteframewid = p.detectwidth;
   c.threshold = p.threshold;
   c.includecolorpixel = p.includecolorpixel;
   c.fillcolor = p.fillcolor;
-  const BlackBackgroundOptions options = MakeBlackBackgroundOptions(c, true, e.m_nXDpi);
-  const bool colour = e.m_settings.filesave.retaincolor && !e.m_color.Empty();
+  const BlackBackgroundOptions options = MakeBlackBackgroundOptions(c, true, e.Planes().xDpi);
+  const bool colour = e.Settings().filesave.retaincolor && !e.Planes().color.Empty();
   e.Steps().RemoveBlackBackground(e, colour, options, std::string());
   UsePlaneAsResult(e);
 }
@@ -324,7 +328,7 @@ namespace {
 // the record's values, with the manual window's fixed fields.
 BlackBorderRemoverRequest ManualBorderRequest(CImageProcessor& e, const ManualOperation& op,
                                               BorderPass pass) {
-  ProcessSettings s = e.m_settings;
+  ProcessSettings s = e.Settings();
   s.comparepic.bits = 0;
   const PageView page = ManualPlanes(e);
   if (pass == BorderPass::kStains) {
@@ -383,7 +387,7 @@ void ManualRemoveBlackBorders(CImageProcessor& e, const ManualOperation& op) {
 
 void ManualRemoveBindHoles(CImageProcessor& e, const ManualOperation& op) {
   const ManualBindHoleParams& p = op.bindHole;
-  ProcessSettings s = e.m_settings;
+  ProcessSettings s = e.Settings();
   s.comparepic.bits = 0;
   ProcessSettings::Bindhole& b = s.bindhole;
   b.on = p.enable;
@@ -412,23 +416,25 @@ void ManualRemoveBindHoles(CImageProcessor& e, const ManualOperation& op) {
 }
 
 void ManualContrast(CImageProcessor& e, const ManualOperation& op) {
-  e.m_fClipLow = op.contrast.low;
-  e.m_fClipHigh = op.contrast.high;
+  e.Planes().clipLow = op.contrast.low;
+  e.Planes().clipHigh = op.contrast.high;
   if (ManualPageIsColour(e))
-    AutoLevelsRgb(e.m_color.Data(), e.m_nWidth, e.m_nHeight, 24, e.m_fClipLow, e.m_fClipHigh);
+    AutoLevelsRgb(e.Planes().color.Data(), e.Planes().width, e.Planes().height, 24, e.Planes().clipLow,
+                  e.Planes().clipHigh);
   else
-    AutoLevels(e.m_gray.Data(), e.m_nWidth, e.m_nHeight, e.m_fClipLow, e.m_fClipHigh);
+    AutoLevels(e.Planes().gray.Data(), e.Planes().width, e.Planes().height, e.Planes().clipLow,
+               e.Planes().clipHigh);
   UsePlaneAsResult(e);
 }
 
 void ManualChangeBkColor(CImageProcessor& e, const ManualOperation& op) {
   // Only a colour page is recoloured.
   if (!ManualPageIsColour(e)) return;
-  ProcessSettings s = e.m_settings;
+  ProcessSettings s = e.Settings();
   s.modifycolor.bkcolor = op.bkColor.bkcolor;
   s.modifycolor.ignorepic = op.bkColor.ignorepic;
-  ImageBuffer grey(e.m_nWidth, e.m_nHeight, 8);
-  GreyPlaneFromBgr(e.m_color.Data(), grey.Data(), e.m_nWidth, e.m_nHeight);
+  ImageBuffer grey(e.Planes().width, e.Planes().height, 8);
+  GreyPlaneFromBgr(e.Planes().color.Data(), grey.Data(), e.Planes().width, e.Planes().height);
   PageView page = ManualPlanes(e);
   page.gray = grey.Data();
   BkColorChangerRequest r = MakeBkColorChangerRequest(s, page);
@@ -460,20 +466,20 @@ void FillBoxRgb(uint8_t* bgr, int32_t width, int32_t height, Box box, ColorRef c
 }
 
 void EraseBox(CImageProcessor& e, const ManualOperation& op) {
-  const Box box = ClipBox(BoxOf(op.box), e.m_nWidth, e.m_nHeight);
+  const Box box = ClipBox(BoxOf(op.box), e.Planes().width, e.Planes().height);
   const ColorRef colour = op.box.fillcolor;
   const bool inside = op.type == kManualEraseInside;
   if (ManualPageIsColour(e)) {
     if (inside) {
-      FillBoxRgb(e.m_color.Data(), e.m_nWidth, e.m_nHeight, box, colour, op.box.filltype);
+      FillBoxRgb(e.Planes().color.Data(), e.Planes().width, e.Planes().height, box, colour, op.box.filltype);
     } else {
       const uint8_t value[3] = {static_cast<uint8_t>(BlueOf(colour)), static_cast<uint8_t>(GreenOf(colour)),
                                 static_cast<uint8_t>(RedOf(colour))};
-      PaintBox(e.m_color, box, value, 3, false);
+      PaintBox(e.Planes().color, box, value, 3, false);
     }
   } else {
     const uint8_t grey = GreyOfColorRef(colour);
-    PaintBox(e.m_gray, box, &grey, 1, inside);
+    PaintBox(e.Planes().gray, box, &grey, 1, inside);
   }
   UsePlaneAsResult(e);
 }
@@ -534,8 +540,8 @@ void ManualCrop(CImageProcessor& e, const ManualOperation& op) {
 
 void ManualPencil(CImageProcessor& e, const ManualOperation& op, const ManualPen& pen) {
   if (ManualPageIsColour(e))
-    DrawPencilStrokes(op.points, e.m_color.Data(), e.m_nWidth, e.m_nHeight, RgbRowStride(e.m_nWidth),
-                      pen.size, pen.colour);
+    DrawPencilStrokes(op.points, e.Planes().color.Data(), e.Planes().width, e.Planes().height,
+                      RgbRowStride(e.Planes().width), pen.size, pen.colour);
   UsePlaneAsResult(e);
 }
 

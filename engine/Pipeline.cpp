@@ -40,9 +40,10 @@ bool CImageProcessor::IsOperationEnabled(int32_t bit) const {
 }
 
 bool CImageProcessor::IsOperationOn(int32_t bit) const {
-  if (m_nMode == kModeBlankSearch || m_nUserOrder == 0) return IsOperationEnabled(bit);
-  if (m_nCurOperation < 0 || static_cast<size_t>(m_nCurOperation) >= m_operations.size()) return false;
-  return m_operations[static_cast<size_t>(m_nCurOperation)].bit == bit;
+  if (m_nMode == kModeBlankSearch || m_passes.userOrder == 0) return IsOperationEnabled(bit);
+  if (m_passes.current < 0 || static_cast<size_t>(m_passes.current) >= m_passes.operations.size())
+    return false;
+  return m_passes.operations[static_cast<size_t>(m_passes.current)].bit == bit;
 }
 
 // ---- Entries ----
@@ -50,39 +51,39 @@ bool CImageProcessor::IsOperationOn(int32_t bit) const {
 bool CImageProcessor::LoadImageForRun(const fs::path& path, bool firstLoad) {
   bool anyOn = false;
   for (const OperationOrderEntry& entry : OperationTable()) anyOn = anyOn || IsOperationEnabled(entry.bit);
-  m_bColourOnly = !anyOn && m_nMode != kModeInspect && m_settings.filesave.retaincolor;
+  m_source.colourOnly = !anyOn && m_nMode != kModeInspect && m_settings.filesave.retaincolor;
   return LoadImageFile(path, firstLoad);
 }
 
 bool CImageProcessor::ProcessImage(const fs::path& path, const fs::path& folder, const std::string& name,
                                    int32_t job, bool firstLoad) {
   if (m_nMode == kModeInspect) {
-    m_nUserOrder = 0;
+    m_passes.userOrder = 0;
     if (!LoadImageFile(path, firstLoad)) return false;
     InspectImage(folder, name);
     return true;
   }
   if (m_nMode == kModeProcess && !OrderEqualsTable(m_order)) {
-    m_nUserOrder = 1;
+    m_passes.userOrder = 1;
     return RunOrderedOperations(path, folder, name, job, firstLoad);
   }
-  m_nUserOrder = 0;
+  m_passes.userOrder = 0;
   if (!LoadImageForRun(path, firstLoad)) return false;
   return RunDecodedPage(path, folder, name, job);
 }
 
 bool CImageProcessor::RunOrderedOperations(const fs::path& path, const fs::path& folder,
                                            const std::string& name, int32_t job, bool firstLoad) {
-  m_nUserOrder = m_nMode == kModeProcess ? 1 : 0;
+  m_passes.userOrder = m_nMode == kModeProcess ? 1 : 0;
   if (!LoadImageForRun(path, firstLoad)) return false;
   return RunDecodedPage(path, folder, name, job);
 }
 
 bool CImageProcessor::RunDecodedPage(const fs::path& path, const fs::path& folder, const std::string& name,
                                      int32_t /*job*/) {
-  m_strOutDir = folder;
-  m_strOutName = name;
-  if (m_nFrameIndex <= 0) m_nBlankFrames = 0;
+  m_target.folder = folder;
+  m_target.name = name;
+  if (m_source.frameIndex <= 0) m_frames.blankCount = 0;
   try {
     // One frame after the other in this engine; a frame that fails fails the
     // file and leaves none of its frames behind.
@@ -103,47 +104,47 @@ bool CImageProcessor::RunDecodedPage(const fs::path& path, const fs::path& folde
 }
 
 void CImageProcessor::RunFrame(const fs::path& folder, const std::string& name) {
-  m_bBlankPage = 0;
-  if (m_nUserOrder != 0 && m_nMode == kModeProcess) {
+  m_result.blank = 0;
+  if (m_passes.userOrder != 0 && m_nMode == kModeProcess) {
     RunOrderedPasses(folder, name);
     return;
   }
-  m_nUserOrder = 0;
+  m_passes.userOrder = 0;
   // The batch may have made the frame's levelled copy already.
-  if (m_settings.correct.method == 2 && m_levelled.Empty()) MakeLevelledCopy(1.0f, 1.0f);
+  if (m_settings.correct.method == 2 && m_planes.levelled.Empty()) MakeLevelledCopy(1.0f, 1.0f);
   RunOperations(folder, name);
 }
 
 void CImageProcessor::RunOrderedPasses(const fs::path& folder, const std::string& name) {
-  m_operations.clear();
+  m_passes.operations.clear();
   for (const OperationOrderEntry& entry : m_order)
-    if (IsOperationEnabled(entry.bit)) m_operations.push_back(entry);
-  const auto count = static_cast<int32_t>(m_operations.size());
+    if (IsOperationEnabled(entry.bit)) m_passes.operations.push_back(entry);
+  const auto count = static_cast<int32_t>(m_passes.operations.size());
   if (count == 0) {
     // Nothing enabled: one pass in which nothing is on leaves the page itself
     // as the result, so the page is written unchanged.
-    m_nCurOperation = 0;
+    m_passes.current = 0;
     RunOperations(folder, name);
     return;
   }
   for (int32_t c = 0; c < count; ++c) {
-    m_nCurOperation = c;
+    m_passes.current = c;
     if (c > 0) PromoteResult();
-    if (m_operations[static_cast<size_t>(c)].bit == kOpDeskew && m_settings.correct.method == 2)
+    if (m_passes.operations[static_cast<size_t>(c)].bit == kOpDeskew && m_settings.correct.method == 2)
       MakeLevelledCopy(1.0f, 1.0f);
     RunOperations(folder, name);
   }
-  m_nCurOperation = count;
+  m_passes.current = count;
 }
 
 // ---- One pass ----
 
 void CImageProcessor::RunOperations(const fs::path& folder, const std::string& name) {
-  m_strOutDir = folder;
-  m_strOutName = name;
+  m_target.folder = folder;
+  m_target.name = name;
   const bool colourPage = ProcessedInColour();
 
-  if (IsOperationOn(kOpRemoveBackground) && m_nSrcBitCount != 1) {
+  if (IsOperationOn(kOpRemoveBackground) && m_planes.srcBitCount != 1) {
     if (!colourPage)
       RemoveBkColor(8);
     else if (m_settings.rmbkcolor.allpic)
@@ -154,7 +155,7 @@ void CImageProcessor::RunOperations(const fs::path& folder, const std::string& n
   FillEdgesAndBlackBackground(name);
   if (!Deskew()) UsePageAsResult();
 
-  if (colourPage || m_nBitCount == 8) {
+  if (colourPage || m_planes.bitCount == 8) {
     RunResultSteps(colourPage);
   } else {
     PostEngineErrorNotice();
@@ -173,20 +174,22 @@ void CImageProcessor::RemoveBordersAndStains(const std::string& name) {
   // One remover call: stains when both are on.
   const bool stains = IsOperationOn(kOpRemoveStains);
   if (stains || IsOperationOn(kOpRemoveBlackBorder))
-    Steps().RemoveBordersOrStains(*this, stains ? BorderPass::kStains : BorderPass::kBlackBorders, name);
+    KeepComparisons(
+        Steps().RemoveBordersOrStains(*this, stains ? BorderPass::kStains : BorderPass::kBlackBorders, name));
   // The variant follows the source depth, not filesave.retaincolor.
-  if (IsOperationOn(kOpRemoveBindingHoles)) Steps().RemoveBindHoles(*this, m_nSrcBitCount == 24, name);
+  if (IsOperationOn(kOpRemoveBindingHoles))
+    KeepComparisons(Steps().RemoveBindHoles(*this, m_planes.srcBitCount == 24, name));
 }
 
 void CImageProcessor::FillEdgesAndBlackBackground(const std::string& name) {
   const bool fill = IsOperationOn(kOpFillBorders);
   const bool black = IsOperationOn(kOpRemoveBlackBackground);
   if (!fill && !black) return;
-  const bool colour = m_settings.filesave.retaincolor && !m_color.Empty();
+  const bool colour = m_settings.filesave.retaincolor && !m_planes.color.Empty();
   if (fill) Steps().FillBorders(*this, colour);
   if (black)
-    Steps().RemoveBlackBackground(*this, colour,
-                                  MakeBlackBackgroundOptions(m_settings.rmblackboard, black, m_nXDpi), name);
+    Steps().RemoveBlackBackground(
+        *this, colour, MakeBlackBackgroundOptions(m_settings.rmblackboard, black, m_planes.xDpi), name);
 }
 
 // Deskew and paper-area deskew. True when the turned page became the result;
@@ -196,24 +199,24 @@ bool CImageProcessor::Deskew() {
   const bool byPaper = IsOperationOn(kOpDeskewByPaper);
   const bool deskew = IsOperationOn(kOpDeskew);
   if (!byPaper && !deskew) return false;
-  m_fSkewAngle = 0.0f;
+  m_result.skewAngle = 0.0f;
   if (byPaper)
     DetectOnThresholdedCopies();
   else
-    KeepSkewAngle(Steps().DetectSkewAngle(*this, PlanesView(m_nSrcBitCount == 24), m_settings.correct.angle,
-                                          m_settings.correct.method, false));
-  Free(m_levelled);
-  Free(m_mask);
+    KeepSkewAngle(Steps().DetectSkewAngle(*this, PlanesView(m_planes.srcBitCount == 24),
+                                          m_settings.correct.angle, m_settings.correct.method, false));
+  Free(m_planes.levelled);
+  Free(m_planes.mask);
   // A straight page is left as it is: a turn by 0 degrees would still put it
   // on a canvas one pixel larger each way and resample it.
-  if (m_fSkewAngle == 0.0f) return false;
+  if (m_result.skewAngle == 0.0f) return false;
 
   const bool colourPath = ProcessedInColour();
   const RotationPage page = PlanesToTurn();
   const ProcessSettings::Correct& c = m_settings.correct;
   ImageBuffer turned;
-  if (!RotateByAngle(page, -static_cast<double>(m_fSkewAngle), c.fillcolor, c.inter, c.fillcolor, colourPath,
-                     turned)) {
+  if (!RotateByAngle(page, -static_cast<double>(m_result.skewAngle), c.fillcolor, c.inter, c.fillcolor,
+                     colourPath, turned)) {
     // A page that is neither kept in colour nor 8-bit cannot be turned.
     if (page.width > 0 && page.height > 0 && !RotationDepthSupported(page, colourPath))
       PostEngineErrorNotice();
@@ -221,11 +224,11 @@ bool CImageProcessor::Deskew() {
   }
 
   // The turn consumes the working page; the turned page is the result.
-  Free(m_gray);
-  Free(m_color);
+  Free(m_planes.gray);
+  Free(m_planes.color);
   SetResult(std::move(turned));
   if (deskew && c.keepsize && Steps().KeepOriginalSize(*this, colourPath))
-    SetResult(std::move(colourPath ? m_color : m_gray));
+    SetResult(std::move(colourPath ? m_planes.color : m_planes.gray));
   return true;
 }
 
@@ -233,18 +236,18 @@ bool CImageProcessor::Deskew() {
 // grey copy at its mean, the colour copy by its mean grey, both inverted when
 // the paper is lighter than its background. The planes are back afterwards.
 void CImageProcessor::DetectOnThresholdedCopies() {
-  ImageBuffer grey = m_gray;
-  ThresholdGrayAtMean(grey.Data(), m_nWidth, m_nHeight);
+  ImageBuffer grey = m_planes.gray;
+  ThresholdGrayAtMean(grey.Data(), m_planes.width, m_planes.height);
   ImageBuffer colour;
-  if (!m_color.Empty()) {
-    colour = m_color;
-    BinarizeByMean(colour.Data(), m_nWidth, m_nHeight, 0);
+  if (!m_planes.color.Empty()) {
+    colour = m_planes.color;
+    BinarizeByMean(colour.Data(), m_planes.width, m_planes.height, 0);
   }
   if (m_settings.correctbypaper.paperlighter) {
     Invert(grey);
     Invert(colour);
   }
-  PageView page = PlanesView(m_nSrcBitCount == 24);
+  PageView page = PlanesView(m_planes.srcBitCount == 24);
   page.gray = grey.Data();
   page.color = colour.Empty() ? nullptr : colour.Data();
   KeepSkewAngle(
@@ -252,18 +255,18 @@ void CImageProcessor::DetectOnThresholdedCopies() {
 }
 
 void CImageProcessor::KeepSkewAngle(const SkewResult& found) {
-  m_fSkewAngle = found.angle;
+  m_result.skewAngle = found.angle;
   // The detector made the levelled copy with 1 % at both ends.
-  if (found.levelledCopyMade) m_fClipLow = m_fClipHigh = 1.0f;
+  if (found.levelledCopyMade) m_planes.clipLow = m_planes.clipHigh = 1.0f;
 }
 
 void CImageProcessor::UsePageAsResult() {
   // The plane itself becomes the result: the steps after deskewing work on
   // the result only.
-  if (m_settings.filesave.retaincolor && !m_color.Empty())
-    SetResult(std::move(m_color));
+  if (m_settings.filesave.retaincolor && !m_planes.color.Empty())
+    SetResult(std::move(m_planes.color));
   else
-    SetResult(std::move(m_gray));
+    SetResult(std::move(m_planes.gray));
 }
 
 void CImageProcessor::RunResultSteps(bool colour) {
@@ -272,19 +275,19 @@ void CImageProcessor::RunResultSteps(bool colour) {
     // The colour-only operations do not run on grey pages.
     if (step.colourOnly && !colour) continue;
     if (!IsOperationOn(step.bit) || (step.unlessBit != 0 && IsOperationOn(step.unlessBit))) continue;
-    step.run(*this, steps, colour);
+    step.run(*this, steps);
   }
-  m_nOutputBits = colour ? 24 : m_nSrcBitCount == 1 ? 1 : 8;
+  m_result.outputBits = colour ? 24 : m_planes.srcBitCount == 1 ? 1 : 8;
 }
 
 // ---- The end of a frame ----
 
 bool CImageProcessor::FinishImage() {
-  if (m_bBlankPage) ++m_nBlankFrames;
-  if (m_nFrameCount <= 1) return true;
+  if (m_result.blank) ++m_frames.blankCount;
+  if (m_source.frameCount <= 1) return true;
   // The blank-page search only looks: no frame goes to disk.
   if (m_nMode == kModeBlankSearch) return true;
-  if (m_nMode == kModeProcess && m_bBlankPage && m_settings.rmblankpage.on) {
+  if (m_nMode == kModeProcess && m_result.blank && m_settings.rmblankpage.on) {
     LeaveOutFrame();
     return true;
   }
@@ -292,47 +295,64 @@ bool CImageProcessor::FinishImage() {
 }
 
 bool CImageProcessor::DocumentIsBlank() const {
-  if (m_nFrameCount > 1) return m_nBlankFrames >= m_nFrameCount;
-  return m_bBlankPage != 0;
+  if (m_source.frameCount > 1) return m_frames.blankCount >= m_source.frameCount;
+  return m_result.blank != 0;
 }
 
 // ---- Inspection and the levelled copy ----
 
 void CImageProcessor::InspectImage(const fs::path& folder, const std::string& name) {
-  m_strOutDir = folder;
-  m_strOutName = name;
-  m_nCheckBits = 0;
-  Steps().InspectImage(*this);
+  m_target.folder = folder;
+  m_target.name = name;
+  m_measured = Steps().InspectImage(*this);
+  if (m_measured.checkBits & kCheckSkew) {
+    m_result.skewAngle = m_measured.skew;
+    Free(m_planes.mask);
+    Free(m_planes.levelled);
+  }
+  if (m_measured.checkBits & kCheckBlankPage) m_result.blank = m_measured.blankPage;
+}
+
+void CImageProcessor::KeepComparisons(RemoverComparisons&& made) {
+  const auto keep = [](std::optional<ComparisonCopy>& copy, ComparisonCopy& kept) {
+    if (!copy) return;
+    kept.requested = copy->requested;
+    if (!copy->page.Empty()) kept.page = std::move(copy->page);
+  };
+  keep(made.borderGrey, m_comparisons.borderGrey);
+  keep(made.borderColour, m_comparisons.borderColour);
+  keep(made.holeColour, m_comparisons.holeColour);
 }
 
 void CImageProcessor::KeepImageCopies(int32_t width, int32_t height, const uint8_t* grey,
                                       const uint8_t* colour) {
-  Free(m_keptGray);
-  Free(m_keptColor);
+  Free(m_kept.gray);
+  Free(m_kept.color);
   if (width <= 0 || height <= 0) return;
   const auto keep = [&](const uint8_t* plane, int bits, ImageBuffer& kept) {
     if (!plane) return;
     kept = ImageBuffer(width, height, bits);
     std::copy(plane, plane + kept.pixels.size(), kept.Data());
-    kept.xDpi = m_nXDpi;
-    kept.yDpi = m_nYDpi;
+    kept.xDpi = m_planes.xDpi;
+    kept.yDpi = m_planes.yDpi;
   };
-  keep(grey, 8, m_keptGray);
-  keep(colour, 24, m_keptColor);
+  keep(grey, 8, m_kept.gray);
+  keep(colour, 24, m_kept.color);
 }
 
 void CImageProcessor::MakeLevelledCopy(float lowPercent, float highPercent) {
-  Free(m_levelled);
-  m_fClipLow = lowPercent;
-  m_fClipHigh = highPercent;
-  if (m_nSrcBitCount == 24) {
-    if (m_color.Empty()) return;
-    m_levelled = m_color;
-    AutoLevelsPerChannel(m_levelled.Data(), m_nWidth, m_nHeight, 24, lowPercent, highPercent);
-  } else if (m_nBitCount == 8) {
-    if (m_gray.Empty()) return;
-    m_levelled = m_gray;
-    AutoLevels(m_levelled.Data(), m_nWidth, m_nHeight, lowPercent, highPercent);
+  Free(m_planes.levelled);
+  m_planes.clipLow = lowPercent;
+  m_planes.clipHigh = highPercent;
+  if (m_planes.srcBitCount == 24) {
+    if (m_planes.color.Empty()) return;
+    m_planes.levelled = m_planes.color;
+    AutoLevelsPerChannel(m_planes.levelled.Data(), m_planes.width, m_planes.height, 24, lowPercent,
+                         highPercent);
+  } else if (m_planes.bitCount == 8) {
+    if (m_planes.gray.Empty()) return;
+    m_planes.levelled = m_planes.gray;
+    AutoLevels(m_planes.levelled.Data(), m_planes.width, m_planes.height, lowPercent, highPercent);
   }
 }
 

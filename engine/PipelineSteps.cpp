@@ -24,14 +24,14 @@ void CPipelineSteps::RemoveBkColor(CImageProcessor& e, int32_t depth) {
   // detection); 24: the colour plane. Any other depth leaves the page.
   if (depth != 8 && depth != 24) return;
   const BkColorRemoverRequest r =
-      MakeBkColorRemoverRequest(e.m_settings.rmbkcolor, e.PlanesView(depth == 24));
+      MakeBkColorRemoverRequest(e.Settings().rmbkcolor, e.PlanesView(depth == 24));
   e.Tap(r);
   CBkColorRemover remover;
   remover.RemoveBkColor(r);
 }
 
 void CPipelineSteps::RemoveRedStamps(CImageProcessor& e) {
-  const RedStampProcessorRequest r = MakeRedStampRemovalRequest(e.m_settings.rmredseal, e.ResultView());
+  const RedStampProcessorRequest r = MakeRedStampRemovalRequest(e.Settings().rmredseal, e.ResultView());
   e.Tap(r);
   CRedStampProcessor stamps;
   stamps.Process(r);
@@ -39,7 +39,7 @@ void CPipelineSteps::RemoveRedStamps(CImageProcessor& e) {
 
 void CPipelineSteps::StrengthenRedStamps(CImageProcessor& e) {
   const RedStampProcessorRequest r =
-      MakeRedStampStrengtheningRequest(e.m_settings.strenredseal, e.ResultView());
+      MakeRedStampStrengtheningRequest(e.Settings().strenredseal, e.ResultView());
   e.Tap(r);
   CRedStampProcessor stamps;
   stamps.Process(r);
@@ -48,8 +48,8 @@ void CPipelineSteps::StrengthenRedStamps(CImageProcessor& e) {
 void CPipelineSteps::ChangeBkColor(CImageProcessor& e) {
   // The grey copy serves the picture detection only: none without it.
   ImageBuffer grey;
-  const PageView page = e.m_settings.modifycolor.ignorepic != 0 ? e.ResultView(&grey) : e.ResultView();
-  const BkColorChangerRequest r = MakeBkColorChangerRequest(e.m_settings, page);
+  const PageView page = e.Settings().modifycolor.ignorepic != 0 ? e.ResultView(&grey) : e.ResultView();
+  const BkColorChangerRequest r = MakeBkColorChangerRequest(e.Settings(), page);
   e.Tap(r);
   CBkColorChanger changer;
   changer.ChangeBkColor(r);
@@ -58,7 +58,7 @@ void CPipelineSteps::ChangeBkColor(CImageProcessor& e) {
 void CPipelineSteps::RemoveColour(CImageProcessor& e) {
   // The remover works on a grey copy of the colour result beside it.
   ImageBuffer grey;
-  const ColorRemoverRequest r = MakeColorRemoverRequest(e.m_settings.rmcolor, e.ResultView(&grey));
+  const ColorRemoverRequest r = MakeColorRemoverRequest(e.Settings().rmcolor, e.ResultView(&grey));
   e.Tap(r);
   CColorRemover remover;
   remover.RemoveColor(r);
@@ -66,34 +66,42 @@ void CPipelineSteps::RemoveColour(CImageProcessor& e) {
 
 namespace {
 
-// Hands a remover's comparison copy to the engine for the saver. A call that
-// made none leaves the copy of an earlier call where it is.
-void HandOverComparison(ComparisonImage& image, ComparisonCopy& copy) {
+// A remover's comparison copy for the engine: whether the call asked for one
+// and the page it made, if any.
+ComparisonCopy TakeComparison(ComparisonImage& image) {
+  ComparisonCopy copy;
   copy.requested = image.requested;
   if (!image.Empty()) copy.page = std::move(image.page);
+  return copy;
 }
 
 }  // namespace
 
-void CPipelineSteps::RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) {
-  PageView page = e.PlanesView(e.m_nSrcBitCount == 24);
+RemoverComparisons CPipelineSteps::RemoveBordersOrStains(CImageProcessor& e, BorderPass pass,
+                                                         const std::string& name) {
+  PageView page = e.PlanesView(e.Planes().srcBitCount == 24);
   page.imageName = name;
-  const BlackBorderRemoverRequest r = MakeBorderOrStainRequest(e.m_settings, pass, page);
+  const BlackBorderRemoverRequest r = MakeBorderOrStainRequest(e.Settings(), pass, page);
   e.Tap(r);
   CBlackBorderRemover remover;
   remover.Remove(r);
-  HandOverComparison(remover.ColourComparison(), e.m_borderColourComparison);
-  HandOverComparison(remover.GreyComparison(), e.m_borderGreyComparison);
+  RemoverComparisons made;
+  made.borderColour = TakeComparison(remover.ColourComparison());
+  made.borderGrey = TakeComparison(remover.GreyComparison());
+  return made;
 }
 
-void CPipelineSteps::RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) {
+RemoverComparisons CPipelineSteps::RemoveBindHoles(CImageProcessor& e, bool colourVariant,
+                                                   const std::string& name) {
   PageView page = e.PlanesView(colourVariant);
   page.imageName = name;
-  const BindHoleRemoverRequest r = MakeBindHoleRequest(e.m_settings, page);
+  const BindHoleRemoverRequest r = MakeBindHoleRequest(e.Settings(), page);
   e.Tap(r);
   CBindHoleRemover remover;
   remover.RemoveHoles(r);
-  HandOverComparison(remover.ColourComparison(), e.m_holeColourComparison);
+  RemoverComparisons made;
+  made.holeColour = TakeComparison(remover.ColourComparison());
+  return made;
 }
 
 void CPipelineSteps::RemoveBlackBackground(CImageProcessor& e, bool colour,
@@ -104,7 +112,7 @@ void CPipelineSteps::RemoveBlackBackground(CImageProcessor& e, bool colour,
   // which stay out of the background unless they may belong to it.
   ImageBuffer thresholded;
   if (colour && page.color && !options.includeColourPixels) {
-    thresholded = e.m_color;
+    thresholded = e.Planes().color;
     BinarizeByMean(thresholded.Data(), page.width, page.height, 0);
   }
   const BlackBorderRemoverRequest r =
@@ -116,7 +124,7 @@ void CPipelineSteps::RemoveBlackBackground(CImageProcessor& e, bool colour,
 
 void CPipelineSteps::EnhanceImage(CImageProcessor& e, bool colour) {
   // A fresh enhancer for the page; its working buffers go with it.
-  RunEnhanceStep(e.PlanesView(colour), e.m_settings.autocontrast, e.TapFor<ImageEnhancerRequest>());
+  RunEnhanceStep(e.PlanesView(colour), e.Settings().autocontrast, e.TapFor<ImageEnhancerRequest>());
 }
 
 namespace {
@@ -126,8 +134,8 @@ namespace {
 SkewRequest SkewRequestOn(const CImageProcessor& e, const PageView& page) {
   SkewRequest r;
   r.page = page;
-  r.levelledPlane = e.m_levelled.Empty() ? nullptr : e.m_levelled.Data();
-  r.correct = e.m_settings.correct;
+  r.levelledPlane = e.Planes().levelled.Empty() ? nullptr : e.Planes().levelled.Data();
+  r.correct = e.Settings().correct;
   return r;
 }
 
@@ -138,48 +146,51 @@ SkewResult CPipelineSteps::DetectSkewAngle(CImageProcessor& e, const PageView& p
   SkewRequest r = SkewRequestOn(e, page);
   r.paperArea = paperArea;
   e.Tap(r);
-  return e.m_skew.DetectSkewAngle(r, maxAngle, method);
+  return e.SkewDetector().DetectSkewAngle(r, maxAngle, method);
 }
 
 void CPipelineSteps::FillBorders(CImageProcessor& e, bool colour) {
-  const FillBordersRequest request = MakeFillBordersRequest(e.m_settings.fillborder);
+  const FillBordersRequest request = MakeFillBordersRequest(e.Settings().fillborder);
   e.Tap(request);
   // Grey pages are painted white whatever the fill mode.
   if (colour)
-    FillBordersWithColour(e.m_color.Data(), e.m_nWidth, e.m_nHeight, request, e.m_nXDpi, e.m_nYDpi);
+    FillBordersWithColour(e.Planes().color.Data(), e.Planes().width, e.Planes().height, request,
+                          e.Planes().xDpi, e.Planes().yDpi);
   else
-    FillBordersGray(e.m_gray.Data(), e.m_nWidth, e.m_nHeight, request, e.m_nXDpi, e.m_nYDpi);
+    FillBordersGray(e.Planes().gray.Data(), e.Planes().width, e.Planes().height, request, e.Planes().xDpi,
+                    e.Planes().yDpi);
 }
 
 bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {
-  const bool keep = e.m_settings.correct.keepsize != 0;
-  ImageBuffer& plane = colour ? e.m_color : e.m_gray;
+  const bool keep = e.Settings().correct.keepsize != 0;
+  ImageBuffer& plane = colour ? e.Planes().color : e.Planes().gray;
   const ImageBuffer& turned = e.Result();
-  const bool cut =
-      colour ? KeepOriginalSizeRgb(keep, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY)
-             : KeepOriginalSizeGray(keep, turned, e.m_nWidth, e.m_nHeight, plane, e.m_nCutX, e.m_nCutY);
+  const bool cut = colour ? KeepOriginalSizeRgb(keep, turned, e.Planes().width, e.Planes().height, plane,
+                                                e.Planes().cutX, e.Planes().cutY)
+                          : KeepOriginalSizeGray(keep, turned, e.Planes().width, e.Planes().height, plane,
+                                                 e.Planes().cutX, e.Planes().cutY);
   if (cut) {
-    plane.xDpi = e.m_nXDpi;
-    plane.yDpi = e.m_nYDpi;
+    plane.xDpi = e.Planes().xDpi;
+    plane.yDpi = e.Planes().yDpi;
   }
   return cut;
 }
 
-void CPipelineSteps::BinarizeText(CImageProcessor& e, bool /*colour*/) {
+void CPipelineSteps::BinarizeText(CImageProcessor& e) {
   // A colour result is binarised with a grey copy of it beside it.
   ImageBuffer grey;
   CTextBinarizer binarizer;
-  RunTextBinarizeStep(binarizer, e.ResultView(&grey), e.m_settings.binarize,
+  RunTextBinarizeStep(binarizer, e.ResultView(&grey), e.Settings().binarize,
                       e.TapFor<TextBinarizerRequest>());
 }
 
-void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) {
+void CPipelineSteps::RotateByTextDirection(CImageProcessor& e) {
   // The result as it is: a colour result is scored on its grey copy, which
   // goes before the page is turned.
   int32_t angle = 0;
   {
     ImageBuffer grey;
-    angle = DecideTextDirection(e.ResultView(&grey), e.m_settings.rotatetextdirect,
+    angle = DecideTextDirection(e.ResultView(&grey), e.Settings().rotatetextdirect,
                                 e.TapFor<TextDirectionAnalyzerRequest>())
                 .angle;
   }
@@ -188,26 +199,26 @@ void CPipelineSteps::RotateByTextDirection(CImageProcessor& e, bool /*colour*/) 
   if (!turned.Empty()) e.SetResult(std::move(turned));
 }
 
-bool CPipelineSteps::DetectBlankPage(CImageProcessor& e, bool /*colour*/) {
+bool CPipelineSteps::DetectBlankPage(CImageProcessor& e) {
   // The result as it is: a colour result is judged on its thresholded grey.
-  return RunBlankPageStep(e.m_blankPage, e.ResultView(), e.m_settings.rmblankpage, true,
+  return RunBlankPageStep(e.BlankPageDetector(), e.ResultView(), e.Settings().rmblankpage, true,
                           e.TapFor<BlankPageDetectorRequest>());
 }
 
-void CPipelineSteps::CenterContent(CImageProcessor& e, bool /*colour*/) {
-  CenterResultContent(e, e.m_settings.center);
+void CPipelineSteps::CenterContent(CImageProcessor& e) {
+  CenterResultContent(e, e.Settings().center);
 }
 
 void CPipelineSteps::CutEdgeByBkColor(CImageProcessor& e) {
-  CutResultByBkColor(e, BkColorEdgeCutterRequestFrom(e.m_settings.cutbybkcolor));
+  CutResultByBkColor(e, BkColorEdgeCutterRequestFrom(e.Settings().cutbybkcolor));
 }
 
-void CPipelineSteps::CutWhiteBorders(CImageProcessor& e, bool /*colour*/, const KeepMargins& keep) {
-  CutResultWhiteBorders(e, true, e.m_settings.cutwhite.checkscale, keep, e.m_settings.cutwhite);
+ContentEdges CPipelineSteps::CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) {
+  return CutResultWhiteBorders(e, true, e.Settings().cutwhite.checkscale, keep, e.Settings().cutwhite);
 }
 
-void CPipelineSteps::FitOutputSize(CImageProcessor& e, bool /*colour*/, int32_t width, int32_t height) {
-  FitResultToOutputSize(e, width, height, false, e.m_settings.output, e.m_settings.dpi);
+void CPipelineSteps::FitOutputSize(CImageProcessor& e, int32_t width, int32_t height) {
+  FitResultToOutputSize(e, width, height, false, e.Settings().output, e.Settings().dpi);
 }
 
 // ---- The edge operations with the caller's settings ----
@@ -225,7 +236,7 @@ void HandOver(CImageProcessor& e, ImageBuffer&& page) {
 
 void CenterResultContent(CImageProcessor& e, const ProcessSettings::Center& settings) {
   // In place: the result keeps its buffer.
-  CenterPageContent(e.m_contentCenter, e.ResultView(), settings, e.TapFor<ContentCenterRequest>());
+  CenterPageContent(e.ContentCenter(), e.ResultView(), settings, e.TapFor<ContentCenterRequest>());
 }
 
 void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& options) {
@@ -241,9 +252,9 @@ void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& opti
   if (cutter.CutEdgeByBkColor(r, cut)) HandOver(e, std::move(cut));
 }
 
-void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, const KeepMargins& keep,
-                           const ProcessSettings::Cutwhite& settings) {
-  if (!e.HasResult() || !enabled) return;
+ContentEdges CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale,
+                                   const KeepMargins& keep, const ProcessSettings::Cutwhite& settings) {
+  if (!e.HasResult() || !enabled) return {};
   const bool colour = e.Result().bitCount == 24;
   WhiteBorderRequest r;
   r.page = e.ResultView();
@@ -257,8 +268,8 @@ void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, c
   r.limitCut = settings.limitcut != 0;
   r.maxCutHor = settings.maxcuthor;
   r.maxCutVer = settings.maxcutver;
-  r.pageWidth = e.m_nWidth;
-  r.pageHeight = e.m_nHeight;
+  r.pageWidth = e.Planes().width;
+  r.pageHeight = e.Planes().height;
 
   // Text objects only: the content is searched on a copy of the result that
   // keeps only the characters (the colour copy on a colour page, beside a grey
@@ -285,92 +296,93 @@ void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, c
   }
   e.Tap(r);
   ImageBuffer crop;
-  const bool cut =
-      colour ? CutWhiteBorders(r, crop, e.m_cutWhiteEdges) : CutWhiteBordersGray(r, crop, e.m_cutWhiteEdges);
+  ContentEdges edges;
+  const bool cut = colour ? CutWhiteBorders(r, crop, edges) : CutWhiteBordersGray(r, crop, edges);
   if (cut) HandOver(e, std::move(crop));
+  return edges;
 }
 
 void FitResultToOutputSize(CImageProcessor& e, int32_t width, int32_t height, bool force,
                            const ProcessSettings::Output& output, const ProcessSettings::Dpi& dpi) {
-  if (!e.HasResult() || e.m_bOutputCanvas) return;
+  if (!e.HasResult() || e.ResultIsCanvas()) return;
   if (!force && !e.IsOperationOn(kOpFixedOutputSize)) return;
   OutputSizeRequest r;
   r.page = e.ResultView();
   r.widthPx = width;
   r.heightPx = height;
-  r.xDpi = e.m_nXDpi;
-  r.yDpi = e.m_nYDpi;
+  r.xDpi = e.Planes().xDpi;
+  r.yDpi = e.Planes().yDpi;
   r.output = output;
   r.dpi = dpi;
   e.Tap(r);
   ImageBuffer canvas;
   const bool placed = e.Result().bitCount == 24 ? FitOutputSizeRgb(r, canvas) : FitOutputSize(r, canvas);
   if (!placed) return;
-  HandOver(e, std::move(canvas));
-  e.m_bOutputCanvas = true;
+  canvas.xDpi = e.Result().xDpi;
+  canvas.yDpi = e.Result().yDpi;
+  e.SetCanvasResult(std::move(canvas));
 }
 
 // ---- Inspection ----
 
-void CPipelineSteps::InspectImage(CImageProcessor& e) {
+InspectionResult CPipelineSteps::InspectImage(CImageProcessor& e) {
   // The engine's copy of the criteria; each item runs only when it is on.
-  const DetectSettings& d = e.m_detect;
-  const bool colourSource = e.m_nSrcBitCount == 24;
+  const DetectSettings& d = e.Detect();
+  const PagePlanes& planes = e.Planes();
+  const bool colourSource = planes.srcBitCount == 24;
+  InspectionResult m;
   if (d.skewcheck) {
-    e.m_nCheckBits = kCheckSkew;
+    m.checkBits = kCheckSkew;
     const SkewRequest r = SkewRequestOn(e, e.PlanesView(colourSource));
     e.Tap(r);
-    e.KeepSkewAngle(e.m_skew.DetectSkewAngleForCheck(r));
-    e.m_mask = ImageBuffer{};
-    e.m_levelled = ImageBuffer{};
-    e.m_fCheckSkew = e.m_fSkewAngle;
+    m.skew = e.SkewDetector().DetectSkewAngleForCheck(r).angle;
   }
   if (d.blackbordercheck) {
-    e.m_nCheckBits |= kCheckBlackBorder;
+    m.checkBits |= kCheckBlackBorder;
     // The measure paints the components it finds: it works on kept copies of
     // the planes, so the planes are as they were for the checks after it.
-    e.KeepImageCopies(e.m_nWidth, e.m_nHeight, e.m_gray.Empty() ? nullptr : e.m_gray.Data(),
-                      e.m_color.Empty() ? nullptr : e.m_color.Data());
+    e.KeepImageCopies(planes.width, planes.height, planes.gray.Empty() ? nullptr : planes.gray.Data(),
+                      planes.color.Empty() ? nullptr : planes.color.Data());
     PageView kept = e.PlanesView(colourSource);
-    kept.gray = e.m_keptGray.Empty() ? nullptr : e.m_keptGray.Data();
-    kept.color = e.m_keptColor.Empty() ? nullptr : e.m_keptColor.Data();
+    kept.gray = e.Kept().gray.Empty() ? nullptr : e.Kept().gray.Data();
+    kept.color = e.Kept().color.Empty() ? nullptr : e.Kept().color.Data();
     const BlackBorderRemoverRequest r = BorderMeasureRequest(kept, d.blackbordertype);
     e.Tap(r);
     {
       CBlackBorderRemover remover;
       remover.Remove(r);
-      e.m_fBorderArea = remover.BorderAreaMm2();
-      e.m_nBorderCount = remover.BorderCount();
+      m.borderArea = remover.BorderAreaMm2();
+      m.borderCount = remover.BorderCount();
     }
     e.KeepImageCopies(0, 0, nullptr, nullptr);
   }
   if (d.stainscheck) {
     // The stain measure leaves the planes as they are.
-    e.m_nCheckBits |= kCheckStains;
+    m.checkBits |= kCheckStains;
     const BlackBorderRemoverRequest r =
         StainMeasureRequest(e.PlanesView(colourSource), static_cast<float>(d.stainsingleareamax));
     e.Tap(r);
     CBlackBorderRemover remover;
     remover.Remove(r);
-    e.m_fStainArea = remover.StainAreaMm2();
-    e.m_nStainCount = remover.StainCount();
+    m.stainArea = remover.StainAreaMm2();
+    m.stainCount = remover.StainCount();
   }
   if (d.blankcheck) {
-    e.m_nCheckBits |= kCheckBlankPage;
-    if (!e.m_gray.Empty()) {
-      MakeOtsuMaskClamped(e.m_gray.Data(), e.m_nWidth, e.m_nHeight, e.m_mask);
-      e.m_bBlankPage =
-          RunBlankPageCheck(e.m_blankPage, e.m_mask.Data(), e.m_color.Empty() ? nullptr : e.m_color.Data(),
-                            e.m_nWidth, e.m_nHeight, e.m_nXDpi, d.blankcontentratio, d.blanktextratio,
-                            e.m_settings.rmblankpage.type, e.TapFor<BlankPageDetectorRequest>())
-              ? 1
-              : 0;
-      e.m_mask = ImageBuffer{};
+    m.checkBits |= kCheckBlankPage;
+    if (!planes.gray.Empty()) {
+      ImageBuffer mask;
+      MakeOtsuMaskClamped(planes.gray.Data(), planes.width, planes.height, mask);
+      m.blankPage = RunBlankPageCheck(e.BlankPageDetector(), mask.Data(),
+                                      planes.color.Empty() ? nullptr : planes.color.Data(), planes.width,
+                                      planes.height, planes.xDpi, d.blankcontentratio, d.blanktextratio,
+                                      e.Settings().rmblankpage.type, e.TapFor<BlankPageDetectorRequest>())
+                        ? 1
+                        : 0;
     }
   }
   if (d.textanglecheck) {
     // The grey page as it lies and its three quarter turns, dark at 200.
-    e.m_nCheckBits |= kCheckTextAngle;
+    m.checkBits |= kCheckTextAngle;
     TextDirectionAnalyzerRequest r;
     r.page = e.PlanesView(false);
     r.page.color = nullptr;
@@ -378,14 +390,15 @@ void CPipelineSteps::InspectImage(CImageProcessor& e) {
     r.sensitive = false;
     e.Tap(r);
     CTextDirectionAnalyzer analyzer;
-    e.m_nTextAngle = InspectionTextAngle(ScoreQuarterTurns(analyzer, r));
+    m.textAngle = InspectionTextAngle(ScoreQuarterTurns(analyzer, r));
   }
   if (d.sizecheck) {
-    e.m_nCheckBits |= kCheckPaperSize;
-    e.m_nSizeClass = ClassifyPaperSize(e.m_nWidth, e.m_nHeight, e.m_nXDpi, d.sizetolerance);
+    m.checkBits |= kCheckPaperSize;
+    m.sizeClass = ClassifyPaperSize(planes.width, planes.height, planes.xDpi, d.sizetolerance);
   }
   // The DPI item measures nothing: the page's resolution is reported.
-  if (d.dpicheck) e.m_nCheckBits |= kCheckDpi;
+  if (d.dpicheck) m.checkBits |= kCheckDpi;
+  return m;
 }
 
 int32_t InspectionTextAngle(const std::array<int32_t, 4>& scores) {
@@ -637,25 +650,22 @@ const std::array<ResultStep, 11>& ResultSequence() {
   using E = CImageProcessor;
   using S = IPipelineSteps;
   static const std::array<ResultStep, 11> sequence = {{
-      {kOpCenterContent, false, 0, [](E& e, S& s, bool colour) { s.CenterContent(e, colour); }},
-      {kOpCutByBackground, true, 0, [](E& e, S& s, bool) { s.CutEdgeByBkColor(e); }},
+      {kOpCenterContent, false, 0, [](E& e, S& s) { s.CenterContent(e); }},
+      {kOpCutByBackground, true, 0, [](E& e, S& s) { s.CutEdgeByBkColor(e); }},
       {kOpCutWhiteEdges, false, 0,
-       [](E& e, S& s, bool colour) {
-         s.CutWhiteBorders(e, colour, MakeKeepMargins(e.m_settings.cutwhite, e.m_nXDpi));
+       [](E& e, S& s) {
+         e.KeepCutWhiteEdges(s.CutWhiteBorders(e, MakeKeepMargins(e.Settings().cutwhite, e.Planes().xDpi)));
        }},
-      {kOpRemoveRedStamp, true, 0, [](E& e, S& s, bool) { s.RemoveRedStamps(e); }},
+      {kOpRemoveRedStamp, true, 0, [](E& e, S& s) { s.RemoveRedStamps(e); }},
       // With both red-stamp operations on only the removal runs.
-      {kOpStrengthenRedStamp, true, kOpRemoveRedStamp, [](E& e, S& s, bool) { s.StrengthenRedStamps(e); }},
-      {kOpRemoveBlankPage, false, 0,
-       [](E& e, S& s, bool colour) { e.m_bBlankPage = s.DetectBlankPage(e, colour) ? 1 : 0; }},
-      {kOpChangeBackground, true, 0, [](E& e, S& s, bool) { s.ChangeBkColor(e); }},
-      {kOpRotateByText, false, 0, [](E& e, S& s, bool colour) { s.RotateByTextDirection(e, colour); }},
-      {kOpRemoveColour, true, 0, [](E& e, S& s, bool) { s.RemoveColour(e); }},
-      {kOpBinarizeText, false, 0, [](E& e, S& s, bool colour) { s.BinarizeText(e, colour); }},
+      {kOpStrengthenRedStamp, true, kOpRemoveRedStamp, [](E& e, S& s) { s.StrengthenRedStamps(e); }},
+      {kOpRemoveBlankPage, false, 0, [](E& e, S& s) { e.MarkFrameBlank(s.DetectBlankPage(e)); }},
+      {kOpChangeBackground, true, 0, [](E& e, S& s) { s.ChangeBkColor(e); }},
+      {kOpRotateByText, false, 0, [](E& e, S& s) { s.RotateByTextDirection(e); }},
+      {kOpRemoveColour, true, 0, [](E& e, S& s) { s.RemoveColour(e); }},
+      {kOpBinarizeText, false, 0, [](E& e, S& s) { s.BinarizeText(e); }},
       {kOpFixedOutputSize, false, 0,
-       [](E& e, S& s, bool colour) {
-         s.FitOutputSize(e, colour, e.m_settings.output.widpixel, e.m_settings.output.heipixel);
-       }},
+       [](E& e, S& s) { s.FitOutputSize(e, e.Settings().output.widpixel, e.Settings().output.heipixel); }},
   }};
   return sequence;
 }

@@ -8,12 +8,19 @@
 // operation. Tests derive from CPipelineSteps to record the calls.
 //
 // Every step runs on the worker that owns the engine. Before deskewing a step
-// works on the engine's planes (m_gray, m_color, page size m_nWidth x
-// m_nHeight); after deskewing on the result (e.Result(): one buffer of the
+// works on the engine's planes (e.Planes(): gray, color, page size width x
+// height); after deskewing on the result (e.Result(): one buffer of the
 // engine, 8-bit grey or 24-bit colour, with its own size), in the order of
-// ResultSequence() (below, beside OperationHomes()). A step that measures
-// rather than changes the page returns what it found (the skew search its
-// SkewResult, on the page it is given) and the engine keeps it.
+// ResultSequence() (below, beside OperationHomes()).
+//
+// What a step may touch. It reads the engine's copies of the settings and
+// criteria (e.Settings(), e.Detect()) and the page (e.Planes(), e.Result(),
+// through the views below); it changes the planes or the result in place, or
+// hands the result a new page. It writes no other record of the engine: what
+// it measures or makes besides the page it returns, and the engine keeps it
+// (the skew search its SkewResult, the removers their RemoverComparisons, the
+// white-border cut its ContentEdges, the blank-page check its verdict, the
+// inspection its InspectionResult).
 //
 // How an operation's step is written. Its row in OperationHomes() (below)
 // names its bit, its enable field and its step; the step is already declared
@@ -29,16 +36,17 @@
 //      The planes are borrowed for the call; the module changes them in place
 //      or only reads them.
 //   2. The settings. The module reads its own group of the engine's copy,
-//      e.m_settings.<group> (core/ProcessSettings.h): pass the group, or, when
+//      e.Settings().<group> (core/ProcessSettings.h): pass the group, or, when
 //      the module's request has fields of its own, fill them in one function
 //      beside the step (MakeFillBordersRequest, MakeBlackBackgroundOptions and
 //      MakeKeepMargins below are such functions).
 //   3. The call. Build the module's class in the step (its working buffers go
-//      with it when the step returns); only a class whose result the engine
-//      reads after the step (the blank-page detector, the skew detector) is a
-//      member of the engine. Show the request to the engine's tap just
-//      before the call, e.Tap(r), or give a module helper that builds its
-//      request itself e.TapFor<Request>() (IRequestTap below). The module reports nothing but its result: a
+//      with it when the step returns); only a class whose state the engine
+//      keeps from call to call (the blank-page detector, the content centring,
+//      the skew detector) is the engine's, reached through its accessor. Show
+//      the request to the engine's tap just before the call, e.Tap(r), or give
+//      a module helper that builds its request itself e.TapFor<Request>()
+//      (IRequestTap below). The module reports nothing but its result: a
 //      failure the operator must hear of is the step's to post
 //      (engine/EngineNotice.h).
 //   4. The result. A module that changes the page in place needs nothing more.
@@ -46,17 +54,19 @@
 //      an ImageBuffer of 8 or 24 bits, and the step hands it over:
 //        e.SetResult(std::move(page));
 //      The engine owns it from then on and frees the page it replaces. A
-//      remover's comparison copy is handed over the same way, into
-//      e.m_borderGreyComparison, e.m_borderColourComparison or
-//      e.m_holeColourComparison. No buffer of the step outlives the call.
+//      remover's comparison copies are the step's return value (a
+//      RemoverComparisons); the pipeline hands them to the engine. No buffer
+//      of the step outlives the call.
 //
 // The engine links every module folder below it (engine/CMakeLists.txt), so
 // the step only includes its module's header.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "analysis/BkColorEdgeCutter.h"
+#include "analysis/ContentEdges.h"
 #include "analysis/SkewDetector.h"
 #include "cleanup/BindHoleRemover.h"
 #include "cleanup/BkColorChanger.h"
@@ -129,11 +139,43 @@ struct KeepMargins {
 // Which removal the border-and-stain step runs in its one remover call.
 enum class BorderPass { kStains, kBlackBorders };
 
+// A comparison copy a remover hands the engine (by moving its page in): the
+// page before the removal with the removed areas marked, 8-bit grey or
+// 24-bit colour. The engine owns it until the page is written.
+struct ComparisonCopy {
+  ImageBuffer page;
+  bool requested = false;  // the remover's last call asked for one
+};
+
+// The comparison copies of one removal step, each of the remover that ran
+// (none of the others). The engine keeps each one given: whether the call
+// asked for it always, its page only when the call made one (a call that made
+// none leaves the page of an earlier call where it is).
+struct RemoverComparisons {
+  std::optional<ComparisonCopy> borderGrey;
+  std::optional<ComparisonCopy> borderColour;
+  std::optional<ComparisonCopy> holeColour;
+};
+
+// What the inspection measured: the check bits of the items that ran, and
+// each item's measurement (0 for an item that did not run).
+struct InspectionResult {
+  int32_t checkBits = 0;
+  float skew = 0.0f;        // 0x1: the skew angle in degrees
+  float borderArea = 0.0f;  // 0x4: the black borders' area in mm²
+  int32_t borderCount = 0;  //      and their number
+  float stainArea = 0.0f;   // 0x8: the stains' area in mm²
+  int32_t stainCount = 0;   //      and their number
+  uint8_t blankPage = 0;    // 0x10: the page is blank
+  int32_t textAngle = 0;    // 0x20: 0, 90, 180 or 270
+  int32_t sizeClass = 0;    // 0x40: 4 A4, 2 A3, 1 A2, 0 none
+};
+
 class IPipelineSteps {
  public:
   virtual ~IPipelineSteps() = default;
 
-  // ---- On the page's planes, before deskewing (page size m_nWidth x m_nHeight) ----
+  // ---- On the page's planes, before deskewing (e.Planes(), at the page size) ----
 
   // 0x1 去底色: depth 8 (the grey plane; the colour plane goes along when the
   // source has one) or 24 (the colour plane).
@@ -141,14 +183,18 @@ class IPipelineSteps {
   // 0x4 图像增强: on the colour plane (and the grey plane recomputed) when
   // colour, else on the grey plane alone.
   virtual void EnhanceImage(CImageProcessor& e, bool colour) = 0;
-  // 0x200 去污点 or 0x10 去黑边: one remover call for the chosen pass.
-  virtual void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) = 0;
-  // 0x100 去装订孔: the colour variant for a 24-bit source, else the grey one.
-  // The removers' request comes from e.m_settings.bindhole and the binding-hole
-  // bit of e.m_settings.comparepic.
-  virtual void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) = 0;
+  // 0x200 去污点 or 0x10 去黑边: one remover call for the chosen pass; returns
+  // the remover's two comparison copies.
+  virtual RemoverComparisons RemoveBordersOrStains(CImageProcessor& e, BorderPass pass,
+                                                   const std::string& name) = 0;
+  // 0x100 去装订孔: the colour variant for a 24-bit source, else the grey one;
+  // returns the remover's colour comparison copy.
+  // The removers' request comes from e.Settings().bindhole and the binding-hole
+  // bit of e.Settings().comparepic.
+  virtual RemoverComparisons RemoveBindHoles(CImageProcessor& e, bool colourVariant,
+                                             const std::string& name) = 0;
   // 0x8000 用颜色填充边: the colour plane (colour) or the grey plane, outside
-  // the margins of e.m_settings.fillborder.
+  // the margins of e.Settings().fillborder.
   virtual void FillBorders(CImageProcessor& e, bool colour) = 0;
   // 0x8 去黑底 on a colour page (the colour plane) or a grey page.
   virtual void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
@@ -168,32 +214,31 @@ class IPipelineSteps {
   // page as the result.
   virtual bool KeepOriginalSize(CImageProcessor& e, bool colour) = 0;
 
-  // ---- On the result, after deskewing; colour: the page is processed in colour ----
+  // ---- On the result, after deskewing (a colour result is a page processed in colour) ----
 
-  virtual void CenterContent(CImageProcessor& e, bool colour) = 0;  // 0x20 内容居中
+  virtual void CenterContent(CImageProcessor& e) = 0;     // 0x20 内容居中
   virtual void CutEdgeByBkColor(CImageProcessor& e) = 0;  // 0x80 根据背景色切边 (colour only)
-  virtual void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) = 0;  // 0x40
+  // 0x40 白色背景切白边: the edges of the cut (none found: all -1).
+  virtual ContentEdges CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) = 0;
   virtual void RemoveRedStamps(CImageProcessor& e) = 0;      // 0x400 去除红色印章 (colour only)
   virtual void StrengthenRedStamps(CImageProcessor& e) = 0;  // 0x800 加强红色印章 (colour only)
   // 0x1000 去白页: true when the page is blank.
-  virtual bool DetectBlankPage(CImageProcessor& e, bool colour) = 0;
-  virtual void ChangeBkColor(CImageProcessor& e) = 0;  // 0x2000 修改背景色 (colour only)
-  virtual void RotateByTextDirection(CImageProcessor& e, bool colour) = 0;  // 0x4000 按文字方向旋正
-  virtual void RemoveColour(CImageProcessor& e) = 0;               // 0x40000 去除彩色 (colour only)
-  virtual void BinarizeText(CImageProcessor& e, bool colour) = 0;  // 0x80000 文字二值化
+  virtual bool DetectBlankPage(CImageProcessor& e) = 0;
+  virtual void ChangeBkColor(CImageProcessor& e) = 0;          // 0x2000 修改背景色 (colour only)
+  virtual void RotateByTextDirection(CImageProcessor& e) = 0;  // 0x4000 按文字方向旋正
+  virtual void RemoveColour(CImageProcessor& e) = 0;           // 0x40000 去除彩色 (colour only)
+  virtual void BinarizeText(CImageProcessor& e) = 0;           // 0x80000 文字二值化
   // 0x20000 固定输定尺寸 to width x height.
-  virtual void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) = 0;
+  virtual void FitOutputSize(CImageProcessor& e, int32_t width, int32_t height) = 0;
 
   // ---- Inspection ----
 
   // The checks of the inspection sequence on the decoded page (first frame),
-  // each when the engine's criteria (e.m_detect) turn it on, in this order;
-  // they set e.m_nCheckBits and the measurements: 0x1 e.m_fCheckSkew, 0x4
-  // e.m_fBorderArea and e.m_nBorderCount, 0x8 e.m_fStainArea and
-  // e.m_nStainCount, 0x10 e.m_bBlankPage, 0x20 e.m_nTextAngle, 0x40
-  // e.m_nSizeClass, 0x80 nothing (the page's DPI is reported). The planes are
-  // as they were afterwards.
-  virtual void InspectImage(CImageProcessor& e) = 0;
+  // each when the engine's criteria (e.Detect()) turn it on, in this order;
+  // returns the check bits of the items that ran and their measurements
+  // (InspectionResult; 0x80 measures nothing: the page's DPI is reported).
+  // The planes are as they were afterwards.
+  virtual InspectionResult InspectImage(CImageProcessor& e) = 0;
 };
 
 // The program's steps: each calls its operation's module; the README lists
@@ -202,26 +247,28 @@ class CPipelineSteps : public IPipelineSteps {
  public:
   void RemoveBkColor(CImageProcessor& e, int32_t depth) override;
   void EnhanceImage(CImageProcessor& e, bool colour) override;
-  void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) override;
-  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) override;
+  RemoverComparisons RemoveBordersOrStains(CImageProcessor& e, BorderPass pass,
+                                           const std::string& name) override;
+  RemoverComparisons RemoveBindHoles(CImageProcessor& e, bool colourVariant,
+                                     const std::string& name) override;
   void FillBorders(CImageProcessor& e, bool colour) override;
   void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& options,
                              const std::string& name) override;
   SkewResult DetectSkewAngle(CImageProcessor& e, const PageView& page, int32_t maxAngle, int32_t method,
                              bool paperArea) override;
   bool KeepOriginalSize(CImageProcessor& e, bool colour) override;
-  void CenterContent(CImageProcessor& e, bool colour) override;
+  void CenterContent(CImageProcessor& e) override;
   void CutEdgeByBkColor(CImageProcessor& e) override;
-  void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) override;
+  ContentEdges CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) override;
   void RemoveRedStamps(CImageProcessor& e) override;
   void StrengthenRedStamps(CImageProcessor& e) override;
-  bool DetectBlankPage(CImageProcessor& e, bool colour) override;
+  bool DetectBlankPage(CImageProcessor& e) override;
   void ChangeBkColor(CImageProcessor& e) override;
-  void RotateByTextDirection(CImageProcessor& e, bool colour) override;
+  void RotateByTextDirection(CImageProcessor& e) override;
   void RemoveColour(CImageProcessor& e) override;
-  void BinarizeText(CImageProcessor& e, bool colour) override;
-  void FitOutputSize(CImageProcessor& e, bool colour, int32_t width, int32_t height) override;
-  void InspectImage(CImageProcessor& e) override;
+  void BinarizeText(CImageProcessor& e) override;
+  void FitOutputSize(CImageProcessor& e, int32_t width, int32_t height) override;
+  InspectionResult InspectImage(CImageProcessor& e) override;
 };
 
 // The inspection's text angle from the scores of the page as it lies and
@@ -300,9 +347,9 @@ void CutResultByBkColor(CImageProcessor& e, const BkColorEdgeCutterRequest& opti
 // result, the 8-bit cut on a grey one, keeping the margins given. Content is
 // searched on the result itself with settings.allobj on, else on its
 // text-only copy; the threshold and the max-cut limits come from `settings`.
-// The edges stay in e.m_cutWhiteEdges.
-void CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale, const KeepMargins& keep,
-                           const ProcessSettings::Cutwhite& settings);
+// Returns the edges of the cut (all -1 when it did not run).
+ContentEdges CutResultWhiteBorders(CImageProcessor& e, bool enabled, float checkScale,
+                                   const KeepMargins& keep, const ProcessSettings::Cutwhite& settings);
 
 // 0x20000: puts the result on the canvas of the output size (width x height
 // asked for, then the rules of `output`, papers at the page's resolution or at
@@ -330,13 +377,12 @@ const std::array<OperationHome, kOperationCount>& OperationHomes();
 
 // One step of the sequence on the result, after deskewing: its operation,
 // whether it runs on grey pages too, an operation whose being on leaves it
-// out (0 for none) and its call, with `colour` whether the page is processed
-// in colour.
+// out (0 for none) and its call.
 struct ResultStep {
   int32_t bit;
   bool colourOnly;
   int32_t unlessBit;
-  void (*run)(CImageProcessor& e, IPipelineSteps& steps, bool colour);
+  void (*run)(CImageProcessor& e, IPipelineSteps& steps);
 };
 
 // The steps on the result in the order they run; a grey page takes those

@@ -145,9 +145,9 @@ bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealGeometry&
   const std::u32string titles[2] = {Utf8ToCodePoints(twoColumns ? kSealTitleTwoColumns : kSealTitleOneColumn),
                                     Utf8ToCodePoints(kSealSerialTitle)};
   const std::u32string numbers[2] = {
-      Utf8ToCodePoints(twoColumns ? SealArchiveText(m_strArchivePrefix, m_nArchiveVolume)
-                                  : m_strSealFolderName),
-      Utf8ToCodePoints(std::to_string(m_nArchiveSerial))};
+      Utf8ToCodePoints(twoColumns ? SealArchiveText(m_seal.archivePrefix, m_seal.archiveVolume)
+                                  : m_seal.folderName),
+      Utf8ToCodePoints(std::to_string(m_seal.archiveSerial))};
   const int count = l.cellCount;
   const std::u32string titleText = count == 2 ? titles[0] + titles[1] : titles[0];
   const std::u32string numberText = count == 2 ? numbers[0] + numbers[1] : numbers[0];
@@ -156,12 +156,12 @@ bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealGeometry&
       CTextFont::Open(FontFamiliesFor(s.strNumberFontName), numberText, l.numberFontHeight);
   if (!titleFont || !numberFont) return false;
 
-  if (m_sealSurface.width != l.width || m_sealSurface.height != l.height)
-    m_sealSurface = ImageBuffer(l.width, l.height, 24, 255);
-  m_nSealWidth = l.width;
-  m_nSealHeight = l.height;
+  if (m_seal.surface.width != l.width || m_seal.surface.height != l.height)
+    m_seal.surface = ImageBuffer(l.width, l.height, 24, 255);
+  m_seal.width = l.width;
+  m_seal.height = l.height;
 
-  SealCanvas canvas(m_sealSurface);
+  SealCanvas canvas(m_seal.surface);
   const int w = l.width, h = l.height, p = l.pen, e = l.half;
   canvas.SetPen(p, s.crLineColor);
   canvas.Frame(e, e, w - e, h - e);
@@ -169,22 +169,22 @@ bool CImageProcessor::DrawArchiveSeal(const SealSettings& s, const SealGeometry&
   canvas.HorizontalLine(e, w - p, l.middleY);
 
   for (int i = 0; i < count; ++i)
-    titleFont->DrawCentred(m_sealSurface, l.titleCells[i], titles[i], s.crLineColor);
+    titleFont->DrawCentred(m_seal.surface, l.titleCells[i], titles[i], s.crLineColor);
   for (int i = 0; i < count; ++i)
-    numberFont->DrawCentred(m_sealSurface, l.numberCells[i], numbers[i], s.crTextColor);
+    numberFont->DrawCentred(m_seal.surface, l.numberCells[i], numbers[i], s.crTextColor);
   return true;
 }
 
 void CImageProcessor::LaySealOnPage(const SealGeometry& l) {
   // Seal row k from the top lies on page row t + 1 + k from the top, buffer
   // row H - 2 - t - k; only the part inside the page is laid on.
-  const int x0 = std::max(0, -l.left), x1 = std::min(m_nSealWidth, m_nWidth - l.left);
+  const int x0 = std::max(0, -l.left), x1 = std::min(m_seal.width, m_planes.width - l.left);
   if (x1 <= x0) return;
-  for (int k = 0; k < m_nSealHeight; ++k) {
-    const int pageRow = m_nHeight - 2 - l.top - k;
-    if (pageRow < 0 || pageRow >= m_nHeight) continue;
-    const uint8_t* src = m_sealSurface.Row(m_nSealHeight - 1 - k) + static_cast<size_t>(x0) * 3;
-    uint8_t* dst = m_color.Row(pageRow) + static_cast<size_t>(l.left + x0) * 3;
+  for (int k = 0; k < m_seal.height; ++k) {
+    const int pageRow = m_planes.height - 2 - l.top - k;
+    if (pageRow < 0 || pageRow >= m_planes.height) continue;
+    const uint8_t* src = m_seal.surface.Row(m_seal.height - 1 - k) + static_cast<size_t>(x0) * 3;
+    uint8_t* dst = m_planes.color.Row(pageRow) + static_cast<size_t>(l.left + x0) * 3;
     for (int j = x0; j < x1; ++j, src += 3, dst += 3)
       if (src[0] != 255 || src[1] != 255 || src[2] != 255) std::memcpy(dst, src, 3);
   }
@@ -195,41 +195,42 @@ SealOutcome CImageProcessor::MakeSealImage(const fs::path& sourcePath, const fs:
                                            int32_t nArchiveVolume, int32_t nArchiveSerial, int32_t nFormat,
                                            const std::string& strFolderName, const SealSettings& settings) {
   if (!ReadWholeFile(sourcePath)) return NotStamped(sourcePath, "the page cannot be read");
-  m_bColourOnly = true;  // the seal is laid on the colour plane alone
+  m_source.colourOnly = true;  // the seal is laid on the colour plane alone
   if (!LoadImageFile(sourcePath, true)) return NotStamped(sourcePath, "the page cannot be decoded");
-  m_strArchivePrefix = strArchivePrefix;
-  m_nArchiveSerial = nArchiveSerial;
-  m_nArchiveVolume = nArchiveVolume;
-  m_nSealFormat = nFormat;
-  m_strSealFolderName = strFolderName;
+  m_seal.archivePrefix = strArchivePrefix;
+  m_seal.archiveSerial = nArchiveSerial;
+  m_seal.archiveVolume = nArchiveVolume;
+  m_seal.format = nFormat;
+  m_seal.folderName = strFolderName;
 
-  const SealGeometry layout = SealLayout(m_nWidth, m_nXDpi, settings, nFormat);
+  const SealGeometry layout = SealLayout(m_planes.width, m_planes.xDpi, settings, nFormat);
   // A box is drawn whole before the page cuts it: one far larger than the
   // page (a percentage typed wrong) is refused rather than allocated.
   const int64_t boxPixels = int64_t{layout.width} * layout.height;
-  const int64_t pagePixels = std::max<int64_t>(int64_t{m_nWidth} * m_nHeight, kMaxSealPixelsOnSmallPage);
+  const int64_t pagePixels =
+      std::max<int64_t>(int64_t{m_planes.width} * m_planes.height, kMaxSealPixelsOnSmallPage);
   if (!layout.Drawable() || boxPixels > pagePixels)
     return NotStamped(sourcePath, "the seal box of " + std::to_string(layout.width) + " x " +
                                       std::to_string(layout.height) + " pixels cannot be drawn");
   if (!DrawArchiveSeal(settings, layout)) return NotStamped(sourcePath, "no font holds the seal's text");
 
   // A grey or 1-bit page is stamped in colour.
-  if (m_color.Empty()) {
-    ImageBuffer colour(m_nWidth, m_nHeight, 24);
-    colour.xDpi = m_nXDpi;
-    colour.yDpi = m_nYDpi;
-    for (int y = 0; y < m_nHeight; ++y) {
-      const uint8_t* g = m_gray.Row(y);
+  if (m_planes.color.Empty()) {
+    ImageBuffer colour(m_planes.width, m_planes.height, 24);
+    colour.xDpi = m_planes.xDpi;
+    colour.yDpi = m_planes.yDpi;
+    for (int y = 0; y < m_planes.height; ++y) {
+      const uint8_t* g = m_planes.gray.Row(y);
       uint8_t* c = colour.Row(y);
-      for (int x = 0; x < m_nWidth; ++x, c += 3) c[0] = c[1] = c[2] = g[x];
+      for (int x = 0; x < m_planes.width; ++x, c += 3) c[0] = c[1] = c[2] = g[x];
     }
-    m_color = std::move(colour);
-    m_gray = ImageBuffer{};
+    m_planes.color = std::move(colour);
+    m_planes.gray = ImageBuffer{};
   }
   LaySealOnPage(layout);
-  SetResult(std::move(m_color));
-  m_nOutputBits = 24;
-  m_nSaveMode = kSaveBatch;
+  SetResult(std::move(m_planes.color));
+  m_result.outputBits = 24;
+  m_target.saveMode = kSaveBatch;
   if (!SaveColourImage(outputFolder, fileName))
     return NotStamped(sourcePath, "not written: " + m_strSaveError);
   return SealOutcome{true, {}};

@@ -19,7 +19,7 @@ constexpr const char* kUnitItems[] = {"像素", "毫米"};
 // ---- "居中" ----
 
 CManualCenterPage::CManualCenterPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualCenterPage", parent) {
+    : CManualFormPage(owner, "CManualCenterPage", parent, kCenterRules) {
   using namespace center;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "内容居中");
@@ -33,24 +33,10 @@ CManualCenterPage::CManualCenterPage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualCenterPage::LoadControls() {
-  ShowForm(CenterForm(Settings()));
-}
-
-void CManualCenterPage::Apply(bool second) {
-  if (!second) Hand(ApplyCenter(ReadForm(), Settings()));
-}
-
-void CManualCenterPage::Defaults(bool second) {
-  if (second) return;
-  Settings().center = ManualPageDefaults(Settings()).center;
-  LoadControls();
-}
-
 // ---- "校正" ----
 
 CManualCorrectPage::CManualCorrectPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualCorrectPage", parent) {
+    : CManualFormPage(owner, "CManualCorrectPage", parent, kCorrectRules) {
   using namespace correct;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "校正");
@@ -82,20 +68,6 @@ CManualCorrectPage::CManualCorrectPage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualCorrectPage::LoadControls() {
-  ShowForm(CorrectForm(Settings()));
-}
-
-void CManualCorrectPage::Apply(bool second) {
-  if (!second) Hand(ApplyCorrect(ReadForm(), Settings()));
-}
-
-void CManualCorrectPage::Defaults(bool second) {
-  if (second) return;
-  CorrectDefaults(Settings());
-  LoadControls();
-}
-
 void CManualCorrectPage::Turn(TurnButton button) {
   Hand(PageApply{TurnOf(button, ReadForm(), Settings()), {}});
 }
@@ -103,7 +75,7 @@ void CManualCorrectPage::Turn(TurnButton button) {
 // ---- "切边" ----
 
 CManualCutedgePage::CManualCutedgePage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualCutedgePage", parent) {
+    : CManualFormPage(owner, "CManualCutedgePage", parent, kCutWhiteRules, &kCutByBkColorRules) {
   auto* outer = new QVBoxLayout(this);
   {
     using namespace cutbybkcolor;
@@ -138,14 +110,9 @@ CManualCutedgePage::CManualCutedgePage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualCutedgePage::ShowCutWhite() {
-  ShowForm(CutWhiteForm(Settings()));
-  ThresholdTypeChosen(Settings().cutwhite.threholdtype);
-}
-
-void CManualCutedgePage::LoadControls() {
-  ShowForm(CutByBkColorForm(Settings()));
-  ShowCutWhite();
+void CManualCutedgePage::ShowGroup(const PageForm& form) {
+  ShowForm(form);
+  if (form.values.count(cutwhite::kThresholdType)) ThresholdTypeChosen(form.Value(cutwhite::kThresholdType));
 }
 
 void CManualCutedgePage::UnitChosen(int unit) {
@@ -159,26 +126,10 @@ void CManualCutedgePage::ThresholdTypeChosen(int type) {
   Control(cutwhite::kThreshold)->setEnabled(CutWhiteThresholdEnabled(type));
 }
 
-void CManualCutedgePage::Apply(bool second) {
-  const PageForm form = ReadForm();
-  Hand(second ? ApplyCutByBkColor(form, Settings()) : ApplyCutWhite(form, Settings()));
-}
-
-void CManualCutedgePage::Defaults(bool second) {
-  const ManualPageSettings defaults = ManualPageDefaults(Settings());
-  if (second) {
-    Settings().cutbybkcolor = defaults.cutbybkcolor;
-    ShowForm(CutByBkColorForm(Settings()));
-  } else {
-    Settings().cutwhite = defaults.cutwhite;
-    ShowCutWhite();
-  }
-}
-
 // ---- "自动对比度" ----
 
 CManualAutocontrastPage::CManualAutocontrastPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualAutocontrastPage", parent) {
+    : CManualFormPage(owner, "CManualAutocontrastPage", parent, kAutocontrastRules) {
   using namespace autocontrast;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "自动对比度，和常见修图软件中的该功能效果一样");
@@ -186,20 +137,6 @@ CManualAutocontrastPage::CManualAutocontrastPage(CManualDlg& owner, QWidget* par
   Row(page, {"高光剪贴", Edit(kHighlights), "%"});
   AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
   outer->addStretch(1);
-}
-
-void CManualAutocontrastPage::LoadControls() {
-  ShowForm(AutocontrastForm(Settings()));
-}
-
-void CManualAutocontrastPage::Apply(bool second) {
-  if (!second) Hand(ApplyAutocontrast(ReadForm(), Settings()));
-}
-
-void CManualAutocontrastPage::Defaults(bool second) {
-  if (second) return;
-  Settings().autocontrast = ManualPageDefaults(Settings()).autocontrast;
-  LoadControls();
 }
 
 }  // namespace velodoc

@@ -10,21 +10,11 @@ namespace velodoc {
 class CManualCenterPage : public CManualFormPage {
  public:
   CManualCenterPage(CManualDlg& owner, QWidget* parent);
-
- protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
 };
 
 class CManualCorrectPage : public CManualFormPage {
  public:
   CManualCorrectPage(CManualDlg& owner, QWidget* parent);
-
- protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
 
  private:
   void Turn(TurnButton button);
@@ -37,12 +27,9 @@ class CManualCutedgePage : public CManualFormPage {
   CManualCutedgePage(CManualDlg& owner, QWidget* parent);
 
  protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
+  void ShowGroup(const PageForm& form) override;
 
  private:
-  void ShowCutWhite();
   void UnitChosen(int unit);
   void ThresholdTypeChosen(int type);
 };
@@ -50,11 +37,6 @@ class CManualCutedgePage : public CManualFormPage {
 class CManualAutocontrastPage : public CManualFormPage {
  public:
   CManualAutocontrastPage(CManualDlg& owner, QWidget* parent);
-
- protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
 };
 
 }  // namespace velodoc

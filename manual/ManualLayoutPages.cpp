@@ -29,6 +29,9 @@ PageApply ApplyCenter(const PageForm& f, ManualPageSettings& s) {
   return PageStep(kManualCenter, s);
 }
 
+const PageGroupRules kCenterRules{
+    CenterForm, ApplyCenter, [](ManualPageSettings& s, const ManualPageSettings& d) { s.center = d.center; }};
+
 // ---- "校正" ----
 
 namespace {
@@ -74,10 +77,11 @@ PageApply ApplyCorrect(const PageForm& f, ManualPageSettings& s) {
   return PageStep(kManualDeskew, s);
 }
 
-void CorrectDefaults(ManualPageSettings& s) {
-  s.correct = ManualPageDefaults(s).correct;
-  s.filesave.jpgquality = correct::kStartJpegQuality;
-}
+const PageGroupRules kCorrectRules{CorrectForm, ApplyCorrect,
+                                   [](ManualPageSettings& s, const ManualPageSettings& d) {
+                                     s.correct = d.correct;
+                                     s.filesave.jpgquality = correct::kStartJpegQuality;
+                                   }};
 
 std::unique_ptr<ManualOperation> TurnOf(TurnButton button, const PageForm& f, const ManualPageSettings& s) {
   ManualPageSettings fill = s;
@@ -189,6 +193,13 @@ PageApply ApplyCutWhite(const PageForm& f, ManualPageSettings& s) {
   return PageStep(kManualCutWhite, s);
 }
 
+const PageGroupRules kCutByBkColorRules{
+    CutByBkColorForm, ApplyCutByBkColor,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.cutbybkcolor = d.cutbybkcolor; }};
+const PageGroupRules kCutWhiteRules{
+    CutWhiteForm, ApplyCutWhite,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.cutwhite = d.cutwhite; }};
+
 std::array<std::string, 4> CutWhiteUnitChosen(int32_t unit, ManualPageSettings& s) {
   ManualPageSettings::Cutwhite& c = s.cutwhite;
   c.marginunit = unit;
@@ -226,5 +237,9 @@ PageApply ApplyAutocontrast(const PageForm& f, ManualPageSettings& s) {
   s.autocontrast.high = ReadPageFloat(high);
   return PageStep(kManualContrast, s);
 }
+
+const PageGroupRules kAutocontrastRules{
+    AutocontrastForm, ApplyAutocontrast,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.autocontrast = d.autocontrast; }};
 
 }  // namespace velodoc

@@ -23,6 +23,7 @@ inline constexpr int kAllObjects = 7045, kTextOnly = 7100;
 PageForm CenterForm(const ManualPageSettings& s);
 // Both ratios clamped to 0.1..50; "居中".
 PageApply ApplyCenter(const PageForm& form, ManualPageSettings& s);
+extern const PageGroupRules kCenterRules;
 
 // ---- "校正" (page 2): the deskew group and the manual turns ----
 namespace correct {
@@ -36,9 +37,9 @@ inline constexpr int kStartJpegQuality = 85;
 PageForm CorrectForm(const ManualPageSettings& s);
 // "校正": the angle range from the combo's index (1: 15, 2: 30, else 5).
 PageApply ApplyCorrect(const PageForm& form, ManualPageSettings& s);
-// The deskew group's defaults; they also put the fixed-output page's JPEG
+// The deskew group; its defaults also put the fixed-output page's JPEG
 // quality back to 85.
-void CorrectDefaults(ManualPageSettings& s);
+extern const PageGroupRules kCorrectRules;
 // The four turn buttons: their signed angle in degrees (clockwise positive).
 enum class TurnButton { kRight90, kLeft90, kFineLeft, kFineRight };
 // The turn of a button, filled by the fill combo's current choice (not the
@@ -67,6 +68,7 @@ PageApply ApplyCutByBkColor(const PageForm& form, ManualPageSettings& s);
 PageForm CutWhiteForm(const ManualPageSettings& s);
 // "切白边": ratio 0.1..80; the margins into the fields of the chosen unit.
 PageApply ApplyCutWhite(const PageForm& form, ManualPageSettings& s);
+extern const PageGroupRules kCutByBkColorRules, kCutWhiteRules;
 // The unit combo: stores the unit and gives the four margins' texts of that
 // unit ("%d" for pixels, "%.0f" for millimetres).
 std::array<std::string, 4> CutWhiteUnitChosen(int32_t unit, ManualPageSettings& s);
@@ -85,5 +87,6 @@ PageForm AutocontrastForm(const ManualPageSettings& s);
 // passes and reads 0); anything else is refused and nothing is stored.
 bool IsContrastNumber(std::string_view text);
 PageApply ApplyAutocontrast(const PageForm& form, ManualPageSettings& s);
+extern const PageGroupRules kAutocontrastRules;
 
 }  // namespace velodoc

@@ -29,7 +29,7 @@ bool CManualModel::OpenImage(const fs::path& path) {
   m_display = ImageBuffer{};
   m_preview = ImageBuffer{};
   auto engine = std::make_unique<CImageProcessor>();
-  engine->m_nSaveMode = kSaveManual;
+  engine->Target().saveMode = kSaveManual;
   if (!engine->ReadWholeFile(path) || !engine->LoadImageFile(path, true)) {
     Forget();
     ShowRows();
@@ -144,20 +144,20 @@ std::string CManualModel::SaveTo(const fs::path& path) {
     status = kStatusNothingToSave;
   } else {
     CImageProcessor& e = *m_engine;
-    e.m_strSavePath = path;
+    e.Target().manualPath = path;
     const ImageBuffer& snapshot = m_history.entries[static_cast<size_t>(m_history.current)]->snapshot;
     bool written = false;
     // A multi-page source is not written from this window.
-    if (e.m_nFrameCount < 2 && ReloadFromSnapshot(e, snapshot.Empty() ? nullptr : snapshot.Data(),
-                                                  snapshot.width, snapshot.height)) {
+    if (e.Source().frameCount < 2 && ReloadFromSnapshot(e, snapshot.Empty() ? nullptr : snapshot.Data(),
+                                                        snapshot.width, snapshot.height)) {
       UsePlaneAsResult(e);
       if (m_pages.output.sizetype == 2) {
         // "固定像素": the typed size as it is; orientation and fill follow the
         // processing settings.
-        ProcessSettings::Output output = e.m_settings.output;
+        ProcessSettings::Output output = e.Settings().output;
         output.sizetype = 1;
         FitResultToOutputSize(e, m_pages.output.widpixel, m_pages.output.heipixel, true, output,
-                              e.m_settings.dpi);
+                              e.Settings().dpi);
       }
       written = e.WriteResults();
     }

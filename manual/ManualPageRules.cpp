@@ -38,6 +38,10 @@ void PutFloat2(PageForm& f, int id, float value) {
   f.texts[id] = ShowPageFloat2(value);
 }
 
+void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s) {
+  if (group.restore) group.restore(s, ManualPageDefaults(s));
+}
+
 PageApply PageStep(int32_t type, const ManualPageSettings& s) {
   return PageApply{BuildManualOperation(type, s), {}};
 }

@@ -62,6 +62,16 @@ struct PageApply {
   std::string refusal;
 };
 
+// One group of a page: its controls from the settings, its apply, and its
+// own fields put back to their defaults (the other groups' stay).
+struct PageGroupRules {
+  PageForm (*load)(const ManualPageSettings& s) = nullptr;
+  PageApply (*apply)(const PageForm& form, ManualPageSettings& s) = nullptr;
+  void (*restore)(ManualPageSettings& s, const ManualPageSettings& defaults) = nullptr;
+};
+// The group's defaults, running nothing.
+void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s);
+
 // The step of `type` built from the stored fields; a refusal's box text.
 PageApply PageStep(int32_t type, const ManualPageSettings& s);
 PageApply PageRefusal(const char* text);

@@ -20,6 +20,27 @@ constexpr const char* kFillItems[] = {"白色", "背景色"};
 
 }  // namespace
 
+CManualFormPage::CManualFormPage(CManualDlg& owner, const char* className, QWidget* parent,
+                                 const PageGroupRules& first, const PageGroupRules* second)
+    : CManualOptionPage(owner, className, parent), m_first(first), m_second(second) {}
+
+void CManualFormPage::LoadControls() {
+  for (const PageGroupRules* group : {&m_first, m_second}) {
+    if (group) ShowGroup(group->load(Settings()));
+  }
+}
+
+void CManualFormPage::Apply(bool second) {
+  if (const PageGroupRules* group = RulesOf(second)) Hand(group->apply(ReadForm(), Settings()));
+}
+
+void CManualFormPage::Defaults(bool second) {
+  if (const PageGroupRules* group = RulesOf(second)) {
+    RestoreGroupDefaults(*group, Settings());
+    ShowGroup(group->load(Settings()));
+  }
+}
+
 void CManualFormPage::AddGroupButtons(QBoxLayout* into, int apply, const char* applyText, int defaults,
                                       const char* defaultsText, bool second) {
   QPushButton* a = ApplyButton(apply, applyText);
@@ -32,7 +53,7 @@ void CManualFormPage::AddGroupButtons(QBoxLayout* into, int apply, const char* a
 // ---- "去底色" ----
 
 CManualRmbkcolorPage::CManualRmbkcolorPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmbkcolorPage", parent) {
+    : CManualFormPage(owner, "CManualRmbkcolorPage", parent, kRmbkcolorRules) {
   Build();
   m_previewTimer.setInterval(300);
   connect(&m_previewTimer, &QTimer::timeout, this, [this] { PreviewTick(); });
@@ -138,9 +159,8 @@ void CManualRmbkcolorPage::LoadSettings() {
   m_flags = RmbkcolorPreviewFlags{};
 }
 
-void CManualRmbkcolorPage::LoadControls() {
+void CManualRmbkcolorPage::ShowGroup(const PageForm& form) {
   m_loading = true;
-  const PageForm form = RmbkcolorForm(Settings());
   ShowForm(form);
   for (const auto& [slider, text] :
        {std::pair{rmbkcolor::kBright, rmbkcolor::kBrightText},
@@ -154,16 +174,6 @@ void CManualRmbkcolorPage::LoadControls() {
   m_loading = false;
 }
 
-void CManualRmbkcolorPage::Apply(bool second) {
-  if (!second) Hand(ApplyRmbkcolor(ReadForm(), Settings()));
-}
-
-void CManualRmbkcolorPage::Defaults(bool second) {
-  if (second) return;
-  Settings().rmbkcolor = ManualPageDefaults(Settings()).rmbkcolor;
-  LoadControls();
-}
-
 void CManualRmbkcolorPage::PreviewTick() {
   if (!m_flags.pending) return;
   const auto op = RmbkcolorPreview(ReadForm(), Settings(), m_flags.changed);
@@ -174,7 +184,7 @@ void CManualRmbkcolorPage::PreviewTick() {
 // ---- "去黑底" ----
 
 CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmblackboardPage", parent) {
+    : CManualFormPage(owner, "CManualRmblackboardPage", parent, kRmblackboardRules) {
   using namespace rmblackboard;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "去除在黑色背景板上扫的图片的黑边");
@@ -187,28 +197,14 @@ CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* par
   outer->addStretch(1);
 }
 
-void CManualRmblackboardPage::LoadControls() {
-  ShowForm(RmblackboardForm(Settings()));
-}
-
-void CManualRmblackboardPage::Apply(bool second) {
-  if (!second) Hand(ApplyRmblackboard(ReadForm(), Settings()));
-}
-
-void CManualRmblackboardPage::Defaults(bool second) {
-  if (second) return;
-  Settings().rmblackboard = ManualPageDefaults(Settings()).rmblackboard;
-  LoadControls();
-}
-
 // ---- "去黑边或污点" ----
 
 CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmstainsPage", parent) {
+    : CManualFormPage(owner, "CManualRmstainsPage", parent, kRmblackborderRules, &kRmstainsRules) {
   auto* outer = new QVBoxLayout(this);
   {
     using namespace rmblackborder;
-    QVBoxLayout* group = Group(outer, "去黑边");
+    QVBoxLayout* group = Group(outer, "");
     Row(group, {"黑边阈值小于", Edit(kThreshold), "范围[0, 254])"});
     Row(group, {"辐射", Edit(kRadiation), "毫米"});
     Row(group, {"填充色：", Combo(kFill, {kFillItems[0], kFillItems[1]})});
@@ -235,31 +231,10 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualRmstainsPage::LoadControls() {
-  ShowForm(RmblackborderForm(Settings()));
-  ShowForm(RmstainsForm(Settings()));
-}
-
-void CManualRmstainsPage::Apply(bool second) {
-  const PageForm form = ReadForm();
-  Hand(second ? ApplyRmstains(form, Settings()) : ApplyRmblackborder(form, Settings()));
-}
-
-void CManualRmstainsPage::Defaults(bool second) {
-  const ManualPageSettings defaults = ManualPageDefaults(Settings());
-  if (second) {
-    Settings().rmstains = defaults.rmstains;
-    ShowForm(RmstainsForm(Settings()));
-  } else {
-    Settings().rmblackborder = defaults.rmblackborder;
-    ShowForm(RmblackborderForm(Settings()));
-  }
-}
-
 // ---- "装订孔" ----
 
 CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualBindHolePage", parent) {
+    : CManualFormPage(owner, "CManualBindHolePage", parent, kBindholeRules) {
   using namespace bindhole;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "去装订孔（黑白和彩色图片的黑或白色的装订孔）");
@@ -278,24 +253,10 @@ CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualBindHolePage::LoadControls() {
-  ShowForm(BindholeForm(Settings()));
-}
-
-void CManualBindHolePage::Apply(bool second) {
-  if (!second) Hand(ApplyBindhole(ReadForm(), Settings()));
-}
-
-void CManualBindHolePage::Defaults(bool second) {
-  if (second) return;
-  Settings().bindhole = ManualPageDefaults(Settings()).bindhole;
-  LoadControls();
-}
-
 // ---- "修改背景色" ----
 
 CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualBkColorPage", parent) {
+    : CManualFormPage(owner, "CManualBkColorPage", parent, kBkColorRules) {
   using namespace modifycolor;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "修改背景色");
@@ -309,8 +270,8 @@ CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
   outer->addStretch(1);
 }
 
-void CManualBkColorPage::LoadControls() {
-  ShowForm(BkColorForm(Settings()));
+void CManualBkColorPage::ShowGroup(const PageForm& form) {
+  ShowForm(form);
   PaintSwatch(static_cast<QPushButton*>(Control(modifycolor::kSwatch)), Settings().modifycolor.bkcolor);
 }
 
@@ -321,16 +282,6 @@ void CManualBkColorPage::SwatchClicked() {
   PaintSwatch(static_cast<QPushButton*>(Control(modifycolor::kSwatch)), chosen);
   static_cast<QLineEdit*>(Control(modifycolor::kColourText))
       ->setText(QString::fromStdString(BkColorText(chosen)));
-}
-
-void CManualBkColorPage::Apply(bool second) {
-  if (!second) Hand(ApplyBkColor(ReadForm(), Settings()));
-}
-
-void CManualBkColorPage::Defaults(bool second) {
-  if (second) return;
-  Settings().modifycolor = ManualPageDefaults(Settings()).modifycolor;
-  LoadControls();
 }
 
 }  // namespace velodoc

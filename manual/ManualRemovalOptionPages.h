@@ -9,24 +9,33 @@
 
 namespace velodoc {
 
-// A page of one or two groups, each with an apply and a defaults button.
+// A page of one or two groups, each with its rules and its apply and
+// defaults buttons; the defaults key with Ctrl is the second group's.
 class CManualFormPage : public CManualOptionPage {
  public:
-  using CManualOptionPage::CManualOptionPage;
+  CManualFormPage(CManualDlg& owner, const char* className, QWidget* parent, const PageGroupRules& first,
+                  const PageGroupRules* second = nullptr);
   void LoadSettings() override { LoadControls(); }
   void ApplyKey(bool second) override { Apply(second); }
   void DefaultsKey(bool second) override { Defaults(second); }
 
  protected:
-  // The controls from the page settings.
-  virtual void LoadControls() = 0;
-  // The group's apply (`second`: the lower group's).
-  virtual void Apply(bool second) = 0;
-  // The group's fields back to their defaults, and the controls reloaded.
-  virtual void Defaults(bool second) = 0;
+  // Every group's controls from the page settings.
+  void LoadControls();
+  // A group's form on its controls; pages whose controls follow others
+  // extend it.
+  virtual void ShowGroup(const PageForm& form) { ShowForm(form); }
+  void Apply(bool second);
+  void Defaults(bool second);
   // The buttons of a group, wired to Apply and Defaults.
   void AddGroupButtons(QBoxLayout* into, int apply, const char* applyText, int defaults,
                        const char* defaultsText, bool second);
+
+ private:
+  const PageGroupRules* RulesOf(bool second) const { return second ? m_second : &m_first; }
+
+  const PageGroupRules& m_first;
+  const PageGroupRules* m_second;
 };
 
 class CManualRmbkcolorPage : public CManualFormPage {
@@ -45,9 +54,7 @@ class CManualRmbkcolorPage : public CManualFormPage {
   const RmbkcolorPreviewFlags& PreviewFlags() const { return m_flags; }
 
  protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
+  void ShowGroup(const PageForm& form) override;
 
  private:
   void Build();
@@ -63,31 +70,16 @@ class CManualRmbkcolorPage : public CManualFormPage {
 class CManualRmblackboardPage : public CManualFormPage {
  public:
   CManualRmblackboardPage(CManualDlg& owner, QWidget* parent);
-
- protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
 };
 
 class CManualRmstainsPage : public CManualFormPage {
  public:
   CManualRmstainsPage(CManualDlg& owner, QWidget* parent);
-
- protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
 };
 
 class CManualBindHolePage : public CManualFormPage {
  public:
   CManualBindHolePage(CManualDlg& owner, QWidget* parent);
-
- protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
 };
 
 class CManualBkColorPage : public CManualFormPage {
@@ -99,9 +91,7 @@ class CManualBkColorPage : public CManualFormPage {
   void DefaultsKey(bool) override {}
 
  protected:
-  void LoadControls() override;
-  void Apply(bool second) override;
-  void Defaults(bool second) override;
+  void ShowGroup(const PageForm& form) override;
 
  private:
   void SwatchClicked();

@@ -257,6 +257,25 @@ PageApply ApplyBkColor(const PageForm& f, ManualPageSettings& s) {
   return PageStep(kManualBkColor, s);
 }
 
+const PageGroupRules kRmbkcolorRules{
+    RmbkcolorForm, ApplyRmbkcolor,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.rmbkcolor = d.rmbkcolor; }};
+const PageGroupRules kRmblackboardRules{
+    RmblackboardForm, ApplyRmblackboard,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.rmblackboard = d.rmblackboard; }};
+const PageGroupRules kRmblackborderRules{
+    RmblackborderForm, ApplyRmblackborder,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.rmblackborder = d.rmblackborder; }};
+const PageGroupRules kRmstainsRules{
+    RmstainsForm, ApplyRmstains,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.rmstains = d.rmstains; }};
+const PageGroupRules kBindholeRules{
+    BindholeForm, ApplyBindhole,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.bindhole = d.bindhole; }};
+const PageGroupRules kBkColorRules{
+    BkColorForm, ApplyBkColor,
+    [](ManualPageSettings& s, const ManualPageSettings& d) { s.modifycolor = d.modifycolor; }};
+
 std::string BkColorText(ColorRef colour) {
   char text[48];
   std::snprintf(text, sizeof text, "%d, %d, %d", GreenOf(colour), RedOf(colour), BlueOf(colour));

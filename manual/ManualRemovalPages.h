@@ -107,4 +107,8 @@ PageApply ApplyBkColor(const PageForm& form, ManualPageSettings& s);
 // The text beside the swatch: green, red, blue, in that order.
 std::string BkColorText(ColorRef colour);
 
+// The groups of the five pages.
+extern const PageGroupRules kRmbkcolorRules, kRmblackboardRules, kRmblackborderRules, kRmstainsRules,
+    kBindholeRules, kBkColorRules;
+
 }  // namespace velodoc

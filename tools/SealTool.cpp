@@ -55,8 +55,8 @@ ToolItemOutcome StampFile(CToolRun& run, const ToolRunItem& item, const SealRunO
 
   const fs::path path = PathFromUtf8(item.node->fullPath);
   CImageProcessor engine(options.settings, std::vector<OperationOrderEntry>{}, ScanStepFlags());
-  engine.m_strSrcPath = path;
-  engine.m_isOtherSource = [&run](const fs::path& target) { return run.IsSource(target); };
+  engine.Source().path = path;
+  engine.Target().isOtherSource = [&run](const fs::path& target) { return run.IsSource(target); };
   const ArchiveNumber number = SplitArchiveNumber(folder->name);
   const SealOutcome sealed = engine.MakeSealImage(
       path, PathFromUtf8(item.outputFolder), item.node->name, number.strArchivePrefix, number.nArchiveVolume,

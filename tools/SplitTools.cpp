@@ -20,8 +20,8 @@ std::unique_ptr<CImageProcessor> LoadPage(CToolRun& run, const fs::path& path,
                                           const ProcessSettings& settings) {
   auto engine =
       std::make_unique<CImageProcessor>(settings, std::vector<OperationOrderEntry>{}, ScanStepFlags());
-  engine->m_strSrcPath = path;
-  engine->m_isOtherSource = [&run](const fs::path& target) { return run.IsSource(target); };
+  engine->Source().path = path;
+  engine->Target().isOtherSource = [&run](const fs::path& target) { return run.IsSource(target); };
   if (!engine->ReadWholeFile(path) || !engine->LoadImageFile(path, true)) return nullptr;
   return engine;
 }
@@ -64,7 +64,8 @@ ToolItemOutcome CutA3File(CToolRun& run, const ToolRunItem& item, const A3CutOpt
   if (!MakeOutputFolder(run, item)) return ToolItemOutcome::kFailed;
   std::unique_ptr<CImageProcessor> engine = LoadPage(run, path, options.settings);
   // An undecodable file goes along unchanged, as a page that is not A3.
-  if (!engine || !IsA3(engine->m_nWidth, engine->m_nHeight, engine->m_nXDpi, options.tolerancePercent))
+  if (!engine ||
+      !IsA3(engine->Planes().width, engine->Planes().height, engine->Planes().xDpi, options.tolerancePercent))
     return CopyUnchanged(run, item);
   return Outcome(run, item,
                  engine->SplitA3Page(PathFromUtf8(item.outputFolder), item.node->name, options.split));

@@ -242,14 +242,14 @@ void BM_EngineLoadAndSaveJpeg(benchmark::State& state) {
   WriteFileBytesAtomically(dir / "page.jpg", file.data(), file.size());
   for (auto _ : state) {
     CImageProcessor e;
-    e.m_settings.filesave.jpgquality = kQuality;
-    e.m_strSrcPath = dir / "page.jpg";
-    e.m_strOutDir = dir / "out";
-    e.m_strOutName = "page.jpg";
-    if (!e.ReadWholeFile(e.m_strSrcPath) || !e.LoadImageFile(e.m_strSrcPath, true))
+    e.Settings().filesave.jpgquality = kQuality;
+    e.Source().path = dir / "page.jpg";
+    e.Target().folder = dir / "out";
+    e.Target().name = "page.jpg";
+    if (!e.ReadWholeFile(e.Source().path) || !e.LoadImageFile(e.Source().path, true))
       state.SkipWithError("load");
-    e.SetResult(std::move(e.m_color));
-    e.m_nOutputBits = 24;
+    e.SetResult(std::move(e.Planes().color));
+    e.SetOutputBits(24);
     if (!e.WriteResults()) state.SkipWithError("save");
   }
   std::error_code ec;

@@ -130,7 +130,7 @@ void PrintState(CManualModel& model) {
   for (const std::string& row : model.HistoryRows()) std::printf("row: %s\n", row.c_str());
   const ImageBuffer& shown = model.DisplayCopy();
   CImageProcessor* e = model.Engine();
-  std::printf("image: %dx%d bits %d\n", shown.width, shown.height, e ? e->m_nOutputBits : 0);
+  std::printf("image: %dx%d bits %d\n", shown.width, shown.height, e ? e->OutputBits() : 0);
 }
 
 int Run(int argc, char** argv) {

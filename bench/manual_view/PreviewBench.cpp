@@ -2,9 +2,9 @@
 // slider drag sees it: the whole preview at the page's start values (the
 // reload of the display copy, the removal, the preview copy and the view's
 // new picture rescaled and composed in a 1200 x 1000 view), its own cost
-// (all of that but the removal) and the removal alone. The argument is the
-// text-mask flag: 1 for the first preview after a colour setting changed, 0
-// for the positions of a drag after it.
+// (all of that but the removal), the view's part of it, and the removal
+// alone. The argument is the text-mask flag: 1 for the first preview after a
+// colour setting changed, 0 for the positions of a drag after it.
 #include <benchmark/benchmark.h>
 
 #include <QThreadPool>
@@ -75,6 +75,17 @@ void BM_PreviewOwnCost(benchmark::State& state) {
   for (auto _ : state) w.model.ShowPreview(nothing);
 }
 BENCHMARK(BM_PreviewOwnCost)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Of that own cost, the view's part: the picture copied, rescaled and composed.
+void BM_PreviewView(benchmark::State& state) {
+  LoadedWindow w;
+  if (!w.loaded) {
+    state.SkipWithError("page not loaded");
+    return;
+  }
+  for (auto _ : state) w.view.ShowPicture(w.model.DisplayCopy(), false);
+}
+BENCHMARK(BM_PreviewView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The removal's call alone, each from the reloaded display copy.
 void BM_PreviewRemover(benchmark::State& state) {

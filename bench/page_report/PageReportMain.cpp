@@ -31,7 +31,8 @@ bool LoadPage(velodoc::CImageProcessor& engine, const std::filesystem::path& pat
     return false;
   }
   if (!engine.LoadImageFile(path, true)) {
-    error = engine.m_image.Error().empty() ? "cannot decode the file" : engine.m_image.Error();
+    error =
+        engine.Source().decoder.Error().empty() ? "cannot decode the file" : engine.Source().decoder.Error();
     return false;
   }
   return true;
@@ -81,20 +82,20 @@ void Usage(FILE* out) {
 velodoc::PageReport InspectionReport(velodoc::CImageProcessor& engine, const std::filesystem::path& path) {
   using velodoc::FormatFloat2;
   using velodoc::FormatInt;
-  for (const int32_t bit : velodoc::kCheckBitOrder) engine.m_detect.SetCheckEnabled(bit, true);
-  engine.m_nMode = velodoc::kModeInspect;
+  for (const int32_t bit : velodoc::kCheckBitOrder) engine.Detect().SetCheckEnabled(bit, true);
+  engine.SetMode(velodoc::kModeInspect);
   engine.InspectImage(path.parent_path(), velodoc::PathToUtf8(path.filename()));
-  return {{"skew", FormatFloat2(engine.m_fCheckSkew)},
-          {"black_border_mm2", FormatFloat2(engine.m_fBorderArea)},
-          {"black_border_count", FormatInt(engine.m_nBorderCount)},
-          {"stain_mm2", FormatFloat2(engine.m_fStainArea)},
-          {"stain_count", FormatInt(engine.m_nStainCount)},
-          {"blank_page", FormatInt(engine.m_bBlankPage)},
-          {"text_angle", FormatInt(engine.m_nTextAngle)},
-          {"size_class", FormatInt(engine.m_nSizeClass)},
-          {"width", FormatInt(engine.m_nWidth)},
-          {"height", FormatInt(engine.m_nHeight)},
-          {"dpi", FormatInt(engine.m_nXDpi)}};
+  return {{"skew", FormatFloat2(engine.Measurements().skew)},
+          {"black_border_mm2", FormatFloat2(engine.Measurements().borderArea)},
+          {"black_border_count", FormatInt(engine.Measurements().borderCount)},
+          {"stain_mm2", FormatFloat2(engine.Measurements().stainArea)},
+          {"stain_count", FormatInt(engine.Measurements().stainCount)},
+          {"blank_page", FormatInt(engine.FrameIsBlank())},
+          {"text_angle", FormatInt(engine.Measurements().textAngle)},
+          {"size_class", FormatInt(engine.Measurements().sizeClass)},
+          {"width", FormatInt(engine.Planes().width)},
+          {"height", FormatInt(engine.Planes().height)},
+          {"dpi", FormatInt(engine.Planes().xDpi)}};
 }
 
 int main(int argc, char** argv) {
@@ -124,9 +125,9 @@ int main(int argc, char** argv) {
     if (inspect) {
       report = InspectionReport(engine, velodoc::PathFromUtf8(file));
     } else {
-      const velodoc::ImageBuffer* colour = engine.m_color.Empty() ? nullptr : &engine.m_color;
-      report = velodoc::MeasurePageReport(engine.m_gray, colour);
-      velodoc::AppendBorderStainReport(report, engine.m_gray, colour);
+      const velodoc::ImageBuffer* colour = engine.Planes().color.Empty() ? nullptr : &engine.Planes().color;
+      report = velodoc::MeasurePageReport(engine.Planes().gray, colour);
+      velodoc::AppendBorderStainReport(report, engine.Planes().gray, colour);
     }
     const std::string line = velodoc::FormatPageReportLine(file, report);
     std::printf("%s\n", line.c_str());

@@ -149,11 +149,12 @@ bool LoadPage(const fs::path& path, DecodedPage& page, std::string& error) {
     return false;
   }
   if (!engine.LoadImageFile(path, true)) {
-    error = engine.m_image.Error().empty() ? "cannot decode the file" : engine.m_image.Error();
+    error =
+        engine.Source().decoder.Error().empty() ? "cannot decode the file" : engine.Source().decoder.Error();
     return false;
   }
-  page.grey = std::move(engine.m_gray);
-  page.colour = std::move(engine.m_color);
+  page.grey = std::move(engine.Planes().gray);
+  page.colour = std::move(engine.Planes().color);
   return true;
 }
 

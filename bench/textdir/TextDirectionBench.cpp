@@ -34,7 +34,7 @@ struct OneThread {
 CImageProcessor* Page() {
   static CImageProcessor* engine = [] {
     auto* e = new CImageProcessor();
-    if (!e->ReadWholeFile(kPagePath) || !e->LoadImageFile(kPagePath, true) || e->m_color.Empty()) {
+    if (!e->ReadWholeFile(kPagePath) || !e->LoadImageFile(kPagePath, true) || e->Planes().color.Empty()) {
       delete e;
       return static_cast<CImageProcessor*>(nullptr);
     }
@@ -44,7 +44,8 @@ CImageProcessor* Page() {
 }
 
 PageView GreyView(CImageProcessor& e) {
-  return PageView{e.m_gray.Data(), nullptr, e.m_nWidth, e.m_nHeight, 8, e.m_nXDpi, "page"};
+  return PageView{e.Planes().gray.Data(), nullptr, e.Planes().width, e.Planes().height, 8,
+                  e.Planes().xDpi,        "page"};
 }
 
 void BM_JpegDecodeEncode(benchmark::State& state) {
@@ -101,11 +102,12 @@ void BM_DecisionPerTurn(benchmark::State& state) {
     CTextDirectionAnalyzer analyzer;
     for (size_t i = 0; i < kTextTurnAngles.size(); ++i) {
       ImageBuffer colour, grey;
-      TurnQuarter(e->m_color.Data(), e->m_nWidth, e->m_nHeight, 24, kTextTurnAngles[i], colour);
+      TurnQuarter(e->Planes().color.Data(), e->Planes().width, e->Planes().height, 24, kTextTurnAngles[i],
+                  colour);
       grey = ImageBuffer(colour.width, colour.height, 8);
       GreyPlaneFromBgr(colour.Data(), grey.Data(), colour.width, colour.height);
       TextDirectionAnalyzerRequest r;
-      r.page = PageView{grey.Data(), nullptr, grey.width, grey.height, 8, e->m_nXDpi, "page"};
+      r.page = PageView{grey.Data(), nullptr, grey.width, grey.height, 8, e->Planes().xDpi, "page"};
       r.threshold = 200;
       r.sensitive = true;
       analyzer.Analyze(r);
@@ -126,7 +128,7 @@ void BM_Part(benchmark::State& state) {
     return;
   }
   const int part = static_cast<int>(state.range(0));
-  ImageBuffer scratch = e->m_gray;
+  ImageBuffer scratch = e->Planes().gray;
   CTextDirectionAnalyzer analyzer;
   TextDirectionAnalyzerRequest r;
   r.page = GreyView(*e);
@@ -136,7 +138,9 @@ void BM_Part(benchmark::State& state) {
     switch (part) {
       case 0: analyzer.Analyze(r); break;
       case 1: CTextDirectionAnalyzer::ThickenStrokes(scratch.Data(), scratch.width, scratch.height); break;
-      case 2: TurnQuarter(e->m_gray.Data(), e->m_nWidth, e->m_nHeight, 8, -90, scratch); break;
+      case 2:
+        TurnQuarter(e->Planes().gray.Data(), e->Planes().width, e->Planes().height, 8, -90, scratch);
+        break;
     }
     benchmark::DoNotOptimize(scratch.Data());
   }

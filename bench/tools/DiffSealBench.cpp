@@ -57,9 +57,9 @@ void BM_DrawArchiveSeal(benchmark::State& state) {
   const SealGeometry layout = SealLayout(2480, 300, settings, kSealTwoColumns);
   for (auto _ : state) {
     CImageProcessor engine;
-    engine.m_strArchivePrefix = "Q1-WS";
-    engine.m_nArchiveVolume = 12;
-    engine.m_nArchiveSerial = 3;
+    engine.Seal().archivePrefix = "Q1-WS";
+    engine.Seal().archiveVolume = 12;
+    engine.Seal().archiveSerial = 3;
     benchmark::DoNotOptimize(engine.DrawArchiveSeal(settings, layout));
   }
 }

@@ -22,12 +22,12 @@ PageView Page300(bool colour) {
 
 // The page's planes in the engine as decoding a 24-bit source leaves them.
 void UseColourPage(CImageProcessor& e, const TestPage& page) {
-  e.m_gray = page.gray;
-  e.m_color = page.colour;
-  e.m_nWidth = page.Width();
-  e.m_nHeight = page.Height();
-  e.m_nSrcBitCount = 24;
-  e.m_nBitCount = 8;
+  e.Planes().gray = page.gray;
+  e.Planes().color = page.colour;
+  e.Planes().width = page.Width();
+  e.Planes().height = page.Height();
+  e.Planes().srcBitCount = 24;
+  e.Planes().bitCount = 8;
 }
 
 TEST(CleanupRequests, StainAndBorderPassesFromTheSettings) {
@@ -109,18 +109,18 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
   TestPage page(300, 200, true);
   page.Rect(150, 100, 5, 5);
   UseColourPage(e, page);
-  ProgramPipelineSteps().RemoveBordersOrStains(e, BorderPass::kStains, "page.png");
-  EXPECT_EQ(e.m_color.Row(102)[3 * 152], 255);
-  ASSERT_TRUE(e.m_borderColourComparison.requested);
-  const ImageBuffer& copy = e.m_borderColourComparison.page;
+  e.KeepComparisons(ProgramPipelineSteps().RemoveBordersOrStains(e, BorderPass::kStains, "page.png"));
+  EXPECT_EQ(e.Planes().color.Row(102)[3 * 152], 255);
+  ASSERT_TRUE(e.Comparisons().borderColour.requested);
+  const ImageBuffer& copy = e.Comparisons().borderColour.page;
   ASSERT_EQ(copy.width, 300);
   ASSERT_EQ(copy.bitCount, 24);
   EXPECT_EQ(copy.Row(102)[3 * 152 + 1], 0) << "magenta";
   EXPECT_EQ(copy.Row(10)[3 * 10 + 1], 255);
   ProgramPipelineSteps().RemoveBlackBackground(e, true, MakeBlackBackgroundOptions(s.rmblackboard, true, 300),
                                                "page.png");
-  EXPECT_TRUE(e.m_borderColourComparison.requested);
-  EXPECT_EQ(e.m_borderColourComparison.page.width, 300);
+  EXPECT_TRUE(e.Comparisons().borderColour.requested);
+  EXPECT_EQ(e.Comparisons().borderColour.page.width, 300);
 }
 
 // 0x8 on a colour page whose surround is dark grey, not black, with red ink
@@ -140,8 +140,8 @@ TEST(CleanupSteps, BlackBackgroundOnAColourPageKeepsColouredInkTouchingIt) {
     UseColourPage(e, page);
     ProgramPipelineSteps().RemoveBlackBackground(
         e, true, MakeBlackBackgroundOptions(s.rmblackboard, true, 300), "page.png");
-    const uint8_t* surround = e.m_color.Row(100) + 3 * 5;
-    const uint8_t* ink = e.m_color.Row(100) + 3 * 30;
+    const uint8_t* surround = e.Planes().color.Row(100) + 3 * 5;
+    const uint8_t* ink = e.Planes().color.Row(100) + 3 * 30;
     EXPECT_GT(surround[0], 200) << "the surround is paper now, include " << int{includeColour};
     EXPECT_GT(surround[2], 200);
     if (includeColour) {

@@ -25,12 +25,12 @@ struct ColourEngine {
         const int d2 = (x - 210) * (x - 210) + (y - 180) * (y - 180);
         if (d2 < 110 * 110 && d2 >= 100 * 100 && page.Grey(x, y) != 20) page.SetBgr(x, y, 50, 45, 210);
       }
-    e.m_gray = page.gray;
-    e.m_color = page.colour;
-    e.m_nWidth = 420;
-    e.m_nHeight = 360;
-    e.m_nSrcBitCount = 24;
-    e.m_nXDpi = e.m_nYDpi = 300;
+    e.Planes().gray = page.gray;
+    e.Planes().color = page.colour;
+    e.Planes().width = 420;
+    e.Planes().height = 360;
+    e.Planes().srcBitCount = 24;
+    e.Planes().xDpi = e.Planes().yDpi = 300;
     e.SetResult(ImageBuffer(page.colour));
   }
   int64_t RedPixels() const {
@@ -65,7 +65,7 @@ TEST(ColourSteps, EachStepChangesTheEnginesPage) {
     ColourEngine c(s);
     s.rmcolor.type = kRemoveAllColours;
     s.rmcolor.radius = 0.0f;
-    c.e.m_settings = s;
+    c.e.Settings() = s;
     ProgramPipelineSteps().RemoveColour(c.e);
     EXPECT_EQ(c.RedPixels(), 0);
     EXPECT_EQ(c.e.Result().Row(62)[3 * 60], 20) << "black stays";
@@ -81,12 +81,12 @@ TEST(ColourSteps, EachStepChangesTheEnginesPage) {
     // white in colour; the grey path lifts the grey plane.
     ColourEngine c(s);
     ProgramPipelineSteps().RemoveBkColor(c.e, 24);
-    EXPECT_EQ(c.e.m_color.Row(5)[3 * 5 + 1], 255);
+    EXPECT_EQ(c.e.Planes().color.Row(5)[3 * 5 + 1], 255);
     ColourEngine g(s);
-    const uint8_t paper = g.e.m_gray.Row(5)[5];
+    const uint8_t paper = g.e.Planes().gray.Row(5)[5];
     ProgramPipelineSteps().RemoveBkColor(g.e, 8);
-    EXPECT_GT(g.e.m_gray.Row(5)[5], paper);
-    EXPECT_EQ(g.e.m_color.Row(5)[3 * 5], 215) << "the grey path leaves the colour plane";
+    EXPECT_GT(g.e.Planes().gray.Row(5)[5], paper);
+    EXPECT_EQ(g.e.Planes().color.Row(5)[3 * 5], 215) << "the grey path leaves the colour plane";
   }
 }
 

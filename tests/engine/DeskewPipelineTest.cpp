@@ -83,7 +83,7 @@ void RunBatch(const fs::path& folder, const fs::path& out, const ProcessSettings
   const auto work = [&] {
     for (size_t i; (i = next++) < files.size();) {
       CImageProcessor e(settings, TableOrder(), ScanStepFlags{});
-      e.m_strSrcPath = files[i];
+      e.Source().path = files[i];
       const std::string name = PathToUtf8(files[i].filename());
       if (!e.ReadWholeFile(files[i]) || !e.ProcessImage(files[i], out, name, static_cast<int32_t>(i), true) ||
           !e.WriteResults())
@@ -105,9 +105,9 @@ Decoded Load(const fs::path& path) {
   CImageProcessor e;
   Decoded d;
   EXPECT_TRUE(e.ReadWholeFile(path) && e.LoadImageFile(path, true)) << path;
-  d.grey = std::move(e.m_gray);
-  d.colour = std::move(e.m_color);
-  d.srcBits = e.m_nSrcBitCount;
+  d.grey = std::move(e.Planes().gray);
+  d.colour = std::move(e.Planes().color);
+  d.srcBits = e.Planes().srcBitCount;
   return d;
 }
 
@@ -161,12 +161,12 @@ TEST(DeskewPipeline, TheEngineKeepsTheDetectedAngle) {
     const fs::path source = dir / "src" / s.name;
     ASSERT_TRUE(e.ReadWholeFile(source));
     ASSERT_TRUE(e.ProcessImage(source, dir / "out", s.name, 0, true));
-    EXPECT_NEAR(e.m_fSkewAngle, s.blank ? 0.0 : -s.turn, 0.051) << s.name;
+    EXPECT_NEAR(e.SkewAngle(), s.blank ? 0.0 : -s.turn, 0.051) << s.name;
     // The turned canvas is the result; a page found straight is its own result.
-    if (e.m_fSkewAngle != 0.0f) {
-      EXPECT_GT(e.Result().width, e.m_nWidth) << s.name;
+    if (e.SkewAngle() != 0.0f) {
+      EXPECT_GT(e.Result().width, e.Planes().width) << s.name;
     } else {
-      EXPECT_EQ(e.Result().width, e.m_nWidth) << s.name;
+      EXPECT_EQ(e.Result().width, e.Planes().width) << s.name;
     }
   }
 }
@@ -193,7 +193,7 @@ TEST(DeskewPipeline, PaperAreaCorrectionFollowsThePaperEdges) {
   const fs::path source = dir / "src" / "bed.png";
   ASSERT_TRUE(e.ReadWholeFile(source));
   ASSERT_TRUE(e.ProcessImage(source, dir / "out", "bed.png", 0, true));
-  EXPECT_NEAR(e.m_fSkewAngle, -2.5, 0.05);
+  EXPECT_NEAR(e.SkewAngle(), -2.5, 0.05);
   EXPECT_GT(e.Result().width, 1000);  // the turned canvas stays
   ASSERT_TRUE(e.WriteResults());
   EXPECT_TRUE(fs::exists(dir / "out" / "bed.png"));

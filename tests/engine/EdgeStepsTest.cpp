@@ -38,13 +38,13 @@ struct Page {
 std::unique_ptr<CImageProcessor> EngineOver(const Page& page, bool colour, const ProcessSettings& s) {
   auto e = std::make_unique<CImageProcessor>(
       s, std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()), ScanStepFlags{});
-  e->m_gray = page.grey;
-  if (colour) e->m_color = page.colour;
-  e->m_nWidth = page.grey.width;
-  e->m_nHeight = page.grey.height;
-  e->m_nBitCount = 8;
-  e->m_nSrcBitCount = colour ? 24 : 8;
-  e->m_nXDpi = e->m_nYDpi = 300;
+  e->Planes().gray = page.grey;
+  if (colour) e->Planes().color = page.colour;
+  e->Planes().width = page.grey.width;
+  e->Planes().height = page.grey.height;
+  e->Planes().bitCount = 8;
+  e->Planes().srcBitCount = colour ? 24 : 8;
+  e->Planes().xDpi = e->Planes().yDpi = 300;
   return e;
 }
 
@@ -74,7 +74,7 @@ TEST(EdgeSteps, EachStepOnGreyAndColourPages) {
       EXPECT_EQ(e->Result().bitCount, colour ? 24 : 8);
       EXPECT_EQ(e->Result().width, c.width) << c.bit << " colour " << colour;
       EXPECT_EQ(e->Result().height, c.height) << c.bit << " colour " << colour;
-      EXPECT_EQ(e->m_nOutputBits, colour ? 24 : 8);
+      EXPECT_EQ(e->OutputBits(), colour ? 24 : 8);
       if (c.bit == kOpCenterContent) {
         // L 500, R 901: +200 columns; T 700, B 1901: +600 rows.
         EXPECT_EQ(e->Result().Row(1300)[(700 - 1) * (colour ? 3 : 1)], 255);
@@ -130,13 +130,13 @@ TEST(EdgeSteps, WhiteBorderCutOnAResultSmallerThanThePage) {
   s.cutwhite.limitcut = 1;
   auto e = EngineOver(page, true, s);
   e->SetResult(ImageBuffer(page.colour));
-  e->m_nWidth = 2000;
-  e->m_nHeight = 3000;
-  CutResultWhiteBorders(*e, true, 2.0f, KeepMargins{}, s.cutwhite);
-  EXPECT_EQ(e->m_cutWhiteEdges.left, 80);  // F = 80
-  EXPECT_EQ(e->m_cutWhiteEdges.right, 799);
-  EXPECT_EQ(e->m_cutWhiteEdges.first, 120);  // G = 120
-  EXPECT_EQ(e->m_cutWhiteEdges.last, 599);
+  e->Planes().width = 2000;
+  e->Planes().height = 3000;
+  const ContentEdges edges = CutResultWhiteBorders(*e, true, 2.0f, KeepMargins{}, s.cutwhite);
+  EXPECT_EQ(edges.left, 80);  // F = 80
+  EXPECT_EQ(edges.right, 799);
+  EXPECT_EQ(edges.first, 120);  // G = 120
+  EXPECT_EQ(edges.last, 599);
   EXPECT_EQ(e->Result().width, 720);
   EXPECT_EQ(e->Result().height, 480);
 }
@@ -161,8 +161,8 @@ TEST(EdgeSteps, WhiteBorderCutOnTheTextOnlyCopy) {
     s.cutwhite.leftpixel = s.cutwhite.rightpixel = s.cutwhite.toppixel = s.cutwhite.bottompixel = 0;
     auto e = EngineOver(page, colour, s);
     RunPass(*e);
-    EXPECT_EQ(e->m_cutWhiteEdges.left, 100) << colour;
-    EXPECT_EQ(e->m_cutWhiteEdges.right, 558) << colour;
+    EXPECT_EQ(e->CutWhiteEdges().left, 100) << colour;
+    EXPECT_EQ(e->CutWhiteEdges().right, 558) << colour;
     EXPECT_EQ(e->Result().width, 459) << colour;
     EXPECT_EQ(e->Result().height, 59) << colour;
   }
@@ -206,19 +206,17 @@ TEST(EdgeSteps, OutputSizeInTheOperatorsOrder) {
   s.output.maintainhw = 0;
   Page page(300, 200, 10, 10, 50, 50);
   CImageProcessor e(s, order, ScanStepFlags{});
-  e.m_gray = page.grey;
-  e.m_nWidth = 300;
-  e.m_nHeight = 200;
-  e.m_nBitCount = 8;
-  e.m_nSrcBitCount = 8;
-  e.m_nUserOrder = 1;
-  e.m_operations = {order.front(), order[8]};  // 0x20000, then 0x20
-  ASSERT_EQ(e.m_operations[1].bit, kOpCenterContent);
-  e.m_nCurOperation = 1;  // the centring pass: no fit
+  e.Planes().gray = page.grey;
+  e.Planes().width = 300;
+  e.Planes().height = 200;
+  e.Planes().bitCount = 8;
+  e.Planes().srcBitCount = 8;
+  e.SetPasses({order.front(), order[8]}, 1);  // 0x20000, then 0x20; the centring pass: no fit
+  ASSERT_EQ(e.Passes().operations[1].bit, kOpCenterContent);
   RunPass(e);
   EXPECT_EQ(e.Result().width, 300);
   e.PromoteResult();
-  e.m_nCurOperation = 0;  // the fit's pass
+  e.SetPasses({order.front(), order[8]}, 0);  // the fit's pass
   RunPass(e);
   EXPECT_EQ(e.Result().width, 400);
   EXPECT_EQ(e.Result().height, 300);

@@ -50,12 +50,12 @@ inline std::vector<uint8_t> HandMadeBmp(int width, int height, int bits,
 // colour plane for a colour page kept in colour, else the grey plane (here a
 // copy, so the planes stay for the test to look at).
 inline void UseDecodedPageAsResult(CImageProcessor& e) {
-  if (e.m_nSrcBitCount == 24 && e.m_settings.filesave.retaincolor) {
-    e.SetResult(ImageBuffer(e.m_color));
-    e.m_nOutputBits = 24;
+  if (e.Planes().srcBitCount == 24 && e.Settings().filesave.retaincolor) {
+    e.SetResult(ImageBuffer(e.Planes().color));
+    e.SetOutputBits(24);
   } else {
-    e.SetResult(ImageBuffer(e.m_gray));
-    e.m_nOutputBits = e.m_nSrcBitCount == 1 ? 1 : 8;
+    e.SetResult(ImageBuffer(e.Planes().gray));
+    e.SetOutputBits(e.Planes().srcBitCount == 1 ? 1 : 8);
   }
 }
 
@@ -67,7 +67,7 @@ inline bool RunFrames(CImageProcessor& e, const fs::path& source) {
   if (!e.ReadWholeFile(source) || !e.LoadImageFile(source, true)) return false;
   for (;;) {
     UseDecodedPageAsResult(e);
-    if (e.m_nFrameCount > 1 && !e.SaveFrameToTemp()) {
+    if (e.Source().frameCount > 1 && !e.SaveFrameToTemp()) {
       e.RemoveTempFrames();
       return false;
     }
@@ -120,9 +120,9 @@ struct TiffDocument {
 
   std::unique_ptr<CImageProcessor> Engine() const {
     auto e = std::make_unique<CImageProcessor>();
-    e->m_strSrcPath = source;
-    e->m_strOutDir = dir / "out";
-    e->m_strOutName = PathToUtf8(source.filename());
+    e->Source().path = source;
+    e->Target().folder = dir / "out";
+    e->Target().name = PathToUtf8(source.filename());
     return e;
   }
   fs::path Out(const std::string& name) const { return dir / "out" / name; }

@@ -19,23 +19,23 @@ using namespace velodoc::testing;
 TEST(EngineObject, ConstructionDefaults) {
   CImageProcessor e;
   EXPECT_FALSE(e.HasResult());
-  EXPECT_TRUE(e.m_gray.Empty());
-  EXPECT_TRUE(e.m_color.Empty());
-  EXPECT_TRUE(e.m_fileData.empty());
-  EXPECT_EQ(e.m_nWidth, 0);
+  EXPECT_TRUE(e.Planes().gray.Empty());
+  EXPECT_TRUE(e.Planes().color.Empty());
+  EXPECT_TRUE(e.Source().bytes.empty());
+  EXPECT_EQ(e.Planes().width, 0);
   EXPECT_EQ(e.Result().width, 0);
-  EXPECT_EQ(e.m_nBitCount, 0);
-  EXPECT_EQ(e.m_nMode, kModeProcess);
-  EXPECT_EQ(e.m_nSaveMode, kSaveBatch);
-  EXPECT_EQ(e.m_nSrcType, kSourceJpeg);
-  EXPECT_EQ(e.m_nFrameIndex, -1);
-  EXPECT_EQ(e.m_nFrameCount, 0);
-  EXPECT_EQ(e.m_nXDpi, 300);
-  EXPECT_EQ(e.m_nYDpi, 300);
-  EXPECT_EQ(e.m_nCutX, -1);
-  EXPECT_EQ(e.m_nCutY, -1);
-  EXPECT_FLOAT_EQ(e.m_fClipLow, 0.1f);
-  EXPECT_FLOAT_EQ(e.m_fClipHigh, 0.1f);
+  EXPECT_EQ(e.Planes().bitCount, 0);
+  EXPECT_EQ(e.Mode(), kModeProcess);
+  EXPECT_EQ(e.Target().saveMode, kSaveBatch);
+  EXPECT_EQ(e.Source().type, kSourceJpeg);
+  EXPECT_EQ(e.Source().frameIndex, -1);
+  EXPECT_EQ(e.Source().frameCount, 0);
+  EXPECT_EQ(e.Planes().xDpi, 300);
+  EXPECT_EQ(e.Planes().yDpi, 300);
+  EXPECT_EQ(e.Planes().cutX, -1);
+  EXPECT_EQ(e.Planes().cutY, -1);
+  EXPECT_FLOAT_EQ(e.Planes().clipLow, 0.1f);
+  EXPECT_FLOAT_EQ(e.Planes().clipHigh, 0.1f);
 }
 
 TEST(EngineObject, TakesItsOwnCopyOfTheSettingsAndTheOrder) {
@@ -47,8 +47,8 @@ TEST(EngineObject, TakesItsOwnCopyOfTheSettingsAndTheOrder) {
   CImageProcessor e;
   TheProcessSettings().filesave.jpgquality = 77;  // the window edits while the batch runs
   ResetOperationOrder(OperationOrder());
-  EXPECT_EQ(e.m_settings.filesave.jpgquality, 42);
-  EXPECT_FALSE(OrderEqualsTable(e.m_order));
+  EXPECT_EQ(e.Settings().filesave.jpgquality, 42);
+  EXPECT_FALSE(OrderEqualsTable(e.Order()));
   TheProcessSettings() = saved;
   OperationOrder() = savedOrder;
 }
@@ -92,16 +92,16 @@ TEST(ReadWholeFile, ReadsReplacesAndRefuses) {
   WriteBytes(dir / "a.bin", {1, 2, 3});
   WriteBytes(dir / "b.bin", {4, 5});
   ASSERT_TRUE(e.ReadWholeFile(dir / "a.bin"));
-  EXPECT_EQ(e.m_nFileSize, 3);
+  EXPECT_EQ(e.Source().size, 3);
   ASSERT_TRUE(e.ReadWholeFile(dir / "b.bin"));
-  EXPECT_EQ(e.m_fileData, (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(e.Source().bytes, (std::vector<uint8_t>{4, 5}));
 
   // Missing, a folder, empty path: false, and nothing is kept.
   for (const fs::path& bad : {dir / "missing.jpg", dir.Path(), fs::path()}) {
     ASSERT_TRUE(e.ReadWholeFile(dir / "a.bin"));
     EXPECT_FALSE(e.ReadWholeFile(bad)) << bad;
-    EXPECT_TRUE(e.m_fileData.empty());
-    EXPECT_EQ(e.m_nFileSize, 0);
+    EXPECT_TRUE(e.Source().bytes.empty());
+    EXPECT_EQ(e.Source().size, 0);
   }
 
   // A file that vanishes between listing and reading.
@@ -113,7 +113,7 @@ TEST(ReadWholeFile, ReadsReplacesAndRefuses) {
   { std::ofstream(dir / "huge.tif").put('x'); }
   fs::resize_file(dir / "huge.tif", kMaxSourceFileBytes + 1);
   EXPECT_FALSE(e.ReadWholeFile(dir / "huge.tif"));
-  EXPECT_TRUE(e.m_fileData.empty());
+  EXPECT_TRUE(e.Source().bytes.empty());
 }
 
 // ---- Decoding into planes ----
@@ -139,21 +139,21 @@ TEST(LoadImageFile, ColourSourcesInEveryFormat) {
     LoadedPage p = Load(path);
     ASSERT_TRUE(p.ok) << ext;
     CImageProcessor& e = *p.engine;
-    EXPECT_EQ(e.m_nSrcBitCount, 24);
-    EXPECT_EQ(e.m_nBitCount, 8);
-    EXPECT_EQ(e.m_nWidth, 37);
-    EXPECT_EQ(e.m_nHeight, 23);
-    EXPECT_EQ(e.m_nXDpi, 200);
-    ASSERT_EQ(e.m_color.pixels.size(), src.pixels.size());
-    EXPECT_EQ(e.m_color.pixels, src.pixels) << ext;  // same bottom-up padded rows
+    EXPECT_EQ(e.Planes().srcBitCount, 24);
+    EXPECT_EQ(e.Planes().bitCount, 8);
+    EXPECT_EQ(e.Planes().width, 37);
+    EXPECT_EQ(e.Planes().height, 23);
+    EXPECT_EQ(e.Planes().xDpi, 200);
+    ASSERT_EQ(e.Planes().color.pixels.size(), src.pixels.size());
+    EXPECT_EQ(e.Planes().color.pixels, src.pixels) << ext;  // same bottom-up padded rows
     for (int y = 0; y < 23; ++y)
       for (int x = 0; x < 37; ++x) {
-        const uint8_t* c = e.m_color.Row(y) + 3 * x;
-        ASSERT_EQ(e.m_gray.Row(y)[x], GreyOf(c[0], c[1], c[2]));
+        const uint8_t* c = e.Planes().color.Row(y) + 3 * x;
+        ASSERT_EQ(e.Planes().gray.Row(y)[x], GreyOf(c[0], c[1], c[2]));
       }
-    EXPECT_EQ(e.m_nBmpHeaderSize, 54);
-    EXPECT_EQ(e.m_bmi.header.bitCount, 24);
-    EXPECT_TRUE(e.m_fileData.empty());  // freed once the (only) frame is decoded
+    EXPECT_EQ(e.Source().bmpHeaderSize, 54);
+    EXPECT_EQ(e.Source().bmi.header.bitCount, 24);
+    EXPECT_TRUE(e.Source().bytes.empty());  // freed once the (only) frame is decoded
   }
 }
 
@@ -163,11 +163,12 @@ TEST(LoadImageFile, ThirtyTwoBitSourceLosesItsFourthChannel) {
   WriteSource(dir / "a.bmp", src, ImageFormat::kBmp);
   LoadedPage p = Load(dir / "a.bmp");
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.engine->m_nSrcBitCount, 24);
-  EXPECT_EQ(p.engine->m_nBitCount, 8);
+  EXPECT_EQ(p.engine->Planes().srcBitCount, 24);
+  EXPECT_EQ(p.engine->Planes().bitCount, 8);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 9; ++x)
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(p.engine->m_color.Row(y)[3 * x + k], src.Row(y)[4 * x + k]);
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(p.engine->Planes().color.Row(y)[3 * x + k], src.Row(y)[4 * x + k]);
 }
 
 TEST(LoadImageFile, EightBitPalettes) {
@@ -200,10 +201,10 @@ TEST(LoadImageFile, EightBitPalettes) {
     WriteBytes(dir / "g.bmp", HandMadeBmp(4, 2, 8, c.palette, rows));
     LoadedPage p = Load(dir / "g.bmp");
     ASSERT_TRUE(p.ok) << c.name;
-    EXPECT_EQ(p.engine->m_nSrcBitCount, 8);
-    EXPECT_TRUE(p.engine->m_color.Empty());
-    EXPECT_EQ(p.engine->m_gray.pixels, c.expect) << c.name;
-    EXPECT_EQ(p.engine->m_nBmpHeaderSize, static_cast<int>(54 + 4 * c.palette.size()));
+    EXPECT_EQ(p.engine->Planes().srcBitCount, 8);
+    EXPECT_TRUE(p.engine->Planes().color.Empty());
+    EXPECT_EQ(p.engine->Planes().gray.pixels, c.expect) << c.name;
+    EXPECT_EQ(p.engine->Source().bmpHeaderSize, static_cast<int>(54 + 4 * c.palette.size()));
   }
   EXPECT_EQ(GreyOf(128, 128, 128), 127);
 }
@@ -226,9 +227,9 @@ TEST(LoadImageFile, BilevelSourcesBecomeGreyWithTheSameLook) {
     WriteBytes(dir / "b.bmp", HandMadeBmp(4, 1, 1, c.palette, rows));
     LoadedPage p = Load(dir / "b.bmp");
     ASSERT_TRUE(p.ok) << c.name;
-    EXPECT_EQ(p.engine->m_nSrcBitCount, 1);
-    EXPECT_EQ(p.engine->m_nBitCount, 8);
-    EXPECT_EQ(p.engine->m_gray.pixels, c.expect) << c.name;
+    EXPECT_EQ(p.engine->Planes().srcBitCount, 1);
+    EXPECT_EQ(p.engine->Planes().bitCount, 8);
+    EXPECT_EQ(p.engine->Planes().gray.pixels, c.expect) << c.name;
   }
   // A G4 TIFF page as scanners write it.
   const BmpImage page = MakePage(33, 7, 1, 300);
@@ -237,9 +238,9 @@ TEST(LoadImageFile, BilevelSourcesBecomeGreyWithTheSameLook) {
   WriteSource(dir / "g4.tif", page, ImageFormat::kTiff, g4);
   LoadedPage p = Load(dir / "g4.tif");
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.engine->m_nTiffCompression, kTiffCcittG4);
+  EXPECT_EQ(p.engine->Source().tiffCompression, kTiffCcittG4);
   for (int y = 0; y < 7; ++y)
-    for (int x = 0; x < 33; ++x) ASSERT_EQ(p.engine->m_gray.Row(y)[x], PageRgb(page, x, 6 - y)[0]);
+    for (int x = 0; x < 33; ++x) ASSERT_EQ(p.engine->Planes().gray.Row(y)[x], PageRgb(page, x, 6 - y)[0]);
 }
 
 TEST(LoadImageFile, ResolutionOfTheFileOrTheDefault) {
@@ -247,12 +248,12 @@ TEST(LoadImageFile, ResolutionOfTheFileOrTheDefault) {
   WriteBytes(dir / "r.bmp", HandMadeBmp(4, 1, 24, {}, std::vector<uint8_t>(12, 9), 11811));
   LoadedPage p = Load(dir / "r.bmp");
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.engine->m_nXDpi, 300);
+  EXPECT_EQ(p.engine->Planes().xDpi, 300);
   WriteBytes(dir / "n.bmp", HandMadeBmp(4, 1, 24, {}, std::vector<uint8_t>(12, 9), 0));
   p = Load(dir / "n.bmp");
   ASSERT_TRUE(p.ok);
-  EXPECT_EQ(p.engine->m_nXDpi, kDefaultDpi);
-  EXPECT_EQ(p.engine->m_nYDpi, kDefaultDpi);
+  EXPECT_EQ(p.engine->Planes().xDpi, kDefaultDpi);
+  EXPECT_EQ(p.engine->Planes().yDpi, kDefaultDpi);
 }
 
 TEST(LoadImageFile, BadInputIsAFailedLoad) {
@@ -289,7 +290,7 @@ TEST(LoadImageFile, BadInputIsAFailedLoad) {
     const bool read = e.ReadWholeFile(dir / c.name);
     EXPECT_TRUE(read) << c.name;  // the bytes are there; decoding fails
     EXPECT_FALSE(e.LoadImageFile(dir / c.name, true)) << c.name;
-    EXPECT_TRUE(e.m_gray.Empty()) << c.name;
+    EXPECT_TRUE(e.Planes().gray.Empty()) << c.name;
     EXPECT_FALSE(e.HasResult());
   }
   // A file is decoded by what it holds, not by its name.
@@ -298,18 +299,18 @@ TEST(LoadImageFile, BadInputIsAFailedLoad) {
     CImageProcessor e;
     ASSERT_TRUE(e.ReadWholeFile(dir / "jpeg.tif"));
     EXPECT_TRUE(e.LoadImageFile(dir / "jpeg.tif", true));
-    EXPECT_EQ(e.m_nWidth, 64);
+    EXPECT_EQ(e.Planes().width, 64);
   }
   // The 4- and 16-bit pages decode but are refused; their bytes are freed
   // (the last frame was decoded).
   CImageProcessor e;
   ASSERT_TRUE(e.ReadWholeFile(dir / "four-bit.bmp"));
   EXPECT_FALSE(e.LoadImageFile(dir / "four-bit.bmp", true));
-  EXPECT_TRUE(e.m_fileData.empty());
+  EXPECT_TRUE(e.Source().bytes.empty());
   // An undecodable file keeps its bytes.
   ASSERT_TRUE(e.ReadWholeFile(dir / "cut.jpg"));
   EXPECT_FALSE(e.LoadImageFile(dir / "cut.jpg", true));
-  EXPECT_FALSE(e.m_fileData.empty());
+  EXPECT_FALSE(e.Source().bytes.empty());
   // A path that no longer exists, even with the bytes read.
   ASSERT_TRUE(e.ReadWholeFile(dir / "noise.jpg"));
   fs::remove(dir / "noise.jpg");
@@ -335,22 +336,22 @@ TEST(LoadImageFile, MultiPageTiffKeepsItsBytesUntilTheLastFrame) {
   const fs::path path = dir / "three.tif";
   ASSERT_TRUE(e.ReadWholeFile(path));
   ASSERT_TRUE(e.LoadImageFile(path, true));
-  EXPECT_EQ(e.m_nFrameCount, 3);
-  EXPECT_EQ(e.m_nFrameIndex, 0);
-  EXPECT_EQ(e.m_nSrcBitCount, 1);
-  EXPECT_EQ(e.m_nTiffCompression, kTiffCcittG4);
-  EXPECT_FALSE(e.m_fileData.empty());
+  EXPECT_EQ(e.Source().frameCount, 3);
+  EXPECT_EQ(e.Source().frameIndex, 0);
+  EXPECT_EQ(e.Planes().srcBitCount, 1);
+  EXPECT_EQ(e.Source().tiffCompression, kTiffCcittG4);
+  EXPECT_FALSE(e.Source().bytes.empty());
   ASSERT_TRUE(e.LoadNextFrame(path));
-  EXPECT_EQ(e.m_nFrameIndex, 1);
-  EXPECT_EQ(e.m_nSrcBitCount, 24);
-  EXPECT_EQ(e.m_nTiffCompression, kTiffJpeg);  // each frame its own compression
-  EXPECT_EQ(e.m_nXDpi, 200);
-  EXPECT_FALSE(e.m_fileData.empty());
+  EXPECT_EQ(e.Source().frameIndex, 1);
+  EXPECT_EQ(e.Planes().srcBitCount, 24);
+  EXPECT_EQ(e.Source().tiffCompression, kTiffJpeg);  // each frame its own compression
+  EXPECT_EQ(e.Planes().xDpi, 200);
+  EXPECT_FALSE(e.Source().bytes.empty());
   ASSERT_TRUE(e.LoadNextFrame(path));
-  EXPECT_EQ(e.m_nSrcBitCount, 8);
-  EXPECT_EQ(e.m_nTiffCompression, kTiffLzw);
-  EXPECT_EQ(e.m_nWidth, 32);
-  EXPECT_TRUE(e.m_fileData.empty());  // freed with the third frame
+  EXPECT_EQ(e.Planes().srcBitCount, 8);
+  EXPECT_EQ(e.Source().tiffCompression, kTiffLzw);
+  EXPECT_EQ(e.Planes().width, 32);
+  EXPECT_TRUE(e.Source().bytes.empty());  // freed with the third frame
   EXPECT_FALSE(e.HasMoreFrames());
   EXPECT_FALSE(e.LoadNextFrame(path));
 }
@@ -361,62 +362,62 @@ TEST(ReleaseBuffers, FreesBuffersAndKeepsOrFreesTheFileBytes) {
   for (bool keep : {true, false}) {
     CImageProcessor e;
     ASSERT_TRUE(e.ReadWholeFile(dir / "a.png"));
-    e.m_nSrcType = kSourcePng;
-    e.m_nFrameCount = 2;  // keeps the bytes past the decoding
-    e.m_nFrameIndex = 0;
+    e.Source().type = kSourcePng;
+    e.Source().frameCount = 2;  // keeps the bytes past the decoding
+    e.Source().frameIndex = 0;
     ASSERT_TRUE(e.LoadImageFile(dir / "a.png", false));
-    e.m_mask = ImageBuffer(8, 8, 8);
-    e.m_levelled = ImageBuffer(8, 8, 24);
+    e.Planes().mask = ImageBuffer(8, 8, 8);
+    e.Planes().levelled = ImageBuffer(8, 8, 24);
     e.SetResult(ImageBuffer(10, 10, 24));
     e.ReleaseBuffers(keep);
-    EXPECT_TRUE(e.m_gray.Empty());
-    EXPECT_TRUE(e.m_color.Empty());
-    EXPECT_TRUE(e.m_mask.Empty());
-    EXPECT_TRUE(e.m_levelled.Empty());
-    EXPECT_TRUE(e.m_bmpHeader.empty());
-    EXPECT_EQ(e.m_fileData.empty(), !keep);
+    EXPECT_TRUE(e.Planes().gray.Empty());
+    EXPECT_TRUE(e.Planes().color.Empty());
+    EXPECT_TRUE(e.Planes().mask.Empty());
+    EXPECT_TRUE(e.Planes().levelled.Empty());
+    EXPECT_TRUE(e.Source().bmpHeader.empty());
+    EXPECT_EQ(e.Source().bytes.empty(), !keep);
     EXPECT_FALSE(e.HasResult());  // the result goes with the page
   }
 }
 
 TEST(PromoteResult, TheResultBecomesTheWorkingPage) {
   CImageProcessor e;
-  e.m_gray = ImageBuffer(8, 8, 8, 1);
-  e.m_color = ImageBuffer(8, 8, 24, 2);
-  e.m_nWidth = e.m_nHeight = 8;
+  e.Planes().gray = ImageBuffer(8, 8, 8, 1);
+  e.Planes().color = ImageBuffer(8, 8, 24, 2);
+  e.Planes().width = e.Planes().height = 8;
 
   // A grey result of another size (a turned canvas).
   e.SetResult(ImageBuffer(5, 11, 8, 77));
-  e.m_nOutputBits = 8;
+  e.SetOutputBits(8);
   EXPECT_TRUE(e.PromoteResult());
-  EXPECT_EQ(e.m_nWidth, 5);
-  EXPECT_EQ(e.m_nHeight, 11);
-  EXPECT_EQ(e.m_gray.width, 5);
-  EXPECT_EQ(e.m_gray.pixels, std::vector<uint8_t>(GrayRowStride(5) * 11, 77));
-  EXPECT_TRUE(e.m_color.Empty());  // of the old size
-  EXPECT_FALSE(e.HasResult());     // the next pass sets it
+  EXPECT_EQ(e.Planes().width, 5);
+  EXPECT_EQ(e.Planes().height, 11);
+  EXPECT_EQ(e.Planes().gray.width, 5);
+  EXPECT_EQ(e.Planes().gray.pixels, std::vector<uint8_t>(GrayRowStride(5) * 11, 77));
+  EXPECT_TRUE(e.Planes().color.Empty());  // of the old size
+  EXPECT_FALSE(e.HasResult());            // the next pass sets it
 
   // A colour result: new colour plane and its grey.
   ImageBuffer canvas(3, 2, 24);
   for (size_t i = 0; i < canvas.pixels.size(); ++i) canvas.pixels[i] = static_cast<uint8_t>(i * 20);
   e.SetResult(ImageBuffer(canvas));
-  e.m_nOutputBits = 24;
+  e.SetOutputBits(24);
   EXPECT_TRUE(e.PromoteResult());
-  EXPECT_EQ(e.m_color.pixels, canvas.pixels);
-  EXPECT_EQ(e.m_gray.Row(1)[2], GreyOf(canvas.Row(1)[6], canvas.Row(1)[7], canvas.Row(1)[8]));
+  EXPECT_EQ(e.Planes().color.pixels, canvas.pixels);
+  EXPECT_EQ(e.Planes().gray.Row(1)[2], GreyOf(canvas.Row(1)[6], canvas.Row(1)[7], canvas.Row(1)[8]));
 
   // The result was the grey plane.
-  const auto before = e.m_gray.pixels;
-  e.SetResult(std::move(e.m_gray));
-  EXPECT_TRUE(e.m_gray.Empty());
-  e.m_nOutputBits = 1;
+  const auto before = e.Planes().gray.pixels;
+  e.SetResult(std::move(e.Planes().gray));
+  EXPECT_TRUE(e.Planes().gray.Empty());
+  e.SetOutputBits(1);
   EXPECT_TRUE(e.PromoteResult());
-  EXPECT_EQ(e.m_gray.pixels, before);
+  EXPECT_EQ(e.Planes().gray.pixels, before);
 
   // No result: nothing changes.
   CImageProcessor empty;
   EXPECT_TRUE(empty.PromoteResult());
-  EXPECT_TRUE(empty.m_gray.Empty());
+  EXPECT_TRUE(empty.Planes().gray.Empty());
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ struct Job {
     fs::create_directory(dir / "src");
     source = dir / "src" / name;
     WriteSource(source, page, format, options);
-    e->m_settings.filesave.jpgquality = kJpegQuality;
-    e->m_strSrcPath = source;
-    e->m_strOutDir = dir / "out";
-    e->m_strOutName = name;
+    e->Settings().filesave.jpgquality = kJpegQuality;
+    e->Source().path = source;
+    e->Target().folder = dir / "out";
+    e->Target().name = name;
   }
   bool Decode() { return e->ReadWholeFile(source) && e->LoadImageFile(source, true); }
   fs::path Out(const std::string& name) const { return dir / "out" / name; }
@@ -57,9 +57,9 @@ TEST_P(SaveFormats, OutputNameFormatCompressionAndQuality) {
   EncodeOptions sourceOptions;
   sourceOptions.tiffCompression = c.sourceCompression;
   Job job(c.source, MakePage(40, 24, c.sourceBits, 300, true), c.sourceFormat, sourceOptions);
-  job.e->m_settings.filesave.filetype = c.filetype;
-  job.e->m_settings.filesave.tiffcompress = c.tiffcompress;
-  job.e->m_settings.filesave.retaincolor = c.retaincolor;
+  job.e->Settings().filesave.filetype = c.filetype;
+  job.e->Settings().filesave.tiffcompress = c.tiffcompress;
+  job.e->Settings().filesave.retaincolor = c.retaincolor;
   ASSERT_TRUE(job.Decode());
   UseDecodedPageAsResult(*job.e);
   ASSERT_TRUE(job.e->WriteResults());
@@ -136,43 +136,43 @@ TEST(Savers, BilevelThresholdAndHeaders) {
   ImageBuffer result(4, 1, 8);
   result.pixels = {0, 128, 129, 255};
   job.e->SetResult(std::move(result));
-  job.e->m_nOutputBits = 1;
+  job.e->SetOutputBits(1);
   ASSERT_TRUE(job.e->WriteResults());
   const auto dirs = ReadTiffWithLibtiff(job.Out("b.tif"));
   ASSERT_EQ(dirs.size(), 1u);
   EXPECT_EQ(dirs[0].bitsPerSample, 1);
   const uint8_t expect[] = {0, 0, 255, 255};  // 128 black, 129 white
   for (int x = 0; x < 4; ++x) EXPECT_EQ(TIFFGetR(dirs[0].rgba[x]), expect[x]) << x;
-  EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 62u);
-  EXPECT_EQ(uint32_t{job.e->m_bmfh.fileSize}, 62u + 4u);
-  EXPECT_EQ(job.e->m_bmi.header.bitCount, 1);
-  EXPECT_EQ(job.e->m_bmi.header.width, 4);
-  EXPECT_EQ(job.e->m_bmi.header.imageSize, 4u);
-  EXPECT_EQ(job.e->m_bmi.colours[0], (BmpPaletteEntry{255, 255, 255, 255}));
+  EXPECT_EQ(uint32_t{job.e->Source().bmfh.pixelOffset}, 62u);
+  EXPECT_EQ(uint32_t{job.e->Source().bmfh.fileSize}, 62u + 4u);
+  EXPECT_EQ(job.e->Source().bmi.header.bitCount, 1);
+  EXPECT_EQ(job.e->Source().bmi.header.width, 4);
+  EXPECT_EQ(job.e->Source().bmi.header.imageSize, 4u);
+  EXPECT_EQ(job.e->Source().bmi.colours[0], (BmpPaletteEntry{255, 255, 255, 255}));
 
   ImageBuffer grey(5, 3, 8, 9);
   job.e->SetResult(std::move(grey));
   ASSERT_TRUE(job.e->SaveImageFile(job.dir / "out", "g.bmp"));
-  EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 1078u);
-  EXPECT_EQ(job.e->m_bmi.header.bitCount, 8);
-  EXPECT_EQ(job.e->m_bmi.header.imageSize, 8u * 3);
-  EXPECT_EQ(job.e->m_bmi.header.compression, 0u);
-  EXPECT_EQ(job.e->m_bmi.colours[0], (BmpPaletteEntry{0, 0, 0, 255}));
+  EXPECT_EQ(uint32_t{job.e->Source().bmfh.pixelOffset}, 1078u);
+  EXPECT_EQ(job.e->Source().bmi.header.bitCount, 8);
+  EXPECT_EQ(job.e->Source().bmi.header.imageSize, 8u * 3);
+  EXPECT_EQ(job.e->Source().bmi.header.compression, 0u);
+  EXPECT_EQ(job.e->Source().bmi.colours[0], (BmpPaletteEntry{0, 0, 0, 255}));
 
   // The colour form keeps the headers and palette of the decoded page's BMP
   // form (here the bilevel source's two entries).
   ImageBuffer colour(5, 3, 24, 9);
   job.e->SetResult(std::move(colour));
   ASSERT_TRUE(job.e->SaveColourImage(job.dir / "out", "c.bmp"));
-  EXPECT_EQ(job.e->m_nBmpHeaderSize, 62);
-  EXPECT_EQ(uint32_t{job.e->m_bmfh.pixelOffset}, 62u);
-  EXPECT_EQ(job.e->m_bmi.header.bitCount, 24);
-  EXPECT_EQ(job.e->m_bmi.header.imageSize, 16u * 3);
+  EXPECT_EQ(job.e->Source().bmpHeaderSize, 62);
+  EXPECT_EQ(uint32_t{job.e->Source().bmfh.pixelOffset}, 62u);
+  EXPECT_EQ(job.e->Source().bmi.header.bitCount, 24);
+  EXPECT_EQ(job.e->Source().bmi.header.imageSize, 16u * 3);
 }
 
 TEST(Savers, GreyResultIsWrittenWithAGreyPalette) {
   Job job("c.bmp", MakePage(6, 4, 24, 300), ImageFormat::kBmp);
-  job.e->m_settings.filesave.retaincolor = 0;
+  job.e->Settings().filesave.retaincolor = 0;
   ASSERT_TRUE(job.Decode());
   UseDecodedPageAsResult(*job.e);
   ASSERT_TRUE(job.e->WriteResults());
@@ -181,7 +181,7 @@ TEST(Savers, GreyResultIsWrittenWithAGreyPalette) {
   ASSERT_TRUE(decoder.Decode(ReadBytes(job.Out("c.bmp")), ImageFormat::kBmp, back));
   EXPECT_EQ(back.BitCount(), 8);
   EXPECT_TRUE(IsGreyRamp(back.palette));
-  EXPECT_EQ(back.pixels, job.e->m_gray.pixels);
+  EXPECT_EQ(back.pixels, job.e->Planes().gray.pixels);
 }
 
 TEST(Savers, ResolutionSetting) {
@@ -204,13 +204,13 @@ TEST(Savers, ResolutionSetting) {
   for (const Case& c : cases) {
     Job job("p.png", MakePage(10, 10, 24, 150), ImageFormat::kPng);
     ASSERT_TRUE(job.Decode());
-    job.e->m_settings.dpi.on = 1;
-    job.e->m_settings.dpi.dst = c.dst;
-    job.e->m_nSaveMode = c.saveMode;
-    job.e->m_strSavePath = job.dir / "manual.png";
+    job.e->Settings().dpi.on = 1;
+    job.e->Settings().dpi.dst = c.dst;
+    job.e->Target().saveMode = c.saveMode;
+    job.e->Target().manualPath = job.dir / "manual.png";
     fs::create_directory(job.dir / "out");
-    job.e->SetResult(ImageBuffer(c.bits == 24 ? job.e->m_color : job.e->m_gray));
-    job.e->m_nOutputBits = c.bits;
+    job.e->SetResult(ImageBuffer(c.bits == 24 ? job.e->Planes().color : job.e->Planes().gray));
+    job.e->SetOutputBits(c.bits);
     ASSERT_TRUE(job.e->WriteResults()) << c.name;
     const fs::path written = c.saveMode == kSaveManual ? job.dir / "manual.png" : job.Out("p.png");
     PngRead r;
@@ -228,10 +228,10 @@ TEST(Savers, ResolutionSetting) {
 TEST(Savers, OldStyleJpegIsWrittenAsJpeg) {
   Job job("o.tif", MakePage(16, 16, 24, 300, true), ImageFormat::kTiff);
   ASSERT_TRUE(job.Decode());
-  job.e->m_nTiffCompression = kTiffOldJpeg;  // as decoded from an old-style JPEG TIFF
+  job.e->Source().tiffCompression = kTiffOldJpeg;  // as decoded from an old-style JPEG TIFF
   UseDecodedPageAsResult(*job.e);
   ASSERT_TRUE(job.e->WriteResults());
-  EXPECT_EQ(job.e->m_nTiffCompression, kTiffJpeg);
+  EXPECT_EQ(job.e->Source().tiffCompression, kTiffJpeg);
   EXPECT_EQ(ReadTiffWithLibtiff(job.Out("o.tif"))[0].compression, kTiffJpeg);
 }
 
@@ -250,7 +250,7 @@ TEST(Savers, RefuseMissingResults) {
                         {"over the side limit", 40000, 4}};
   for (const Case& c : cases) {
     e.SetResult(ImageBuffer(c.w, c.h, 8));
-    e.m_nOutputBits = 8;
+    e.SetOutputBits(8);
     EXPECT_FALSE(e.SaveImageFile(job.dir / "out", "x.png")) << c.name;
     EXPECT_FALSE(e.SaveBilevelImage(job.dir / "out", "x.png")) << c.name;
     EXPECT_FALSE(e.SaveColourImage(job.dir / "out", "x.png")) << c.name;
@@ -261,11 +261,11 @@ TEST(Savers, RefuseMissingResults) {
   e.SetResult(ImageBuffer(4, 4, 24, 7));
   EXPECT_FALSE(e.SaveImageFile(job.dir / "out", "x.png"));
   EXPECT_FALSE(e.SaveBilevelImage(job.dir / "out", "x.png"));
-  e.m_nOutputBits = 8;
+  e.SetOutputBits(8);
   EXPECT_FALSE(e.WriteResults());
   e.SetResult(ImageBuffer(4, 4, 8, 7));
   EXPECT_FALSE(e.SaveColourImage(job.dir / "out", "x.png"));
-  e.m_nOutputBits = 24;
+  e.SetOutputBits(24);
   EXPECT_FALSE(e.WriteResults());
   EXPECT_FALSE(fs::exists(job.dir / "out" / "x.png"));
   EXPECT_FALSE(fs::exists(job.Out("a.png")));
@@ -277,21 +277,21 @@ TEST(Savers, NeverWriteOverTheSource) {
   const auto original = ReadBytes(job.source);
   UseDecodedPageAsResult(*job.e);
   // Output folder = the source's folder: the output is the source itself.
-  job.e->m_strOutDir = job.dir / "src";
+  job.e->Target().folder = job.dir / "src";
   EXPECT_FALSE(job.e->WriteResults());
   // The same file by another name.
   fs::create_symlink(job.dir / "src", job.dir / "alias");
-  job.e->m_strOutDir = job.dir / "alias" / "." / "";
+  job.e->Target().folder = job.dir / "alias" / "." / "";
   EXPECT_FALSE(job.e->SaveColourImage(job.dir / "alias" / "..", "src/a.png"));
   EXPECT_FALSE(job.e->WriteResults());
   // An all-to-PNG output beside it is another file and is written.
-  job.e->m_strOutName = "a.PNG.png";
+  job.e->Target().name = "a.PNG.png";
   EXPECT_TRUE(job.e->WriteResults());
   EXPECT_EQ(ReadBytes(job.source), original);
 
   // The manual window's own save path is the operator's choice.
-  job.e->m_nSaveMode = kSaveManual;
-  job.e->m_strSavePath = job.source;
+  job.e->Target().saveMode = kSaveManual;
+  job.e->Target().manualPath = job.source;
   EXPECT_TRUE(job.e->WriteResults());
 }
 
@@ -301,11 +301,11 @@ TEST(Savers, OutputFolderIsCreatedOneLevel) {
   UseDecodedPageAsResult(*job.e);
   ASSERT_TRUE(job.e->WriteResults());  // out/ did not exist
   EXPECT_TRUE(fs::exists(job.Out("a.bmp")));
-  job.e->m_strOutDir = job.dir / "x" / "y";  // two missing levels
+  job.e->Target().folder = job.dir / "x" / "y";  // two missing levels
   EXPECT_FALSE(job.e->WriteResults());
   // A folder in the way of the output file: it stays as it was.
   fs::create_directories(job.dir / "z" / "a.bmp");
-  job.e->m_strOutDir = job.dir / "z";
+  job.e->Target().folder = job.dir / "z";
   EXPECT_FALSE(job.e->WriteResults());
   EXPECT_TRUE(fs::is_directory(job.dir / "z" / "a.bmp"));
   EXPECT_EQ(FileCount(job.dir / "z"), 1u);
@@ -344,12 +344,12 @@ TEST(Comparison, GreyPagesWriteTheBorderRemoversCopy) {
     Job job("a.tif", MakePage(6, 5, 8, 300), ImageFormat::kTiff);
     ASSERT_TRUE(job.Decode());
     CImageProcessor& e = *job.e;
-    e.m_settings.comparepic.bits = c.compareBits;
-    e.m_settings.rmstains.on = c.stainsOn;
-    e.m_settings.rmblackborder.on = c.bordersOn;
-    e.m_nMode = c.mode;
+    e.Settings().comparepic.bits = c.compareBits;
+    e.Settings().rmstains.on = c.stainsOn;
+    e.Settings().rmblackborder.on = c.bordersOn;
+    e.SetMode(c.mode);
     ImageBuffer copy(7, 3, 8, 200);
-    if (c.hasCopy) e.m_borderGreyComparison = {ImageBuffer(copy), true};
+    if (c.hasCopy) e.KeepComparisons({.borderGrey = ComparisonCopy{ImageBuffer(copy), true}});
     UseDecodedPageAsResult(e);
     ASSERT_TRUE(e.WriteResults()) << c.name;
     EXPECT_TRUE(fs::exists(job.Out("a.tif")));
@@ -361,7 +361,7 @@ TEST(Comparison, GreyPagesWriteTheBorderRemoversCopy) {
       EXPECT_EQ(dirs[0].width, 7u);
       EXPECT_EQ(TIFFGetR(dirs[0].rgba[0]), 200u);
       // The page itself stays the result.
-      EXPECT_EQ(e.Result().pixels, e.m_gray.pixels);
+      EXPECT_EQ(e.Result().pixels, e.Planes().gray.pixels);
     }
   }
 }
@@ -381,11 +381,12 @@ TEST(Comparison, ColourPagesWriteTheCopyTheRemoverWasAskedFor) {
     Job job("a.png", MakePage(6, 5, 24, 300), ImageFormat::kPng);
     ASSERT_TRUE(job.Decode());
     CImageProcessor& e = *job.e;
-    e.m_settings.rmblackborder.on = c.bordersOn;
-    e.m_settings.bindhole.on = c.holesOn;
+    e.Settings().rmblackborder.on = c.bordersOn;
+    e.Settings().bindhole.on = c.holesOn;
     ImageBuffer border(4, 4, 24, 10), hole(4, 4, 24, 20);
-    e.m_borderColourComparison = {c.borderHasCopy ? ImageBuffer(border) : ImageBuffer(), c.borderRequested};
-    e.m_holeColourComparison = {ImageBuffer(hole), c.holeRequested};
+    e.KeepComparisons({.borderColour = ComparisonCopy{c.borderHasCopy ? ImageBuffer(border) : ImageBuffer(),
+                                                      c.borderRequested},
+                       .holeColour = ComparisonCopy{ImageBuffer(hole), c.holeRequested}});
     UseDecodedPageAsResult(e);
     ASSERT_TRUE(e.WriteResults()) << c.name;
     const fs::path comparison = job.Out("a_对比.png");
@@ -402,19 +403,19 @@ TEST(Comparison, FollowsTheOutputFormatAndTheManualPath) {
   Job job("a.jpg", MakePage(6, 5, 24, 300), ImageFormat::kJpeg);
   ASSERT_TRUE(job.Decode());
   CImageProcessor& e = *job.e;
-  e.m_settings.filesave.filetype = 1;
-  e.m_settings.rmblackborder.on = 1;
+  e.Settings().filesave.filetype = 1;
+  e.Settings().rmblackborder.on = 1;
   ImageBuffer copy(4, 4, 24, 10);
-  e.m_borderColourComparison = {ImageBuffer(copy), true};
+  e.KeepComparisons({.borderColour = ComparisonCopy{ImageBuffer(copy), true}});
   UseDecodedPageAsResult(e);
   ASSERT_TRUE(e.WriteResults());
   EXPECT_TRUE(fs::exists(job.Out("a.tiff")));
   EXPECT_TRUE(fs::exists(job.Out("a_对比.tiff")));
 
   // The manual window: beside its save path, never over it.
-  e.m_settings.filesave.filetype = 0;
-  e.m_nSaveMode = kSaveManual;
-  e.m_strSavePath = job.dir / "edited.jpg";
+  e.Settings().filesave.filetype = 0;
+  e.Target().saveMode = kSaveManual;
+  e.Target().manualPath = job.dir / "edited.jpg";
   UseDecodedPageAsResult(e);
   ASSERT_TRUE(e.WriteResults());
   ASSERT_TRUE(fs::exists(job.dir / "edited.jpg"));
@@ -433,24 +434,24 @@ TEST(BlankPage, OutputOfABlankPageIsRemoved) {
   UseDecodedPageAsResult(e);
   ASSERT_TRUE(e.WriteResults());
   EXPECT_FALSE(e.DeleteBlankPageOutput());  // not blank, or 去白页 off
-  e.m_bBlankPage = 1;
+  e.MarkFrameBlank(1);
   EXPECT_FALSE(e.DeleteBlankPageOutput());
   EXPECT_TRUE(fs::exists(job.Out("a.png")));
-  e.m_settings.rmblankpage.on = 1;
+  e.Settings().rmblankpage.on = 1;
   EXPECT_TRUE(e.DeleteBlankPageOutput());
   EXPECT_FALSE(fs::exists(job.Out("a.png")));
   EXPECT_TRUE(e.DeleteBlankPageOutput());  // nothing left is fine
 
   // The output path of the all-to-TIFF setting.
-  e.m_settings.filesave.filetype = 1;
+  e.Settings().filesave.filetype = 1;
   ASSERT_TRUE(e.WriteResults());
   ASSERT_TRUE(fs::exists(job.Out("a.tiff")));
   EXPECT_TRUE(e.DeleteBlankPageOutput());
   EXPECT_FALSE(fs::exists(job.Out("a.tiff")));
 
   // Never the source.
-  e.m_settings.filesave.filetype = 0;
-  e.m_strOutDir = job.dir / "src";
+  e.Settings().filesave.filetype = 0;
+  e.Target().folder = job.dir / "src";
   EXPECT_FALSE(e.DeleteBlankPageOutput());
   EXPECT_TRUE(fs::exists(job.source));
 }

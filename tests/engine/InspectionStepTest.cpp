@@ -40,12 +40,13 @@ struct Inspected {
 
 Inspected Inspect(const fs::path& file, const DetectSettings& criteria) {
   CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, criteria);
-  e.m_nMode = kModeInspect;
+  e.SetMode(kModeInspect);
   EXPECT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
   e.InspectImage(file.parent_path(), PathToUtf8(file.filename()));
-  EXPECT_EQ(e.m_nFrameIndex, 0) << "the first frame only";
-  return {e.m_nCheckBits,  e.m_fCheckSkew,   e.m_bBlankPage, e.m_nSizeClass,
-          e.m_fBorderArea, e.m_nBorderCount, e.m_nStainCount};
+  EXPECT_EQ(e.Source().frameIndex, 0) << "the first frame only";
+  return {e.Measurements().checkBits, e.Measurements().skew,       e.FrameIsBlank(),
+          e.Measurements().sizeClass, e.Measurements().borderArea, e.Measurements().borderCount,
+          e.Measurements().stainCount};
 }
 
 DetectSettings Checks(int32_t bits) {
@@ -117,11 +118,11 @@ TEST(InspectionStep, BlackBorderAndStainMeasures) {
 
   CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, Checks(kCheckBlackBorder));
   ASSERT_TRUE(e.ReadWholeFile(file) && e.LoadImageFile(file, true));
-  const ImageBuffer before = e.m_gray;
+  const ImageBuffer before = e.Planes().gray;
   e.InspectImage(dir, "border.png");
-  EXPECT_EQ(e.m_nBorderCount, clean.borderCount);
-  EXPECT_EQ(e.m_gray.pixels, before.pixels) << "the measure painted copies";
-  EXPECT_TRUE(e.m_keptGray.Empty() && e.m_keptColor.Empty()) << "and freed them";
+  EXPECT_EQ(e.Measurements().borderCount, clean.borderCount);
+  EXPECT_EQ(e.Planes().gray.pixels, before.pixels) << "the measure painted copies";
+  EXPECT_TRUE(e.Kept().gray.Empty() && e.Kept().color.Empty()) << "and freed them";
   fs::remove_all(dir);
 }
 
@@ -140,17 +141,17 @@ TEST(InspectionStep, TextAngleOfAPageLyingInEachOrientation) {
   for (const int lying : {0, -90, -180, -270}) {
     CImageProcessor e(ProcessSettings(), {}, ScanStepFlags{}, Checks(kCheckTextAngle));
     if (lying == 0)
-      e.m_gray = upright;
+      e.Planes().gray = upright;
     else
-      ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, lying, e.m_gray));
-    e.m_nWidth = e.m_gray.width;
-    e.m_nHeight = e.m_gray.height;
-    e.m_nBitCount = e.m_nSrcBitCount = 8;
-    const ImageBuffer before = e.m_gray;
+      ASSERT_TRUE(TurnQuarter(upright.Data(), upright.width, upright.height, 8, lying, e.Planes().gray));
+    e.Planes().width = e.Planes().gray.width;
+    e.Planes().height = e.Planes().gray.height;
+    e.Planes().bitCount = e.Planes().srcBitCount = 8;
+    const ImageBuffer before = e.Planes().gray;
     e.InspectImage("", "page.png");
-    EXPECT_EQ(e.m_nCheckBits, kCheckTextAngle);
-    EXPECT_EQ(e.m_nTextAngle, (360 + lying) % 360) << lying;
-    EXPECT_EQ(e.m_gray.pixels, before.pixels);
+    EXPECT_EQ(e.Measurements().checkBits, kCheckTextAngle);
+    EXPECT_EQ(e.Measurements().textAngle, (360 + lying) % 360) << lying;
+    EXPECT_EQ(e.Planes().gray.pixels, before.pixels);
   }
 }
 

@@ -62,8 +62,8 @@ TEST(MultiPageTiff, CompressionSettingAppliesToEveryPageItSuits) {
   for (const Case& c : cases) {
     Document doc;
     auto e = doc.Engine();
-    e->m_settings.filesave.tiffcompress = c.tiffcompress;
-    e->m_settings.filesave.filetype = c.filetype;
+    e->Settings().filesave.tiffcompress = c.tiffcompress;
+    e->Settings().filesave.filetype = c.filetype;
     ASSERT_TRUE(RunFrames(*e, doc.source)) << c.name;
     ASSERT_TRUE(e->WriteResults()) << c.name;
     const auto dirs = ReadTiffWithLibtiff(doc.Out(c.expectName));
@@ -77,7 +77,7 @@ TEST(MultiPageTiff, CompressionSettingAppliesToEveryPageItSuits) {
 TEST(MultiPageTiff, GreyPagesOfAColourDocumentWhenColourIsNotKept) {
   Document doc;
   auto e = doc.Engine();
-  e->m_settings.filesave.retaincolor = 0;
+  e->Settings().filesave.retaincolor = 0;
   ASSERT_TRUE(RunFrames(*e, doc.source));
   ASSERT_TRUE(e->WriteResults());
   const auto dirs = ReadTiffWithLibtiff(doc.Out("doc.tif"));
@@ -139,7 +139,7 @@ TEST(MultiPageTiff, NeverRebuiltOverTheSource) {
   Document doc;
   const auto original = ReadBytes(doc.source);
   auto e = doc.Engine();
-  e->m_strOutDir = doc.dir / "src";
+  e->Target().folder = doc.dir / "src";
   ASSERT_TRUE(RunFrames(*e, doc.source));
   EXPECT_FALSE(e->WriteResults());
   EXPECT_EQ(ReadBytes(doc.source), original);
@@ -150,15 +150,15 @@ TEST(MultiPageTiff, ModesThatWriteNoFrames) {
   Document doc;
   // An inspection batch writes no frames.
   auto inspect = doc.Engine();
-  inspect->m_nMode = kModeInspect;
+  inspect->SetMode(kModeInspect);
   ASSERT_TRUE(RunFrames(*inspect, doc.source));
   EXPECT_FALSE(fs::exists(doc.TempFolderPath()));
 
   // The manual window does not write multi-page files.
   auto manual = doc.Engine();
   ASSERT_TRUE(RunFrames(*manual, doc.source));
-  manual->m_nSaveMode = kSaveManual;
-  manual->m_strSavePath = doc.dir / "manual.tif";
+  manual->Target().saveMode = kSaveManual;
+  manual->Target().manualPath = doc.dir / "manual.tif";
   EXPECT_FALSE(manual->WriteResults());
   EXPECT_FALSE(fs::exists(doc.dir / "manual.tif"));
   EXPECT_FALSE(fs::exists(doc.TempFolderPath()));
@@ -167,9 +167,9 @@ TEST(MultiPageTiff, ModesThatWriteNoFrames) {
 TEST(MultiPageTiff, BlankLastPageKeepsTheDocument) {
   Document doc;
   auto e = doc.Engine();
-  e->m_settings.rmblankpage.on = 1;
+  e->Settings().rmblankpage.on = 1;
   ASSERT_TRUE(RunFrames(*e, doc.source));
-  e->m_bBlankPage = 1;  // the last frame was found blank
+  e->MarkFrameBlank(1);  // the last frame was found blank
   EXPECT_TRUE(e->DeleteBlankPageOutput());
   EXPECT_EQ(ReadTiffWithLibtiff(doc.Out("doc.tif")).size(), 3u);
   EXPECT_FALSE(fs::exists(doc.TempFolderPath()));
@@ -189,11 +189,11 @@ TEST(MultiPageTiff, CorpusPyramidTiff) {
   if (!fs::exists(source)) GTEST_SKIP() << "no corpus";
   TempFolder dir;
   CImageProcessor e;
-  e.m_strSrcPath = source;
-  e.m_strOutDir = dir / "out";
-  e.m_strOutName = "ferns.tif";
+  e.Source().path = source;
+  e.Target().folder = dir / "out";
+  e.Target().name = "ferns.tif";
   ASSERT_TRUE(RunFrames(e, source));
-  const int frames = e.m_nFrameCount;
+  const int frames = e.Source().frameCount;
   ASSERT_GT(frames, 1);
   ASSERT_TRUE(e.WriteResults());
   const auto dirs = ReadTiffWithLibtiff(dir / "out" / "ferns.tif");

@@ -23,7 +23,7 @@ struct Sheet {
     fs::create_directory(dir / "src");
     source = dir / "src" / name;
     WriteSource(source, page, format);
-    e->m_strSrcPath = source;
+    e->Source().path = source;
     EXPECT_TRUE(e->ReadWholeFile(source) && e->LoadImageFile(source, true));
   }
   fs::path Out() const { return dir / "out"; }
@@ -68,18 +68,18 @@ TEST(SplitA3Page, HalvesAtTheSeparatorUnderBothNames) {
     const SplitOutcome out = sheet.e->SplitA3Page(sheet.Out(), "sheet.png", A3SplitSettings{1, 240});
     ASSERT_TRUE(out.written) << out.reason;
     EXPECT_EQ(sheet.Written(), (std::vector<std::string>{"sheet.png", "sheet_2.png"}));
-    EXPECT_EQ(sheet.e->m_nSaveMode, kSaveTools);
+    EXPECT_EQ(sheet.e->Target().saveMode, kSaveTools);
     // The cut is at 120 + 5 / 2; neither half shows the line.
     auto left = Load(sheet.Out() / "sheet.png"), right = Load(sheet.Out() / "sheet_2.png");
-    EXPECT_EQ(left->m_nWidth, 122);
-    EXPECT_EQ(right->m_nWidth, 78);
-    EXPECT_EQ(left->m_nHeight, 100);
-    EXPECT_EQ(left->m_nSrcBitCount, bits);
+    EXPECT_EQ(left->Planes().width, 122);
+    EXPECT_EQ(right->Planes().width, 78);
+    EXPECT_EQ(left->Planes().height, 100);
+    EXPECT_EQ(left->Planes().srcBitCount, bits);
     for (int y = 0; y < 100; ++y) {
-      EXPECT_EQ(left->m_gray.Row(y)[120], 255) << bits << " row " << y;
-      for (int x = 0; x < 4; ++x) ASSERT_EQ(right->m_gray.Row(y)[x], 255) << bits << " row " << y;
+      EXPECT_EQ(left->Planes().gray.Row(y)[120], 255) << bits << " row " << y;
+      for (int x = 0; x < 4; ++x) ASSERT_EQ(right->Planes().gray.Row(y)[x], 255) << bits << " row " << y;
     }
-    EXPECT_EQ(left->m_gray.Row(35)[35], 20);
+    EXPECT_EQ(left->Planes().gray.Row(35)[35], 20);
   }
 }
 
@@ -104,11 +104,11 @@ TEST(CutPageInHalf, NamesBAndAWithTheStripTakenOut) {
   ASSERT_TRUE(sheet.e->CutPageInHalf(sheet.Out(), "p.png", HalfCutSettings{8.5f, 0}).written);
   EXPECT_EQ(sheet.Written(), (std::vector<std::string>{"pA.png", "pB.png"}));
   auto b = Load(sheet.Out() / "pB.png"), a = Load(sheet.Out() / "pA.png");
-  ASSERT_EQ(b->m_nHeight, 38);
-  ASSERT_EQ(a->m_nHeight, 38);
+  ASSERT_EQ(b->Planes().height, 38);
+  ASSERT_EQ(a->Planes().height, 38);
   for (int y = 0; y < 38; ++y) {
-    EXPECT_EQ(std::memcmp(b->m_color.Row(y), sheet.e->m_color.Row(62 + y), 3 * 60), 0) << y;
-    EXPECT_EQ(std::memcmp(a->m_color.Row(y), sheet.e->m_color.Row(y), 3 * 60), 0) << y;
+    EXPECT_EQ(std::memcmp(b->Planes().color.Row(y), sheet.e->Planes().color.Row(62 + y), 3 * 60), 0) << y;
+    EXPECT_EQ(std::memcmp(a->Planes().color.Row(y), sheet.e->Planes().color.Row(y), 3 * 60), 0) << y;
   }
   // A name without a dot.
   ASSERT_TRUE(sheet.e->CutPageInHalf(sheet.Out(), "scan", HalfCutSettings{0.0f, 1}).written);
@@ -120,9 +120,9 @@ TEST(CutPageInHalf, ABilevelSourceGivesBilevelHalves) {
   Sheet sheet("b.tif", MakePage(64, 40, 1, 300), ImageFormat::kTiff);
   ASSERT_TRUE(sheet.e->CutPageInHalf(sheet.Out(), "b.tif", HalfCutSettings{0.0f, 0}).written);
   auto b = Load(sheet.Out() / "bB.tif");
-  EXPECT_EQ(b->m_nSrcBitCount, 1);
-  EXPECT_EQ(b->m_nWidth, 32);
-  EXPECT_EQ(b->m_gray.Row(7)[5], sheet.e->m_gray.Row(7)[5]);
+  EXPECT_EQ(b->Planes().srcBitCount, 1);
+  EXPECT_EQ(b->Planes().width, 32);
+  EXPECT_EQ(b->Planes().gray.Row(7)[5], sheet.e->Planes().gray.Row(7)[5]);
 }
 
 TEST(SplitPages, FailWithTheirReasonAndWriteNothing) {

@@ -51,13 +51,15 @@ class RecordingSteps : public CPipelineSteps {
     Note(e, "Enhance" + Kind(colour));
     CPipelineSteps::EnhanceImage(e, colour);
   }
-  void RemoveBordersOrStains(CImageProcessor& e, BorderPass pass, const std::string& name) override {
+  RemoverComparisons RemoveBordersOrStains(CImageProcessor& e, BorderPass pass,
+                                           const std::string& name) override {
     Note(e, pass == BorderPass::kStains ? "Stains" : "Borders");
-    CPipelineSteps::RemoveBordersOrStains(e, pass, name);
+    return CPipelineSteps::RemoveBordersOrStains(e, pass, name);
   }
-  void RemoveBindHoles(CImageProcessor& e, bool colourVariant, const std::string& name) override {
+  RemoverComparisons RemoveBindHoles(CImageProcessor& e, bool colourVariant,
+                                     const std::string& name) override {
     Note(e, "BindHoles" + Kind(colourVariant));
-    CPipelineSteps::RemoveBindHoles(e, colourVariant, name);
+    return CPipelineSteps::RemoveBindHoles(e, colourVariant, name);
   }
   void RemoveBlackBackground(CImageProcessor& e, bool colour, const BlackBackgroundOptions& o,
                              const std::string& name) override {
@@ -77,28 +79,32 @@ class RecordingSteps : public CPipelineSteps {
     Note(e, "KeepSize" + Kind(colour));
     return keepSize ? keepSize(e, colour) : CPipelineSteps::KeepOriginalSize(e, colour);
   }
-  void CenterContent(CImageProcessor& e, bool colour) override { Note(e, "Center" + Kind(colour)); }
+  void CenterContent(CImageProcessor& e) override { Note(e, "Center" + Kind(e.ProcessedInColour())); }
   void CutEdgeByBkColor(CImageProcessor& e) override { Note(e, "CutByColour"); }
-  void CutWhiteBorders(CImageProcessor& e, bool colour, const KeepMargins& keep) override {
-    Note(e, "CutWhite" + Kind(colour));
+  ContentEdges CutWhiteBorders(CImageProcessor& e, const KeepMargins& keep) override {
+    Note(e, "CutWhite" + Kind(e.ProcessedInColour()));
     lastKeep = keep;
+    return {};
   }
   void RemoveRedStamps(CImageProcessor& e) override { Note(e, "RemoveRed"); }
   void StrengthenRedStamps(CImageProcessor& e) override { Note(e, "StrengthenRed"); }
-  bool DetectBlankPage(CImageProcessor& e, bool colour) override {
-    Note(e, "Blank" + Kind(colour));
-    return blank ? blank(e) : CPipelineSteps::DetectBlankPage(e, colour);
+  bool DetectBlankPage(CImageProcessor& e) override {
+    Note(e, "Blank" + Kind(e.ProcessedInColour()));
+    return blank ? blank(e) : CPipelineSteps::DetectBlankPage(e);
   }
   void ChangeBkColor(CImageProcessor& e) override { Note(e, "ChangeBk"); }
-  void RotateByTextDirection(CImageProcessor& e, bool colour) override {
-    Note(e, "TextDirection" + Kind(colour));
+  void RotateByTextDirection(CImageProcessor& e) override {
+    Note(e, "TextDirection" + Kind(e.ProcessedInColour()));
   }
   void RemoveColour(CImageProcessor& e) override { Note(e, "RemoveColour"); }
-  void BinarizeText(CImageProcessor& e, bool colour) override { Note(e, "Binarize" + Kind(colour)); }
-  void FitOutputSize(CImageProcessor& e, bool colour, int32_t w, int32_t h) override {
-    Note(e, "FitOutput" + Kind(colour) + " " + std::to_string(w) + "x" + std::to_string(h));
+  void BinarizeText(CImageProcessor& e) override { Note(e, "Binarize" + Kind(e.ProcessedInColour())); }
+  void FitOutputSize(CImageProcessor& e, int32_t w, int32_t h) override {
+    Note(e, "FitOutput" + Kind(e.ProcessedInColour()) + " " + std::to_string(w) + "x" + std::to_string(h));
   }
-  void InspectImage(CImageProcessor& e) override { Note(e, "Inspect"); }
+  InspectionResult InspectImage(CImageProcessor& e) override {
+    Note(e, "Inspect");
+    return {};
+  }
 
   BlackBackgroundOptions lastBlackBackground;
   KeepMargins lastKeep;
@@ -106,7 +112,7 @@ class RecordingSteps : public CPipelineSteps {
  private:
   static std::string Kind(bool colour) { return colour ? " colour" : " grey"; }
   void Note(CImageProcessor& e, std::string what) {
-    calls.push_back({std::move(what), e.m_nUserOrder ? e.m_nCurOperation : -1, e.m_nFrameIndex});
+    calls.push_back({std::move(what), e.Passes().userOrder ? e.Passes().current : -1, e.Source().frameIndex});
   }
 };
 
@@ -171,7 +177,7 @@ struct PageRun {
             const ScanStepFlags& flags = {}) {
     e = std::make_unique<CImageProcessor>(settings, std::move(order), flags);
     e->SetPipelineSteps(&steps);
-    e->m_strSrcPath = source;
+    e->Source().path = source;
   }
   fs::path OutDir() const { return outDir; }
   bool Process() {
@@ -194,8 +200,8 @@ TEST(BuiltInSequence, EveryOperationOnAColourPage) {
       "TextDirection colour",   "RemoveColour",   "Binarize colour", "FitOutput colour 2480x3508"};
   EXPECT_EQ(run.steps.Names(), expected);
   for (const auto& c : run.steps.calls) EXPECT_EQ(c.pass, -1) << c.what;
-  EXPECT_EQ(run.e->m_nUserOrder, 0);
-  EXPECT_EQ(run.e->m_nOutputBits, 24);
+  EXPECT_EQ(run.e->Passes().userOrder, 0);
+  EXPECT_EQ(run.e->OutputBits(), 24);
 }
 
 // Which background removal runs, in which branch, and the depth written.
@@ -233,7 +239,7 @@ TEST_P(Branches, DepthBranchAndOutput) {
   // The binding holes follow the source depth, not filesave.retaincolor.
   const std::string holes = c.bits == 24 ? "BindHoles colour" : "BindHoles grey";
   EXPECT_NE(std::find(names.begin(), names.end(), holes), names.end());
-  EXPECT_EQ(run.e->m_nOutputBits, c.outputBits);
+  EXPECT_EQ(run.e->OutputBits(), c.outputBits);
 
   ASSERT_TRUE(run.e->WriteResults());
   ImageDecoder decoder;
@@ -293,14 +299,14 @@ TEST(OperatorOrder, SwappedEntriesRunOnePassPerOperation) {
     // its own in the list's order.
     PageRun run(MakePage(20, 20, 24, 300), s, Swapped(kOpRemoveBlackBorder, kOpRemoveStains));
     ASSERT_TRUE(run.Process());
-    EXPECT_EQ(run.e->m_nUserOrder, 1);
+    EXPECT_EQ(run.e->Passes().userOrder, 1);
     ASSERT_EQ(run.steps.calls.size(), 4u);
     EXPECT_EQ(run.steps.Names(),
               (std::vector<std::string>{"Stains", "Borders", "RemoveRed", "StrengthenRed"}));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(run.steps.calls[static_cast<size_t>(i)].pass, i);
-    ASSERT_EQ(run.e->m_operations.size(), 4u);
-    EXPECT_EQ(run.e->m_operations[0].bit, kOpRemoveStains);
-    EXPECT_EQ(run.e->m_nCurOperation, 4);
+    ASSERT_EQ(run.e->Passes().operations.size(), 4u);
+    EXPECT_EQ(run.e->Passes().operations[0].bit, kOpRemoveStains);
+    EXPECT_EQ(run.e->Passes().current, 4);
   }
 }
 
@@ -314,7 +320,7 @@ TEST(OperatorOrder, EachPassStartsFromTheLastResult) {
   s.fillborder.right = s.fillborder.top = s.fillborder.bottom = 0.0f;
   auto firstColumnAtBkColor = [](PageRun& run) {
     int seen = -1;
-    run.steps.onBkColor = [&seen](CImageProcessor& e, int32_t) { seen = e.m_gray.Row(5)[0]; };
+    run.steps.onBkColor = [&seen](CImageProcessor& e, int32_t) { seen = e.Planes().gray.Row(5)[0]; };
     EXPECT_TRUE(run.Process());
     return seen;
   };
@@ -335,12 +341,12 @@ TEST(OperatorOrder, DeskewPassesAndSizeKeepingOnlyForDeskew) {
   PageRun run(MakePage(30, 20, 8, 300), s, Swapped(kOpRemoveColour, kOpBinarizeText));
   std::vector<std::pair<int, int>> pageSizes;
   run.steps.onSkew = [&](CImageProcessor& e, bool, SkewResult& found) {
-    pageSizes.emplace_back(e.m_nWidth, e.m_nHeight);
+    pageSizes.emplace_back(e.Planes().width, e.Planes().height);
     found.angle = 1.0f;
   };
   run.steps.keepSize = [](CImageProcessor& e, bool colour) {
     EXPECT_FALSE(colour);
-    e.m_gray = ImageBuffer(e.m_nWidth, e.m_nHeight, 8, 7);  // the page-size window
+    e.Planes().gray = ImageBuffer(e.Planes().width, e.Planes().height, 8, 7);  // the page-size window
     return true;
   };
   ASSERT_TRUE(run.Process());
@@ -356,7 +362,7 @@ TEST(OperatorOrder, NothingEnabledWritesThePageUnchanged) {
   const BmpImage page = MakePage(33, 21, 24, 300);
   PageRun run(page, NoOperations(), Swapped(kOpDeskew, kOpEnhance));
   ASSERT_TRUE(run.Process());
-  EXPECT_TRUE(run.e->m_operations.empty());
+  EXPECT_TRUE(run.e->Passes().operations.empty());
   ASSERT_TRUE(run.e->HasResult());
   ASSERT_TRUE(run.e->WriteResults());
   ImageDecoder decoder;
@@ -388,10 +394,11 @@ TEST(BuiltInSequence, GreyPlaneOnlyWhenTheRunReadsIt) {
     s.filesave.retaincolor = static_cast<Flag8>(c.retainColour);
     if (c.op) s.SetEnableFlag(c.op, 1);
     PageRun run(MakePage(20, 10, c.bits, 300), s);
-    run.e->m_nMode = c.mode;
+    run.e->SetMode(c.mode);
     ASSERT_TRUE(run.Process());
     // A grey plane that became the result counts as made.
-    const bool greyMade = !run.e->m_gray.Empty() || (run.e->HasResult() && run.e->Result().bitCount == 8);
+    const bool greyMade =
+        !run.e->Planes().gray.Empty() || (run.e->HasResult() && run.e->Result().bitCount == 8);
     EXPECT_EQ(greyMade, c.grey) << c.bits << c.retainColour << c.op << c.mode;
     if (c.mode == kModeProcess) {
       ASSERT_TRUE(run.e->WriteResults());
@@ -410,8 +417,8 @@ TEST(EnableFlags, ProcessingReadsTheSettingsAndNeverChangeOfDpi) {
   for (const OperationOrderEntry& entry : OperationTable())
     EXPECT_EQ(e.IsOperationEnabled(entry.bit), entry.bit != kOpChangeDpi) << entry.name;
   EXPECT_FALSE(e.IsOperationEnabled(0x200000));
-  e.m_settings = NoOperations();
-  e.m_settings.dpi.on = 1;
+  e.Settings() = NoOperations();
+  e.Settings().dpi.on = 1;
   for (const OperationOrderEntry& entry : OperationTable()) EXPECT_FALSE(e.IsOperationEnabled(entry.bit));
 }
 
@@ -442,11 +449,11 @@ TEST(EnableFlags, EachOperationHasOneHome) {
 
 TEST(EnableFlags, BlankPageSearchReadsTheStepFlags) {
   CImageProcessor e(AllOperations(), TableOrder(), ScanStepFlags{});
-  e.m_nMode = kModeBlankSearch;
+  e.SetMode(kModeBlankSearch);
   for (const OperationOrderEntry& entry : OperationTable()) EXPECT_FALSE(e.IsOperationEnabled(entry.bit));
   const int32_t withFlag[] = {0x1,   0x2,   0x4,   0x8,   0x10,   0x20,   0x40,   0x80,
                               0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x20000};
-  e.m_scanSteps = ScanStepFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  e.SetScanSteps(ScanStepFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   for (const OperationOrderEntry& entry : OperationTable()) {
     const bool flagged = std::find(std::begin(withFlag), std::end(withFlag), entry.bit) != std::end(withFlag);
     EXPECT_EQ(e.IsOperationEnabled(entry.bit), flagged) << entry.name;
@@ -459,7 +466,7 @@ TEST(EnableFlags, EngineCopiesTheStepFlagsWhenBuilt) {
   global.ScanStepCorrect = 1;
   CImageProcessor e;
   global.ScanStepCorrect = 0;
-  e.m_nMode = kModeBlankSearch;
+  e.SetMode(kModeBlankSearch);
   EXPECT_TRUE(e.IsOperationEnabled(kOpDeskew));
   global = saved;
 }
@@ -480,7 +487,7 @@ TEST_P(BlankSearch, OnePassOfTheBuiltInSequenceWithTheStepFlags) {
   ScanStepFlags flags;
   flags.*c.flag = 1;
   run.Make(AllOperations(), Swapped(kOpRemoveStains, kOpRemoveBlackBorder), flags);
-  run.e->m_nMode = kModeBlankSearch;
+  run.e->SetMode(kModeBlankSearch);
   ASSERT_TRUE(run.Process());
   EXPECT_EQ(run.steps.Names(), c.steps);
   for (const auto& call : run.steps.calls) EXPECT_EQ(call.pass, -1);
@@ -501,7 +508,7 @@ TEST(BlankSearch, WritesNothingToDisk) {
   ScanStepFlags flags;
   flags.ScanStepRmBlankPage = 1;
   run.Make(NoOperations(), TableOrder(), flags);
-  run.e->m_nMode = kModeBlankSearch;
+  run.e->SetMode(kModeBlankSearch);
   run.steps.blank = [](CImageProcessor&) { return true; };
   ASSERT_TRUE(run.Process());
   EXPECT_EQ(run.steps.calls.size(), 3u);  // every frame looked at
@@ -575,13 +582,13 @@ TEST(Deskew, TurnsByTheNegativeOfTheDetectedAngle) {
   PageRun run(page, s);
   run.steps.onSkew = [](CImageProcessor&, bool, SkewResult& found) { found.angle = 3.0f; };
   ASSERT_TRUE(run.Process());
-  EXPECT_TRUE(run.e->m_gray.Empty());  // the turn consumed the planes
-  EXPECT_TRUE(run.e->m_color.Empty());
+  EXPECT_TRUE(run.e->Planes().gray.Empty());  // the turn consumed the planes
+  EXPECT_TRUE(run.e->Planes().color.Empty());
 
   CImageProcessor direct;
   ASSERT_TRUE(direct.ReadWholeFile(run.source));
   ASSERT_TRUE(direct.LoadImageFile(run.source, true));
-  RotationPage p{direct.m_gray.Data(), direct.m_color.Data(), 41, 31, 8, 24, 300, 300};
+  RotationPage p{direct.Planes().gray.Data(), direct.Planes().color.Data(), 41, 31, 8, 24, 300, 300};
   ImageBuffer expected;
   ASSERT_TRUE(
       RotateByAngle(p, -3.0, s.correct.fillcolor, s.correct.inter, s.correct.fillcolor, true, expected));
@@ -598,12 +605,12 @@ TEST(Deskew, WithoutADetectorTheAngleStaysZeroAndThePageIsNotTurned) {
   PageRun run(MakePage(30, 20, 8, 300), s);
   bool levelled = false;
   run.steps.onSkew = [&](CImageProcessor& e, bool, SkewResult&) {
-    levelled = !e.m_levelled.Empty() && e.m_fClipLow == 1.0f;
+    levelled = !e.Planes().levelled.Empty() && e.Planes().clipLow == 1.0f;
   };
   ASSERT_TRUE(run.Process());
   EXPECT_TRUE(levelled);
-  EXPECT_TRUE(run.e->m_levelled.Empty());
-  EXPECT_EQ(run.e->m_fSkewAngle, 0.0f);
+  EXPECT_TRUE(run.e->Planes().levelled.Empty());
+  EXPECT_EQ(run.e->SkewAngle(), 0.0f);
   // No turn by 0 degrees (it would grow the page to 31 x 21 and resample it):
   // the page itself is the result.
   CImageProcessor direct;
@@ -611,7 +618,7 @@ TEST(Deskew, WithoutADetectorTheAngleStaysZeroAndThePageIsNotTurned) {
   ASSERT_TRUE(direct.LoadImageFile(run.source, true));
   EXPECT_EQ(run.e->Result().width, 30);
   EXPECT_EQ(run.e->Result().height, 20);
-  EXPECT_EQ(run.e->Result().pixels, direct.m_gray.pixels);
+  EXPECT_EQ(run.e->Result().pixels, direct.Planes().gray.pixels);
 }
 
 class PaperCopies : public ::testing::TestWithParam<int> {};
@@ -642,7 +649,7 @@ TEST_P(PaperCopies, ThresholdedAtTheMeanAndInvertedForLighterPaper) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(colour[static_cast<size_t>(3 * x + k)], x < 5 ? dark : light) << x;
   }
   // The page itself was turned, not the copies.
-  EXPECT_EQ(run.e->m_nOutputBits, 24);
+  EXPECT_EQ(run.e->OutputBits(), 24);
   ASSERT_EQ(run.e->Result().bitCount, 24);
   EXPECT_GT(run.e->Result().width, 10);  // the turned canvas
   EXPECT_NEAR(run.e->Result().Row(2)[3], 100, 1);
@@ -668,7 +675,7 @@ TEST_P(BlankPage, TheDetectorRunsOnTheResult) {
   PageRun run(page, s);
   ASSERT_TRUE(run.Process());
   EXPECT_EQ(run.e->DocumentIsBlank(), c.blank);
-  EXPECT_EQ(run.e->m_blankPage.IsBlank(), c.blank);
+  EXPECT_EQ(run.e->BlankPageDetector().IsBlank(), c.blank);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlankPage,
@@ -729,7 +736,8 @@ TEST_P(BlankFrames, LeftOutOfTheRebuiltFileAndTheDocumentDroppedOnlyWhenAllAreBl
   s.rmblankpage.on = 1;
   PageRun run(doc.source, doc.dir / "out", s);
   run.steps.blank = [&c](CImageProcessor& e) {
-    return std::find(c.blankFrames.begin(), c.blankFrames.end(), e.m_nFrameIndex) != c.blankFrames.end();
+    return std::find(c.blankFrames.begin(), c.blankFrames.end(), e.Source().frameIndex) !=
+           c.blankFrames.end();
   };
   fs::create_directory(run.OutDir());
   WriteBytes(doc.Out("doc.tif"), {1, 2, 3});  // an earlier output
@@ -765,7 +773,7 @@ TEST(Failures, AFrameThatCannotBeWrittenFailsTheRun) {
   WriteBytes(doc.dir / "out", {0});  // the output folder is a file
   EXPECT_FALSE(run.Process());
   EXPECT_EQ(ReadBytes(doc.dir / "out"), std::vector<uint8_t>{0});
-  EXPECT_TRUE(run.e->m_tempFrames.empty());
+  EXPECT_TRUE(run.e->TempFrames().empty());
 }
 
 TEST(Failures, ALaterFrameThatCannotBeDecodedFailsTheRunAndLeavesNothing) {
@@ -805,8 +813,8 @@ TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
     run.steps.onSkew = [](CImageProcessor&, bool, SkewResult& found) { found.angle = 2.0f; };
     ASSERT_TRUE(run.e->ReadWholeFile(run.source));
     ASSERT_TRUE(run.e->LoadImageFile(run.source, true));
-    run.e->m_nBitCount = 4;
-    run.e->m_nOutputBits = 0;
+    run.e->Planes().bitCount = 4;
+    run.e->SetOutputBits(0);
     run.e->RunOperations(run.OutDir(), run.name);
     SetNoticeSink({});
     ASSERT_EQ(got.size(), deskew ? 2u : 1u) << deskew;
@@ -814,8 +822,8 @@ TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
       EXPECT_EQ(n.text, "出错了哦(Error accour)");
       EXPECT_EQ(n.caption, "可以咨询作者");
     }
-    EXPECT_EQ(run.e->m_nOutputBits, 0);
-    EXPECT_FALSE(run.e->m_gray.Empty() && !run.e->HasResult());  // the page is still there
+    EXPECT_EQ(run.e->OutputBits(), 0);
+    EXPECT_FALSE(run.e->Planes().gray.Empty() && !run.e->HasResult());  // the page is still there
   }
 }
 
@@ -823,11 +831,11 @@ TEST(Failures, APageNeitherColourNorEightBitIsANotice) {
 
 TEST(Inspection, RunsItsOwnSequenceWhateverTheOrder) {
   PageRun run(MakePage(20, 10, 24, 300), AllOperations(), Swapped(kOpDeskew, kOpEnhance));
-  run.e->m_nMode = kModeInspect;
+  run.e->SetMode(kModeInspect);
   ASSERT_TRUE(run.Process());
   EXPECT_EQ(run.steps.Names(), std::vector<std::string>{"Inspect"});
-  EXPECT_EQ(run.e->m_nUserOrder, 0);
-  EXPECT_EQ(run.e->m_nCheckBits, 0);
+  EXPECT_EQ(run.e->Passes().userOrder, 0);
+  EXPECT_EQ(run.e->Measurements().checkBits, 0);
   EXPECT_FALSE(run.e->HasResult());
 }
 

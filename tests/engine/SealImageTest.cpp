@@ -121,7 +121,7 @@ struct StampedPage {
   }
   // BGR of the pixel in column x of page row y counted from the top.
   const uint8_t* At(int x, int y) const {
-    return stamped->m_color.Row(stamped->m_nHeight - 1 - y) + static_cast<size_t>(x) * 3;
+    return stamped->Planes().color.Row(stamped->Planes().height - 1 - y) + static_cast<size_t>(x) * 3;
   }
   bool Changed(int x, int y) const {
     const uint8_t* p = At(x, y);
@@ -137,7 +137,7 @@ TEST(MakeSealImage, DefaultSealOnAnA4Page) {
   StampedPage page(2480, 3508, 24, SealSettings{});
   ASSERT_TRUE(page.outcome.stamped) << page.outcome.reason;
   ASSERT_TRUE(page.stamped);
-  ASSERT_EQ(page.stamped->m_nSrcBitCount, 24);
+  ASSERT_EQ(page.stamped->Planes().srcBitCount, 24);
 
   // Ink only inside columns 1784..2361 and rows 60..240 (one pixel of play).
   int outside = 0;
@@ -189,7 +189,7 @@ TEST(MakeSealImage, GreyPageIsStampedInColour) {
   StampedPage page(1000, 800, 8, SealSettings{});
   ASSERT_TRUE(page.outcome.stamped) << page.outcome.reason;
   ASSERT_TRUE(page.stamped);
-  EXPECT_EQ(page.stamped->m_nSrcBitCount, 24);
+  EXPECT_EQ(page.stamped->Planes().srcBitCount, 24);
   const SealGeometry l = SealLayout(1000, 300, SealSettings{}, kSealTwoColumns);
   EXPECT_TRUE(IsColour(page.At(l.left + 1, l.top + 1 + l.height / 2 + 20), 0, 0, 255));
   EXPECT_FALSE(page.Changed(10, 700));

@@ -64,15 +64,15 @@ class Line {
   Line& Plane(const char* key, const void* plane) {
     const auto is = [plane](const ImageBuffer& b) { return !b.Empty() && plane == b.Data(); };
     const CImageProcessor& e = m_e;
-    const char* name = !plane              ? "null"
-                       : is(e.m_gray)      ? "grey"
-                       : is(e.m_color)     ? "colour"
-                       : is(e.Result())    ? "result"
-                       : is(e.m_keptGray)  ? "keptgrey"
-                       : is(e.m_keptColor) ? "keptcolour"
-                       : is(e.m_mask)      ? "mask"
-                       : is(e.m_levelled)  ? "levelled"
-                                           : "copy";
+    const char* name = !plane                    ? "null"
+                       : is(e.Planes().gray)     ? "grey"
+                       : is(e.Planes().color)    ? "colour"
+                       : is(e.Result())          ? "result"
+                       : is(e.Kept().gray)       ? "keptgrey"
+                       : is(e.Kept().color)      ? "keptcolour"
+                       : is(e.Planes().mask)     ? "mask"
+                       : is(e.Planes().levelled) ? "levelled"
+                                                 : "copy";
     return Put(key, name);
   }
   Line& Page(const PageView& p) {
@@ -339,8 +339,8 @@ struct SpiedRun {
     e = std::make_unique<CImageProcessor>(
         settings, std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
         ScanStepFlags{}, criteria);
-    e->m_nMode = mode;
-    e->m_strSrcPath = source;
+    e->SetMode(mode);
+    e->Source().path = source;
     e->SetRequestTap(&spy);
     EXPECT_TRUE(e->ReadWholeFile(source));
     EXPECT_TRUE(e->ProcessImage(source, dir / "out", "page.png", 0, true));
@@ -720,13 +720,13 @@ TEST(StepRequests, InspectionChecks) {
       << l[2];
   EXPECT_EQ(
       Missing(l[3],
-              "gray=mask color=colour depth=24 dpi=300 name=- threshold=128 contentPercent=3 textPercent=0.5 "
+              "gray=copy color=colour depth=24 dpi=300 name=- threshold=128 contentPercent=3 textPercent=0.5 "
               "type=1 bothWays=1"),
       "")
       << l[3];
   EXPECT_EQ(Missing(l[4], "gray=grey color=null depth=8 dpi=300 name=page.png threshold=200 sensitive=0"), "")
       << l[4];
-  EXPECT_EQ(run.e->m_nCheckBits, 0xFD);
+  EXPECT_EQ(run.e->Measurements().checkBits, 0xFD);
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ TEST(TextBinarizeStep, BinarisesTheResultWithTheEnginesSettings) {
   for (int bits : {24, 8}) {
     for (int keepRed : {0, 1}) {
       CImageProcessor e(DefaultProcessSettings(), {}, {});
-      e.m_settings.binarize.on = 1;
-      e.m_settings.binarize.ignorered = keepRed;
+      e.Settings().binarize.on = 1;
+      e.Settings().binarize.ignorered = keepRed;
       e.SetResult(Page(bits));
-      ProgramPipelineSteps().BinarizeText(e, bits == 24);
+      ProgramPipelineSteps().BinarizeText(e);
       const ImageBuffer& r = e.Result();
       ASSERT_EQ(r.bitCount, bits);
       const int n = bits / 8;

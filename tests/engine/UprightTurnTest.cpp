@@ -90,23 +90,22 @@ TEST(UprightTurn, LyingPagesComeBackPixelForPixel) {
   IPipelineSteps& steps = ProgramPipelineSteps();
   const ImageBuffer grey = test::CharacterPage();
   for (const ImageBuffer& upright : {grey, InColour(grey)}) {
-    const bool colour = upright.bitCount == 24;
     for (int lying : {-90, -180, -270}) {
       CImageProcessor e = EngineWithOperation();
       e.SetResult(Lying(upright, lying));
-      steps.RotateByTextDirection(e, colour);
+      steps.RotateByTextDirection(e);
       EXPECT_TRUE(SamePixels(e.Result(), upright)) << upright.bitCount << " " << lying;
       e.SetResult(RotatePageQuarterTurn(-180, e.Result()));
-      steps.RotateByTextDirection(e, colour);
+      steps.RotateByTextDirection(e);
       EXPECT_TRUE(SamePixels(e.Result(), upright)) << upright.bitCount << " " << lying;
     }
   }
   CImageProcessor e = EngineWithOperation();
-  steps.RotateByTextDirection(e, false);
+  steps.RotateByTextDirection(e);
   EXPECT_FALSE(e.HasResult());
   const ImageBuffer white = Lying(test::WhitePage(300, 200), -90);
   e.SetResult(ImageBuffer(white));
-  steps.RotateByTextDirection(e, false);
+  steps.RotateByTextDirection(e);
   EXPECT_TRUE(SamePixels(e.Result(), white));
 }
 
@@ -133,14 +132,14 @@ TEST(UprightTurn, RunsInTheBuiltInSequenceAndInTheOperatorsOrder) {
       WriteSource(source, BmpOf(Lying(upright, -270)), ImageFormat::kPng);
       const std::vector<uint8_t> before = ReadBytes(source);
       CImageProcessor e(
-          EngineWithOperation().m_settings,
+          EngineWithOperation().Settings(),
           ordered ? order
                   : std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
           ScanStepFlags{});
-      e.m_strSrcPath = source;
+      e.Source().path = source;
       ASSERT_TRUE(e.ReadWholeFile(source));
       ASSERT_TRUE(e.ProcessImage(source, dir / "out", "page.png", 0, true));
-      EXPECT_EQ(e.m_nUserOrder, ordered ? 1 : 0);
+      EXPECT_EQ(e.Passes().userOrder, ordered ? 1 : 0);
       ASSERT_TRUE(e.WriteResults());
       ImageDecoder decoder;
       BmpImage written;

@@ -93,7 +93,7 @@ TEST(CorrectRules, TheDeskewReadsItsRangeAndTheDefaultsResetTheJpegQuality) {
     EXPECT_EQ(outcome.op->deskew.method, 3);
   }
   s.filesave.jpgquality = 60;
-  CorrectDefaults(s);
+  RestoreGroupDefaults(kCorrectRules, s);
   EXPECT_EQ(s.filesave.jpgquality, 85);
   EXPECT_EQ(s.correct.method, 0);
   EXPECT_EQ(s.correct.nointerpolation, 0);

@@ -39,9 +39,9 @@ struct LoadedPage {
     CImageProcessor back;
     const fs::path written = model.Engine()->OutputPath();
     ASSERT_TRUE(back.ReadWholeFile(written) && back.LoadImageFile(written, true)) << written;
-    EXPECT_EQ(back.m_nSrcBitCount, bits);
-    EXPECT_EQ(back.m_nWidth, width);
-    EXPECT_EQ(back.m_nHeight, height);
+    EXPECT_EQ(back.Planes().srcBitCount, bits);
+    EXPECT_EQ(back.Planes().width, width);
+    EXPECT_EQ(back.Planes().height, height);
   }
   TempFolder folder;
   RecordingView view;
@@ -220,7 +220,7 @@ TEST(ManualSaveTest, AGreyPageSurvivesACropAndASaveLevelForLevel) {
   // The decoded page's levels (the loader's grey of the palette) at picture
   // row 0: the patch at column 0 and the one at column 10.
   LoadedPage p(PageKind::kGrey);
-  const ImageBuffer& grey = p.model.Engine()->m_gray;
+  const ImageBuffer& grey = p.model.Engine()->Planes().gray;
   const uint8_t patch = grey.Row(grey.height - 1)[0];
   const uint8_t dark = grey.Row(grey.height - 1)[10];
   // Both are lowered by the colour formula (the reason for the mend).

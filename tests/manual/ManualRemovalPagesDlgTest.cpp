@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimerEvent>
 
 #include "manual/ManualDlg.h"
 #include "manual/ManualRemovalOptionPages.h"
@@ -120,7 +121,8 @@ TEST_F(RemovalPagesTest, ThePreviewLeavesTheHistoryTheDisplayCopyAndTheNextStepA
   for (int v : {120, 0, 150}) bright->setValue(v);
   Type(4, rmbkcolor::kSaturation, "1.5");
   ASSERT_TRUE(page->PreviewFlags().pending);
-  page->PreviewTick();
+  QTimerEvent tick(page->PreviewTimer().timerId());  // the timer fires once
+  QApplication::sendEvent(&page->PreviewTimer(), &tick);
   EXPECT_FALSE(page->PreviewFlags().pending || page->PreviewFlags().changed);
   const ImageBuffer preview = m_dlg->Model().PreviewCopy();
   ASSERT_FALSE(preview.Empty());

@@ -277,6 +277,25 @@ TEST(RemovalPageRules, EachControlRoundTripsToItsOwnField) {
   }
 }
 
+TEST(RemovalPageRules, DefaultsRestoreTheirOwnGroupOnly) {
+  ManualPageSettings s;
+  s.rmstains.threshold = 9;
+  s.rmblackborder.threshold = 9;
+  s.rmbkcolor.rmcolortype = 2;
+  s.rmbkcolor.bright = 99;
+  s.modifycolor.bkcolor = 0x0000FF;
+  RestoreGroupDefaults(kRmstainsRules, s);
+  EXPECT_EQ(s.rmstains.threshold, 160);
+  EXPECT_EQ(s.rmblackborder.threshold, 9);
+  RestoreGroupDefaults(kRmbkcolorRules, s);
+  EXPECT_EQ(s.rmbkcolor.bright, 40);
+  EXPECT_FLOAT_EQ(s.rmbkcolor.radiation, 3.0f);
+  EXPECT_EQ(s.rmbkcolor.rmcolortype, 2);  // not reset
+  EXPECT_EQ(s.modifycolor.bkcolor, 0x0000FFu);
+  RestoreGroupDefaults(kBkColorRules, s);
+  EXPECT_EQ(s.modifycolor.bkcolor, 0xC5F9FEu);
+}
+
 TEST(RemovalPageRules, TheBackgroundColourReadsGreenRedBlue) {
   ManualPageSettings s;
   EXPECT_EQ(BkColorForm(s).Text(modifycolor::kColourText), "249, 254, 197");

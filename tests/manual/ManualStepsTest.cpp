@@ -39,7 +39,7 @@ TEST(ManualCropTest, TheBoxMovesIntoThePage) {
 
 struct EngineWithPage {
   explicit EngineWithPage(int bits, int width = 40, int height = 30) {
-    e.m_nSrcBitCount = bits;
+    e.Planes().srcBitCount = bits;
     ImageBuffer snapshot(width, height, 24, 200);
     snapshot.Row(height - 1)[0] = snapshot.Row(height - 1)[1] = snapshot.Row(height - 1)[2] = 1;
     EXPECT_TRUE(ReloadFromSnapshot(e, snapshot.Data(), width, height));
@@ -53,15 +53,15 @@ struct EngineWithPage {
 
 TEST(ManualReloadTest, GreyLevelsComeBackAsTheyWereColourByTheGreyRule) {
   EngineWithPage grey(8);
-  EXPECT_EQ(grey.e.m_gray.Row(grey.e.m_nHeight - 1)[0], 1);
-  EXPECT_EQ(grey.e.m_nOutputBits, 8);
+  EXPECT_EQ(grey.e.Planes().gray.Row(grey.e.Planes().height - 1)[0], 1);
+  EXPECT_EQ(grey.e.OutputBits(), 8);
   EngineWithPage colour(24);
-  EXPECT_EQ(colour.e.m_gray.Row(colour.e.m_nHeight - 1)[0], 0);  // (int)(0.999...) of level 1
-  EXPECT_EQ(colour.e.m_nOutputBits, 24);
+  EXPECT_EQ(colour.e.Planes().gray.Row(colour.e.Planes().height - 1)[0], 0);  // (int)(0.999...) of level 1
+  EXPECT_EQ(colour.e.OutputBits(), 24);
   EngineWithPage bilevel(1);
-  EXPECT_EQ(bilevel.e.m_nOutputBits, 1);
+  EXPECT_EQ(bilevel.e.OutputBits(), 1);
   EXPECT_FALSE(ReloadFromSnapshot(grey.e, nullptr, 4, 4));
-  EXPECT_EQ(grey.e.m_nWidth, 40);
+  EXPECT_EQ(grey.e.Planes().width, 40);
 }
 
 TEST(ManualEraseTest, Boxes) {
@@ -102,7 +102,7 @@ TEST(ManualColourOnlyTest, BkColourAndPencilLeaveAGreyPageAlone) {
     const ImageBuffer before = GetDisplayImage(p.e);
     auto op = type == kManualPencil ? BuildPencil({{0, 0}, {39, 29}}) : BuildManualOperation(type, s);
     EXPECT_EQ(p.Run(*op).pixels, before.pixels) << type;
-    EXPECT_EQ(p.e.m_nOutputBits, 8);
+    EXPECT_EQ(p.e.OutputBits(), 8);
   }
 }
 
@@ -215,7 +215,7 @@ ImageBuffer SnapshotOf(const cv::Mat& top) {
 }
 
 CImageProcessor& Reloaded(CImageProcessor& e, int bits, const ImageBuffer& snapshot) {
-  e.m_nSrcBitCount = bits;
+  e.Planes().srcBitCount = bits;
   EXPECT_TRUE(ReloadFromSnapshot(e, snapshot.Data(), snapshot.width, snapshot.height));
   return e;
 }
@@ -231,10 +231,10 @@ TEST(ManualDeskewTest, MethodZeroFindsTheSkewOnGreyAndColourPages) {
     CImageProcessor e;
     Reloaded(e, bits, snapshot);
     ManualDeskew(e, *BuildManualOperation(kManualDeskew, s));
-    EXPECT_NEAR(e.m_fSkewAngle, 2.0f, 0.3f) << bits;
+    EXPECT_NEAR(e.SkewAngle(), 2.0f, 0.3f) << bits;
     EXPECT_GT(e.Result().width, l.width) << bits;  // the turned canvas
     EXPECT_EQ(e.Result().bitCount, bits);
-    EXPECT_EQ(e.m_nOutputBits, bits);
+    EXPECT_EQ(e.OutputBits(), bits);
     // Kept size: the page's own size again.
     s.correct.keepsize = 1;
     Reloaded(e, bits, snapshot);
@@ -251,7 +251,7 @@ TEST(ManualDeskewTest, AColourPageNotKeptInColourStaysAsItWas) {
   const ImageBuffer snapshot = SnapshotOf(test::Turned(test::TextPage(l), -2.0));
   ManualPageSettings s;
   CImageProcessor e;
-  e.m_settings.filesave.retaincolor = 0;
+  e.Settings().filesave.retaincolor = 0;
   Reloaded(e, 24, snapshot);
   std::vector<UserNotice> got;
   SetNoticeSink([&](const UserNotice& n) { got.push_back(n); });
@@ -260,7 +260,7 @@ TEST(ManualDeskewTest, AColourPageNotKeptInColourStaysAsItWas) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "出错了哦(Error accour)");
   EXPECT_EQ(e.Result().pixels, snapshot.pixels);
-  EXPECT_EQ(e.m_nOutputBits, 24);
+  EXPECT_EQ(e.OutputBits(), 24);
 }
 
 TEST(ManualCenterTest, TheTextBlockOfAGreyPageMovesToTheMiddle) {
@@ -290,7 +290,7 @@ TEST(ManualCenterTest, TheTextBlockOfAGreyPageMovesToTheMiddle) {
         break;
       }
   EXPECT_GT(first, 150);
-  EXPECT_EQ(e.m_nOutputBits, 8);
+  EXPECT_EQ(e.OutputBits(), 8);
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ std::string WhitePage() {
 // Red pixels of a written page (the seal's frame and title).
 int RedPixels(const fs::path& path) {
   CImageProcessor e;
-  if (!e.ReadWholeFile(path) || !e.LoadImageFile(path, true) || e.m_color.Empty()) return -1;
+  if (!e.ReadWholeFile(path) || !e.LoadImageFile(path, true) || e.Planes().color.Empty()) return -1;
   int n = 0;
-  for (int y = 0; y < e.m_nHeight; ++y)
-    for (int x = 0; x < e.m_nWidth; ++x) {
-      const uint8_t* p = e.m_color.Row(y) + 3 * x;
+  for (int y = 0; y < e.Planes().height; ++y)
+    for (int x = 0; x < e.Planes().width; ++x) {
+      const uint8_t* p = e.Planes().color.Row(y) + 3 * x;
       n += p[2] == 255 && p[1] == 0 && p[0] == 0;
     }
   return n;

@@ -167,9 +167,9 @@ TEST(SealWindow, DefaultsReadingAndARun) {
   ASSERT_TRUE(stamped.ReadWholeFile(out / "Q1-WS-0012-0003-0001.png") &&
               stamped.LoadImageFile(out / "Q1-WS-0012-0003-0001.png", true));
   int blue = 0;
-  for (int y = 0; y < stamped.m_nHeight; ++y)
-    for (int x = 0; x < stamped.m_nWidth; ++x) {
-      const uint8_t* p = stamped.m_color.Row(y) + 3 * x;
+  for (int y = 0; y < stamped.Planes().height; ++y)
+    for (int x = 0; x < stamped.Planes().width; ++x) {
+      const uint8_t* p = stamped.Planes().color.Row(y) + 3 * x;
       blue += p[0] == 255 && p[1] == 0 && p[2] == 0;
     }
   EXPECT_GT(blue, 300);
