@@ -1,7 +1,5 @@
 #include "manual/ManualToolPages.h"
 
-#include <algorithm>
-
 #include "core/SettingRanges.h"
 
 namespace velodoc {
@@ -14,11 +12,6 @@ PageForm EraseForm(const ManualPageSettings& s) {
   f.values[erase::kFillType] = s.erase.filltype;
   f.values[erase::kEraserSize] = s.erase.erasersize;
   return f;
-}
-
-int32_t EraseToolOf(int radioId) {
-  const auto it = std::find(erase::kTools.begin(), erase::kTools.end(), radioId);
-  return it == erase::kTools.end() ? -1 : static_cast<int32_t>(it - erase::kTools.begin());
 }
 
 // ---- "画笔" ----

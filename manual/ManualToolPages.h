@@ -28,8 +28,6 @@ inline constexpr int kFirstHiddenTool = 3;  // the eraser tools are hidden
 inline constexpr int kSwatch = 5177, kFillType = 1252, kEraserSize = 5176;
 }  // namespace erase
 PageForm EraseForm(const ManualPageSettings& s);
-// The tool a radio of the page chooses: 0 to 4, -1 for another control.
-int32_t EraseToolOf(int radioId);
 
 // ---- "画笔" (page 14) ----
 namespace pencil {

@@ -108,8 +108,6 @@ TEST(ToolPageRules, DefaultsGiveAWhiteEraseAndAPencilOfTheEraseColour) {
   EXPECT_EQ(d.erase.tool, 1);
   EXPECT_EQ(d.output.widpixel, 2480);
   EXPECT_EQ(d.filesave.jpgquality, 50);  // not reset by the output page
-  EXPECT_EQ(EraseToolOf(5173), 2);
-  EXPECT_EQ(EraseToolOf(5177), -1);
 }
 
 }  // namespace
