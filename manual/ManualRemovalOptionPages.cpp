@@ -21,11 +21,11 @@ constexpr const char* kFillItems[] = {"白色", "背景色"};
 }  // namespace
 
 CManualFormPage::CManualFormPage(CManualDlg& owner, const char* className, QWidget* parent,
-                                 const PageGroupRules& first, const PageGroupRules* second)
+                                 const PageGroupRules* first, const PageGroupRules* second)
     : CManualOptionPage(owner, className, parent), m_first(first), m_second(second) {}
 
 void CManualFormPage::LoadControls() {
-  for (const PageGroupRules* group : {&m_first, m_second}) {
+  for (const PageGroupRules* group : {m_first, m_second}) {
     if (group) ShowGroup(group->load(Settings()));
   }
 }
@@ -53,7 +53,7 @@ void CManualFormPage::AddGroupButtons(QBoxLayout* into, int apply, const char* a
 // ---- "去底色" ----
 
 CManualRmbkcolorPage::CManualRmbkcolorPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmbkcolorPage", parent, kRmbkcolorRules) {
+    : CManualFormPage(owner, "CManualRmbkcolorPage", parent, &kRmbkcolorRules) {
   Build();
   m_previewTimer.setInterval(300);
   connect(&m_previewTimer, &QTimer::timeout, this, [this] { PreviewTick(); });
@@ -184,7 +184,7 @@ void CManualRmbkcolorPage::PreviewTick() {
 // ---- "去黑底" ----
 
 CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmblackboardPage", parent, kRmblackboardRules) {
+    : CManualFormPage(owner, "CManualRmblackboardPage", parent, &kRmblackboardRules) {
   using namespace rmblackboard;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "去除在黑色背景板上扫的图片的黑边");
@@ -200,7 +200,7 @@ CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* par
 // ---- "去黑边或污点" ----
 
 CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualRmstainsPage", parent, kRmblackborderRules, &kRmstainsRules) {
+    : CManualFormPage(owner, "CManualRmstainsPage", parent, &kRmblackborderRules, &kRmstainsRules) {
   auto* outer = new QVBoxLayout(this);
   {
     using namespace rmblackborder;
@@ -234,7 +234,7 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
 // ---- "装订孔" ----
 
 CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualBindHolePage", parent, kBindholeRules) {
+    : CManualFormPage(owner, "CManualBindHolePage", parent, &kBindholeRules) {
   using namespace bindhole;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "去装订孔（黑白和彩色图片的黑或白色的装订孔）");
@@ -256,7 +256,7 @@ CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
 // ---- "修改背景色" ----
 
 CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualBkColorPage", parent, kBkColorRules) {
+    : CManualFormPage(owner, "CManualBkColorPage", parent, &kBkColorRules) {
   using namespace modifycolor;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "修改背景色");

@@ -9,32 +9,35 @@
 
 namespace velodoc {
 
-// A page of one or two groups, each with its rules and its apply and
-// defaults buttons; the defaults key with Ctrl is the second group's.
+// A page of one or two groups, each with its apply and defaults buttons; the
+// keys with Ctrl are the second group's. Pages given their groups' rules
+// load, apply and restore through them; others override the three steps.
 class CManualFormPage : public CManualOptionPage {
  public:
-  CManualFormPage(CManualDlg& owner, const char* className, QWidget* parent, const PageGroupRules& first,
-                  const PageGroupRules* second = nullptr);
+  CManualFormPage(CManualDlg& owner, const char* className, QWidget* parent,
+                  const PageGroupRules* first = nullptr, const PageGroupRules* second = nullptr);
   void LoadSettings() override { LoadControls(); }
   void ApplyKey(bool second) override { Apply(second); }
   void DefaultsKey(bool second) override { Defaults(second); }
 
  protected:
   // Every group's controls from the page settings.
-  void LoadControls();
+  virtual void LoadControls();
+  // The group's apply (`second`: the lower group's).
+  virtual void Apply(bool second);
+  // The group's fields back to their defaults, and its controls reloaded.
+  virtual void Defaults(bool second);
   // A group's form on its controls; pages whose controls follow others
   // extend it.
   virtual void ShowGroup(const PageForm& form) { ShowForm(form); }
-  void Apply(bool second);
-  void Defaults(bool second);
   // The buttons of a group, wired to Apply and Defaults.
   void AddGroupButtons(QBoxLayout* into, int apply, const char* applyText, int defaults,
                        const char* defaultsText, bool second);
 
  private:
-  const PageGroupRules* RulesOf(bool second) const { return second ? m_second : &m_first; }
+  const PageGroupRules* RulesOf(bool second) const { return second ? m_second : m_first; }
 
-  const PageGroupRules& m_first;
+  const PageGroupRules* m_first;
   const PageGroupRules* m_second;
 };
 
