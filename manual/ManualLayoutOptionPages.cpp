@@ -19,7 +19,7 @@ constexpr const char* kUnitItems[] = {"像素", "毫米"};
 // ---- "居中" ----
 
 CManualCenterPage::CManualCenterPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualCenterPage", parent, kCenterRules) {
+    : CManualFormPage(owner, "CManualCenterPage", parent, &kCenterRules) {
   using namespace center;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "内容居中");
@@ -36,7 +36,7 @@ CManualCenterPage::CManualCenterPage(CManualDlg& owner, QWidget* parent)
 // ---- "校正" ----
 
 CManualCorrectPage::CManualCorrectPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualCorrectPage", parent, kCorrectRules) {
+    : CManualFormPage(owner, "CManualCorrectPage", parent, &kCorrectRules) {
   using namespace correct;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "校正");
@@ -75,7 +75,7 @@ void CManualCorrectPage::Turn(TurnButton button) {
 // ---- "切边" ----
 
 CManualCutedgePage::CManualCutedgePage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualCutedgePage", parent, kCutWhiteRules, &kCutByBkColorRules) {
+    : CManualFormPage(owner, "CManualCutedgePage", parent, &kCutWhiteRules, &kCutByBkColorRules) {
   auto* outer = new QVBoxLayout(this);
   {
     using namespace cutbybkcolor;
@@ -129,7 +129,7 @@ void CManualCutedgePage::ThresholdTypeChosen(int type) {
 // ---- "自动对比度" ----
 
 CManualAutocontrastPage::CManualAutocontrastPage(CManualDlg& owner, QWidget* parent)
-    : CManualFormPage(owner, "CManualAutocontrastPage", parent, kAutocontrastRules) {
+    : CManualFormPage(owner, "CManualAutocontrastPage", parent, &kAutocontrastRules) {
   using namespace autocontrast;
   auto* outer = new QVBoxLayout(this);
   QVBoxLayout* page = Group(outer, "自动对比度，和常见修图软件中的该功能效果一样");
