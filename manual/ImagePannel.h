@@ -14,16 +14,6 @@
 
 namespace velodoc::manual {
 
-// What a drag on the view does, as the owner's current page decides.
-enum class ViewTool {
-  kPan,           // any other page (and erase tools 3 and 4)
-  kPickColour,    // erase page, tool 0 "从图中取色": pans, picks at the press point
-  kEraseInside,   // erase page, tool 1 "去除框内"
-  kEraseOutside,  // erase page, tool 2 "去除框外"
-  kCrop,          // crop page
-  kPencil,        // pencil page
-};
-
 // The manual window's side of the view.
 class CImagePannelOwner {
  public:

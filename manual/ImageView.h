@@ -25,6 +25,16 @@ inline constexpr int kPencilThinning = 15;
 // press point on either axis.
 inline constexpr int kPencilAxisSlack = 5;
 
+// What a drag on the view does, as the owner's current page decides.
+enum class ViewTool {
+  kPan,           // any other page (and erase tools 3 and 4)
+  kPickColour,    // erase page, tool 0 "从图中取色": pans, picks at the press point
+  kEraseInside,   // erase page, tool 1 "去除框内"
+  kEraseOutside,  // erase page, tool 2 "去除框外"
+  kCrop,          // crop page
+  kPencil,        // pencil page
+};
+
 struct ViewPoint {
   int x = 0;
   int y = 0;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,8 +18,10 @@
 #include "core/ConfigFolder.h"
 #include "core/MainWindowServices.h"
 #include "core/Messages.h"
+#include "imaging/PencilStrokes.h"
 #include "manual/ManualDirPage.h"
 #include "manual/ManualOptionPage.h"
+#include "manual/ManualToolOptionPages.h"
 #include "platform/ui/Keys.h"
 #include "settings/SystemSettings.h"
 
@@ -471,6 +474,38 @@ void CManualDlg::OnRestoreOriginal() {
   if (processed.empty() || source.empty()) return;
   CopyOverFile(source, processed);
   if (m_model.OpenImage(processed)) ShowPicture(m_model.DisplayCopy(), true);
+}
+
+manual::ViewTool CManualDlg::DragTool() const {
+  return DragToolOf(m_page, TheManualPageSettings());
+}
+
+bool CManualDlg::IsPointInView(const QPoint& globalPoint) const {
+  return m_view->rect().contains(m_view->mapFromGlobal(globalPoint));
+}
+
+void CManualDlg::PromptToolCursor() {
+  const bool over = IsPointInView(QCursor::pos());
+  SetViewCursor(*m_view, over ? ToolCursorOf(m_page, TheManualPageSettings()) : ToolCursor::kSystem);
+}
+
+void CManualDlg::BoxDrawn(manual::ViewTool tool, const manual::ViewRect& box) {
+  if (auto op = BoxStep(tool, box, TheManualPageSettings())) m_model.AddOperation(std::move(op));
+}
+
+void CManualDlg::StrokeDrawn(const std::vector<manual::ViewPoint>& points) {
+  m_model.AddOperation(StrokeStep(points));
+}
+
+void CManualDlg::ColourPicked(ColorRef colour) {
+  TheManualPageSettings().erase.fillcolor = colour;
+  m_pages[kEraseToolPage - 1]->LoadSettings();  // its swatch
+}
+
+void CManualDlg::DrawLiveStroke(const std::vector<manual::ViewPoint>& points, uint8_t* bgr, int width,
+                                int height, int stride) {
+  const ManualPageSettings::Pencil& pen = TheManualPageSettings().pencil;
+  DrawPencilStrokes(StrokePoints(points), bgr, width, height, stride, pen.size, pen.color);
 }
 
 void CManualDlg::ShowStatus(const std::string& text) {

@@ -94,11 +94,19 @@ class CManualDlg : public QDialog,
   void ShowPicture(const ImageBuffer& picture, bool fit) override;
   void ShowHistoryRows(const std::vector<std::string>& rows) override;
 
-  // CImagePannelOwner: the tools come with the option pages; a drag pans.
-  manual::ViewTool DragTool() const override { return manual::ViewTool::kPan; }
-  void BoxDrawn(manual::ViewTool, const manual::ViewRect&) override {}
-  void StrokeDrawn(const std::vector<manual::ViewPoint>&) override {}
-  void ColourPicked(ColorRef) override {}
+  // CImagePannelOwner: the page on show chooses what a drag on the processed
+  // view does (erase, crop, pencil; elsewhere a pan), and the boxes and
+  // strokes drawn become steps.
+  manual::ViewTool DragTool() const override;
+  void PromptToolCursor() override;
+  void BoxDrawn(manual::ViewTool tool, const manual::ViewRect& box) override;
+  void StrokeDrawn(const std::vector<manual::ViewPoint>& points) override;
+  void ColourPicked(ColorRef colour) override;
+  void DrawLiveStroke(const std::vector<manual::ViewPoint>& points, uint8_t* bgr, int width, int height,
+                      int stride) override;
+  // The screen point lies over the processed view.
+  bool IsPointInView(const QPoint& globalPoint) const;
+  manual::CImagePannel& ProcessedView() const { return *m_view; }
 
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
 

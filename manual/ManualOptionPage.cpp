@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,7 +13,9 @@
 #include <QStyle>
 
 #include "manual/ManualDlg.h"
+#include "manual/ManualLayoutOptionPages.h"
 #include "manual/ManualRemovalOptionPages.h"
+#include "manual/ManualToolOptionPages.h"
 #include "platform/ui/UiServices.h"
 
 namespace velodoc {
@@ -44,6 +47,14 @@ QSlider* CManualOptionPage::Slider(int id, int low, int high) {
   auto* slider = m_controls.Register(id, new QSlider(Qt::Horizontal, this));
   slider->setRange(low, high);
   return slider;
+}
+
+QLabel* CManualOptionPage::SliderText(int id, QSlider* slider) {
+  auto* text = new QLabel(this);
+  text->setObjectName(QString("ctl%1").arg(id));
+  text->setNum(slider->value());
+  connect(slider, &QSlider::valueChanged, text, [text](int v) { text->setNum(v); });
+  return text;
 }
 
 QPushButton* CManualOptionPage::Button(int id, const char* text) {
@@ -87,6 +98,13 @@ bool CManualOptionPage::ChooseSwatchColour(ColorRef& colour) {
   if (!ui::ChooseColor(this, ui::ColorChooserRequest{}, chosen)) return false;
   colour = chosen;
   return true;
+}
+
+QVBoxLayout* CManualOptionPage::Group(QBoxLayout* into, const char* title) {
+  auto* box = new QGroupBox(QString::fromUtf8(title), this);
+  auto* layout = new QVBoxLayout(box);
+  into->addWidget(box);
+  return layout;
 }
 
 void CManualOptionPage::Row(QBoxLayout* into, std::initializer_list<RowItem> items) {
@@ -146,11 +164,11 @@ std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QW
   auto plain = [&](const char* name) { return new CManualOptionPage(owner, name, parent); };
   std::array<CManualOptionPage*, 14> pages{};
 
-  pages[0] = plain("CManualCenterPage");
+  pages[0] = new CManualCenterPage(owner, parent);
 
-  pages[1] = plain("CManualCorrectPage");
+  pages[1] = new CManualCorrectPage(owner, parent);
 
-  pages[2] = plain("CManualCutedgePage");
+  pages[2] = new CManualCutedgePage(owner, parent);
 
   pages[3] = new CManualRmbkcolorPage(owner, parent);
 
@@ -160,19 +178,19 @@ std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QW
 
   pages[6] = new CManualBindHolePage(owner, parent);
 
-  pages[7] = plain("CManualAutocontrastPage");
+  pages[7] = new CManualAutocontrastPage(owner, parent);
 
-  pages[8] = plain("CManualEraseStainsPage");
+  pages[8] = new CManualEraseStainsPage(owner, parent);
 
-  pages[9] = plain("CManualOutputSizePage");
+  pages[9] = new CManualOutputSizePage(owner, parent);
 
-  pages[10] = plain("CManualTailPage");
+  pages[10] = new CManualTailPage(owner, parent);
 
   pages[11] = new CManualBkColorPage(owner, parent);
 
   pages[12] = plain("CManualCheckPage");
 
-  pages[13] = plain("CManualPencilPage");
+  pages[13] = new CManualPencilPage(owner, parent);
 
   return pages;
 }

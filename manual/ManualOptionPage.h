@@ -23,10 +23,18 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QVBoxLayout;
 
 namespace velodoc {
 
 class CManualDlg;
+
+// The apply and defaults buttons of a page's (upper) group and of its lower
+// group.
+inline constexpr int kApply = 5132, kDefaults = 5133;
+inline constexpr int kApplySecond = 5134, kDefaultsSecond = 5135;
+inline constexpr const char* kApplyText = "应用（A）";
+inline constexpr const char* kDefaultsText = "默认（D)";
 
 class CManualOptionPage : public QWidget {
  public:
@@ -50,6 +58,8 @@ class CManualOptionPage : public QWidget {
 
  protected:
   CManualDlg& Owner() const { return m_owner; }
+  // The page settings every manual window shares.
+  static ManualPageSettings& Settings() { return TheManualPageSettings(); }
 
   // The page's controls by number ("ctl<number>", unique within the page).
   QWidget* Control(int id) const { return m_controls.Find(id); }
@@ -58,6 +68,8 @@ class CManualOptionPage : public QWidget {
   QRadioButton* Radio(int id, const char* text);
   QComboBox* Combo(int id, std::initializer_list<const char*> items);
   QSlider* Slider(int id, int low, int high);
+  // The label numbered `id` that shows the slider's position.
+  QLabel* SliderText(int id, QSlider* slider);
   // The apply and defaults buttons carry their pictures.
   QPushButton* ApplyButton(int id, const char* text);
   QPushButton* DefaultsButton(int id, const char* text);
@@ -70,6 +82,8 @@ class CManualOptionPage : public QWidget {
   QPushButton* Swatch(int id);
   static void PaintSwatch(QPushButton* swatch, ColorRef colour);
   bool ChooseSwatchColour(ColorRef& colour);
+  // A titled group added to `into`; its layout.
+  QVBoxLayout* Group(QBoxLayout* into, const char* title);
   // A row of controls and texts (a text becomes a label) added to `into`.
   using RowItem = std::variant<QWidget*, const char*>;
   void Row(QBoxLayout* into, std::initializer_list<RowItem> items);

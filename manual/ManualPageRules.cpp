@@ -28,6 +28,28 @@ int32_t PageForm::Value(int id) const {
   return it == values.end() ? 0 : it->second;
 }
 
+void PutInt(PageForm& f, int id, int32_t value) {
+  f.texts[id] = ShowPageInt(value);
+}
+void PutFloat1(PageForm& f, int id, float value) {
+  f.texts[id] = ShowPageFloat1(value);
+}
+void PutFloat2(PageForm& f, int id, float value) {
+  f.texts[id] = ShowPageFloat2(value);
+}
+
+void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s) {
+  if (group.restore) group.restore(s, ManualPageDefaults(s));
+}
+
+PageApply PageStep(int32_t type, const ManualPageSettings& s) {
+  return PageApply{BuildManualOperation(type, s), {}};
+}
+
+PageApply PageRefusal(const char* text) {
+  return PageApply{nullptr, text};
+}
+
 std::string ShowPageInt(long long value) {
   return FormatInt(value);
 }

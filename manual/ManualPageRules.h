@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ManualOperation.h"
+#include "manual/ManualPageSettings.h"
 
 namespace velodoc {
 
@@ -48,6 +49,11 @@ struct PageForm {
   bool Checked(int id) const { return Value(id) != 0; }
 };
 
+// A field shown in its edit, in the formats above.
+void PutInt(PageForm& form, int id, int32_t value);
+void PutFloat1(PageForm& form, int id, float value);
+void PutFloat2(PageForm& form, int id, float value);
+
 // What an apply gives: the step to hand to the window, or a refusal's text
 // for a "提示" box and no step. An apply without either stored its fields
 // and runs nothing.
@@ -55,5 +61,19 @@ struct PageApply {
   std::unique_ptr<ManualOperation> op;
   std::string refusal;
 };
+
+// One group of a page: its controls from the settings, its apply, and its
+// own fields put back to their defaults (the other groups' stay).
+struct PageGroupRules {
+  PageForm (*load)(const ManualPageSettings& s) = nullptr;
+  PageApply (*apply)(const PageForm& form, ManualPageSettings& s) = nullptr;
+  void (*restore)(ManualPageSettings& s, const ManualPageSettings& defaults) = nullptr;
+};
+// The group's defaults, running nothing.
+void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s);
+
+// The step of `type` built from the stored fields; a refusal's box text.
+PageApply PageStep(int32_t type, const ManualPageSettings& s);
+PageApply PageRefusal(const char* text);
 
 }  // namespace velodoc

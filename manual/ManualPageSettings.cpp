@@ -23,7 +23,6 @@ ManualPageSettings ManualPageDefaults(const ManualPageSettings& current) {
   d.rmbkcolor.rmcolortype = current.rmbkcolor.rmcolortype;
   d.cutbybkcolor.detectwidth = current.cutbybkcolor.detectwidth;
   d.filesave.jpgquality = current.filesave.jpgquality;
-  d.erase.fillcolor = current.erase.fillcolor;
   d.pencil.color = current.erase.fillcolor;
   return d;
 }
@@ -205,10 +204,9 @@ std::unique_ptr<ManualOperation> BuildBoxOperation(int32_t type, int32_t left, i
   op->box.top = top;
   op->box.right = right;
   op->box.bottom = bottom;
-  if (type != kManualCrop) {
-    op->box.fillcolor = s.erase.fillcolor;
-    op->box.filltype = s.erase.filltype;
-  }
+  if (type != kManualCrop) op->box.fillcolor = s.erase.fillcolor;
+  // Outside a box the erase always fills with the colour.
+  if (type == kManualEraseInside) op->box.filltype = s.erase.filltype;
   return op;
 }
 

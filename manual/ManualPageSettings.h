@@ -126,7 +126,8 @@ std::unique_ptr<ManualOperation> BuildManualOperation(int32_t type, const Manual
 // correct.fillcolor; named by its direction.
 std::unique_ptr<ManualOperation> BuildTurn(float angle, const ManualPageSettings& s);
 // Types 14, 15 and 18: the box in picture pixels (rows from the top, right and
-// bottom exclusive); erase.fillcolor and erase.filltype for 14 and 15.
+// bottom exclusive); erase.fillcolor for 14 and 15, erase.filltype for 14
+// (15 always fills with the colour).
 std::unique_ptr<ManualOperation> BuildBoxOperation(int32_t type, int32_t left, int32_t top, int32_t right,
                                                    int32_t bottom, const ManualPageSettings& s);
 // Type 19: the stroke's points (stored-row order).

@@ -16,22 +16,7 @@ namespace velodoc {
 
 namespace {
 
-constexpr int kApply = 5132, kDefaults = 5133;              // the (upper) group's
-constexpr int kApplySecond = 5134, kDefaultsSecond = 5135;  // the lower group's
-constexpr const char* kApplyText = "应用（A）";
-constexpr const char* kDefaultsText = "默认（D)";
 constexpr const char* kFillItems[] = {"白色", "背景色"};
-
-QVBoxLayout* Group(QWidget* page, QBoxLayout* into, const char* title) {
-  auto* box = new QGroupBox(QString::fromUtf8(title), page);
-  auto* layout = new QVBoxLayout(box);
-  into->addWidget(box);
-  return layout;
-}
-
-ManualPageSettings& Settings() {
-  return TheManualPageSettings();
-}
 
 }  // namespace
 
@@ -80,10 +65,7 @@ void CManualRmbkcolorPage::Build() {
   auto* page = new QVBoxLayout(this);
   auto slider = [this](int id, int low, int high, int textId) {
     QSlider* s = Slider(id, low, high);
-    auto* text = new QLabel(this);
-    text->setObjectName(QString("ctl%1").arg(textId));
-    connect(s, &QSlider::valueChanged, text, [text](int v) { text->setNum(v); });
-    return std::pair<QSlider*, QLabel*>{s, text};
+    return std::pair<QSlider*, QLabel*>{s, SliderText(textId, s)};
   };
   for (auto [id, caption, low, textId] :
        {std::tuple{kBright, "亮度:", -50, kBrightText}, std::tuple{kContrast, "对比度：", -50, kContrastText},
@@ -103,7 +85,7 @@ void CManualRmbkcolorPage::Build() {
   RadioSet({keep, byPolicy});
   Row(page, {"彩色图片的处理：", keep, byPolicy});
 
-  QVBoxLayout* policy = Group(this, page, "彩色策略：");
+  QVBoxLayout* policy = Group(page, "彩色策略：");
   const char* policyTexts[] = {"全部不去", "红色不去色，其它去色", "彩色不去色，其它去色", "全转成灰度"};
   QRadioButton* radios[4];
   for (int i = 0; i < 4; ++i) {
@@ -205,7 +187,7 @@ CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* par
     : CManualFormPage(owner, "CManualRmblackboardPage", parent, &kRmblackboardRules) {
   using namespace rmblackboard;
   auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(this, outer, "去除在黑色背景板上扫的图片的黑边");
+  QVBoxLayout* page = Group(outer, "去除在黑色背景板上扫的图片的黑边");
   Row(page, {"辐射范围([0, 3]):", Edit(kRadiation), "毫米"});
   Row(page, {"检测宽度:", Edit(kDetectWidth), "毫米"});
   Row(page, {"黑边阈值小于", Edit(kThreshold), "范围[0, 254]"});
@@ -222,7 +204,7 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
   auto* outer = new QVBoxLayout(this);
   {
     using namespace rmblackborder;
-    QVBoxLayout* group = Group(this, outer, "");
+    QVBoxLayout* group = Group(outer, "");
     Row(group, {"黑边阈值小于", Edit(kThreshold), "范围[0, 254])"});
     Row(group, {"辐射", Edit(kRadiation), "毫米"});
     Row(group, {"填充色：", Combo(kFill, {kFillItems[0], kFillItems[1]})});
@@ -238,7 +220,7 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
   }
   {
     using namespace rmstains;
-    QVBoxLayout* group = Group(this, outer, "去污点 (处理全图区域)");
+    QVBoxLayout* group = Group(outer, "去污点 (处理全图区域)");
     Row(group, {"污点阈值小于", Edit(kThreshold), "范围[0, 254])"});
     Row(group, {"污点面积小于", Edit(kArea), "平方毫米"});
     Row(group, {"辐射半径", Edit(kRadius), "毫米"});
@@ -255,7 +237,7 @@ CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualBindHolePage", parent, &kBindholeRules) {
   using namespace bindhole;
   auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(this, outer, "去装订孔（黑白和彩色图片的黑或白色的装订孔）");
+  QVBoxLayout* page = Group(outer, "去装订孔（黑白和彩色图片的黑或白色的装订孔）");
   page->addWidget(new QLabel("检测的范围 (单位: %宽或高):", this));
   Row(page, {"左", Edit(kLeft), "右", Edit(kRight), "上", Edit(kTop), "下", Edit(kBottom)});
   Row(page, {"面积范围 ", Edit(kAreaMin), "到", Edit(kAreaMax), "平方毫米"});
@@ -277,7 +259,7 @@ CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualBkColorPage", parent, &kBkColorRules) {
   using namespace modifycolor;
   auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(this, outer, "修改背景色");
+  QVBoxLayout* page = Group(outer, "修改背景色");
   QPushButton* swatch = Swatch(kSwatch);
   connect(swatch, &QPushButton::clicked, this, [this] { SwatchClicked(); });
   QLineEdit* text = Edit(kColourText);

@@ -8,16 +8,6 @@ namespace velodoc {
 
 namespace {
 
-void PutInt(PageForm& f, int id, int32_t value) {
-  f.texts[id] = ShowPageInt(value);
-}
-void PutFloat1(PageForm& f, int id, float value) {
-  f.texts[id] = ShowPageFloat1(value);
-}
-void PutFloat2(PageForm& f, int id, float value) {
-  f.texts[id] = ShowPageFloat2(value);
-}
-
 // The whole-number edits of a group, shown with "%d" and read as typed.
 template <class Fields>
 void PutInts(PageForm& f, const Fields& fields) {
@@ -82,14 +72,6 @@ void StoreSliders(const PageForm& f, ManualPageSettings::Rmbkcolor& r) {
   r.curve = f.Value(rmbkcolor::kCurve);
 }
 
-PageApply Step(int32_t type, const ManualPageSettings& s) {
-  return PageApply{BuildManualOperation(type, s), {}};
-}
-
-PageApply Refusal(const char* text) {
-  return PageApply{nullptr, text};
-}
-
 }  // namespace
 
 // ---- "去底色" ----
@@ -120,15 +102,15 @@ PageApply ApplyRmbkcolor(const PageForm& f, ManualPageSettings& s) {
   ManualPageSettings::Rmbkcolor& r = s.rmbkcolor;
   StoreSliders(f, r);
   const int32_t delta = ReadPageInt(f.Text(kColourDelta));
-  if (delta < 1 || delta > 100) return Refusal(kColourDeltaRefused);
+  if (delta < 1 || delta > 100) return PageRefusal(kColourDeltaRefused);
   r.colordelta = delta;
   const float saturation = ReadPageFloat(f.Text(kSaturation));
-  if (saturation > 1.0f || saturation < 0.0f) return Refusal(kSaturationRefused);
+  if (saturation > 1.0f || saturation < 0.0f) return PageRefusal(kSaturationRefused);
   r.colorsatuation = saturation;
   r.radiation = ClampPage(ReadPageFloat(f.Text(kRadiation)), 0.0f, 6.0f);
   FillRemovalChoices(f, r);
   r.illstration = f.Value(kIllustration);
-  return Step(kManualRemoveBkColor, s);
+  return PageStep(kManualRemoveBkColor, s);
 }
 
 std::unique_ptr<ManualOperation> RmbkcolorPreview(const PageForm& f, const ManualPageSettings& s,
@@ -180,7 +162,7 @@ PageApply ApplyRmblackboard(const PageForm& f, ManualPageSettings& s) {
   b.threshold = ReadPageInt(f.Text(kThreshold));
   b.includecolorpixel = f.Checked(kColourPixels) ? 1 : 0;
   b.fillcolor = f.Value(kFill);
-  return Step(kManualBlackBackground, s);
+  return PageStep(kManualBlackBackground, s);
 }
 
 // ---- "去黑边或污点" ----
@@ -209,7 +191,7 @@ PageApply ApplyRmblackborder(const PageForm& f, ManualPageSettings& s) {
   b.radiation = ReadPageFloat(f.Text(kRadiation));
   b.ignoreseal = f.Checked(kSeal) ? 1 : 0;
   b.senseimprove = f.Checked(kText) ? 1 : 0;
-  return Step(kManualBlackBorders, s);
+  return PageStep(kManualBlackBorders, s);
 }
 
 PageForm RmstainsForm(const ManualPageSettings& s) {
@@ -233,7 +215,7 @@ PageApply ApplyRmstains(const PageForm& f, ManualPageSettings& s) {
   t.senseimprove = f.Checked(kText) ? 1 : 0;
   t.radius = ReadPageFloat(f.Text(kRadius));
   t.fillcolor = f.Value(kFill);
-  return Step(kManualStains, s);
+  return PageStep(kManualStains, s);
 }
 
 // ---- "装订孔" ----
@@ -258,7 +240,7 @@ PageApply ApplyBindhole(const PageForm& f, ManualPageSettings& s) {
   b.areamax = ReadPageFloat(f.Text(kAreaMax));
   b.fillcolor = f.Value(kFill);
   b.usedalitedimage = f.Checked(kSensitive) ? 1 : 0;
-  return Step(kManualBindHoles, s);
+  return PageStep(kManualBindHoles, s);
 }
 
 // ---- "修改背景色" ----
@@ -272,11 +254,7 @@ PageForm BkColorForm(const ManualPageSettings& s) {
 
 PageApply ApplyBkColor(const PageForm& f, ManualPageSettings& s) {
   s.modifycolor.ignorepic = f.Value(modifycolor::kPictures);
-  return Step(kManualBkColor, s);
-}
-
-void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s) {
-  if (group.restore) group.restore(s, ManualPageDefaults(s));
+  return PageStep(kManualBkColor, s);
 }
 
 const PageGroupRules kRmbkcolorRules{

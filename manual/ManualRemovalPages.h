@@ -12,16 +12,6 @@
 
 namespace velodoc {
 
-// One group of a page: its controls from the settings, its apply, and its
-// own fields put back to their defaults (the other groups' stay).
-struct PageGroupRules {
-  PageForm (*load)(const ManualPageSettings& s) = nullptr;
-  PageApply (*apply)(const PageForm& form, ManualPageSettings& s) = nullptr;
-  void (*restore)(ManualPageSettings& s, const ManualPageSettings& defaults) = nullptr;
-};
-// The group's defaults, running nothing.
-void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s);
-
 // ---- "去底色" (page 4) ----
 namespace rmbkcolor {
 inline constexpr int kBright = 1012, kBrightText = 1019;

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "manual/ManualRemovalPages.h"
+#include "tests/manual/ManualTestSupport.h"
 
 namespace velodoc {
 namespace {
 
-// The page as it opens, with some controls then changed.
-PageForm Typed(PageForm form, std::initializer_list<std::pair<int, const char*>> texts) {
-  for (const auto& [id, text] : texts) form.texts[id] = text;
-  return form;
-}
+using testing::Typed;
 
 TEST(RmbkcolorRules, AColourDeltaOutOfRangeIsRefusedAfterTheSlidersAreStored) {
   using namespace rmbkcolor;

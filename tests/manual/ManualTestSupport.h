@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "manual/ManualModel.h"
+#include "manual/ManualPageRules.h"
 #include "platform/imagefile/ImageFile.h"
 #include "tests/imagefile/LibraryReaders.h"
 
@@ -29,6 +30,12 @@ class RecordingView : public IManualView {
   std::vector<bool> fits;
   std::vector<std::string> rows;
 };
+
+// An option page's form as it opens, with some edits then typed.
+inline PageForm Typed(PageForm form, std::initializer_list<std::pair<int, const char*>> texts) {
+  for (const auto& [id, text] : texts) form.texts[id] = text;
+  return form;
+}
 
 enum class PageKind { kGrey, kColour, kBilevel };
 
