@@ -1,5 +1,6 @@
 #include "manual/ManualDirPage.h"
 
+#include <QColor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "manual/ManualDlg.h"
+#include "manual/ManualReview.h"
 #include "platform/ui/UiServices.h"
 
 namespace velodoc {
@@ -38,6 +40,11 @@ const std::vector<std::string>& ImageExtensions() {
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
+
+// The text colours of the review's states: awaiting manual processing,
+// marked processed.
+const QColor kFailingColour(201, 27, 96);
+const QColor kProcessedColour(0, 180, 0);
 
 const FileTreeNode* NodeOf(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<const FileTreeNode*>(item->data(0, Qt::UserRole).value<quintptr>())
@@ -131,18 +138,53 @@ void CManualDirPage::FillTree(const CFileFinder& finder) {
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
     m_items[node] = item;
   };
+  auto shown = [this](const FileTreeNode* node) { return m_window.IsNodeShown(*node); };
   const auto& folders = finder.FolderList();
   for (size_t i = 1; i < folders.size(); ++i) {
-    if (!folders[i]->children.empty()) insert(folders[i]);
+    const auto& children = folders[i]->children;
+    if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return shown(child.get()); }))
+      insert(folders[i]);
   }
-  for (const FileTreeNode* file : finder.FileList()) insert(file);
+  const FileTreeNode* first = nullptr;
+  for (const FileTreeNode* file : finder.FileList()) {
+    if (!shown(file)) continue;
+    insert(file);
+    if (m_window.ManualMode == kManualFromInspection) {
+      const DetectResultItem* result = AttachedResult(*file);
+      ShowItemState(file, result ? result->manualproc : kManualPasses);
+    }
+    if (!first) first = file;
+  }
   m_tree->expandAll();
   m_treeReady = true;
-  if (!finder.FileList().empty()) SelectNode(finder.FileList().front());
+  if (first) SelectNode(first);
+}
+
+std::vector<FileTreeNode*> CManualDirPage::TreeFiles() {
+  std::vector<FileTreeNode*> files;
+  for (FileTreeNode* file : ShownFinder().FileList()) {
+    if (m_items.count(file)) files.push_back(file);
+  }
+  return files;
+}
+
+void CManualDirPage::LockFolderChoice(bool locked) {
+  if (locked) ShowProcessedTree();
+  for (int id : {kCtlDirect, kCtlCompare, kCtlProcessedBrowse}) Control(id)->setEnabled(!locked);
+}
+
+void CManualDirPage::ShowItemState(const FileTreeNode* node, int32_t manualproc) {
+  const auto it = m_items.find(node);
+  if (it == m_items.end()) return;
+  const QColor colour = manualproc == kManualFails       ? kFailingColour
+                        : manualproc == kManualProcessed ? kProcessedColour
+                                                         : QColor();
+  it->second->setData(0, Qt::ForegroundRole, colour.isValid() ? QVariant(colour) : QVariant());
 }
 
 void CManualDirPage::ClearTree() {
   m_treeReady = false;
+  m_lastSelected = nullptr;
   m_tree->clear();
   m_items.clear();
   m_treeReady = true;
@@ -174,7 +216,9 @@ void CManualDirPage::OnSelectionChanged() {
   if (!m_treeReady) return;
   const FileTreeNode* node = NodeOf(m_tree->currentItem());
   const auto& files = ShownFinder().FileList();
-  if (!node || std::find(files.begin(), files.end(), node) == files.end()) return;
+  const auto it = std::find(files.begin(), files.end(), node);
+  if (it == files.end()) return;
+  m_lastSelected = *it;
   m_window.LoadFile(node->fullPath, node->name, ShowsProcessed());
 }
 

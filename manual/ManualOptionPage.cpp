@@ -1,5 +1,6 @@
 #include "manual/ManualOptionPage.h"
 
+#include "manual/ManualCheckPage.h"
 #include "manual/ManualDlg.h"
 
 namespace velodoc {
@@ -37,7 +38,7 @@ std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QW
 
   pages[11] = plain("CManualBkColorPage");
 
-  pages[12] = plain("CManualCheckPage");
+  pages[12] = new CManualCheckPage(owner, parent);
 
   pages[13] = plain("CManualPencilPage");
 
