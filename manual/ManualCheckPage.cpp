@@ -14,6 +14,7 @@
 #include "inspection/DetectResultFile.h"
 #include "manual/ManualDirPage.h"
 #include "manual/ManualDlg.h"
+#include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/WindowLooks.h"
 
 namespace velodoc {
@@ -21,9 +22,6 @@ namespace velodoc {
 namespace {
 
 using ui::U;
-
-const QColor kProcessedColour(0, 180, 0);
-const QColor kAwaitingColour(201, 27, 96);
 
 template <typename W>
 W* Numbered(W* widget, int id) {
@@ -82,7 +80,7 @@ void CManualCheckPage::ShowCurrentResult() {
   const bool processed = result->manualproc == kManualProcessed;
   m_state->setText(U(processed ? "已完成" : "未处理"));
   m_toggle->setText(U(processed ? "标记为未处理" : "标记为已完成"));
-  m_stateColour = processed ? kProcessedColour : kAwaitingColour;
+  m_stateColour = ToQColor(processed ? kReviewProcessedColour : kReviewFailingColour);
   ui::SetTextColour(m_state, m_stateColour);
   m_state->repaint();
 }

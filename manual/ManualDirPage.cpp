@@ -1,6 +1,5 @@
 #include "manual/ManualDirPage.h"
 
-#include <QColor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 
 #include "manual/ManualDlg.h"
 #include "manual/ManualReview.h"
+#include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/UiServices.h"
 
 namespace velodoc {
@@ -40,11 +40,6 @@ const std::vector<std::string>& ImageExtensions() {
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
-
-// The text colours of the review's states: awaiting manual processing,
-// marked processed.
-const QColor kFailingColour(201, 27, 96);
-const QColor kProcessedColour(0, 180, 0);
 
 const FileTreeNode* NodeOf(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<const FileTreeNode*>(item->data(0, Qt::UserRole).value<quintptr>())
@@ -176,8 +171,8 @@ void CManualDirPage::LockFolderChoice(bool locked) {
 void CManualDirPage::ShowItemState(const FileTreeNode* node, int32_t manualproc) {
   const auto it = m_items.find(node);
   if (it == m_items.end()) return;
-  const QColor colour = manualproc == kManualFails       ? kFailingColour
-                        : manualproc == kManualProcessed ? kProcessedColour
+  const QColor colour = manualproc == kManualFails       ? ToQColor(kReviewFailingColour)
+                        : manualproc == kManualProcessed ? ToQColor(kReviewProcessedColour)
                                                          : QColor();
   it->second->setData(0, Qt::ForegroundRole, colour.isValid() ? QVariant(colour) : QVariant());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/FileFinder.h"
+#include "core/ProcessSettings.h"  // ColorRef
 #include "inspection/DetectResult.h"
 
 namespace velodoc {
@@ -19,6 +20,12 @@ enum ReviewFilter : int32_t {
   kReviewFailingFiles = 1,
   kReviewPassingFiles = 2,
 };
+
+// The text colour of a reviewed file that awaits manual processing
+// (manualproc 1) and of one marked processed (2), in the tree and on the
+// inspection page.
+inline constexpr ColorRef kReviewFailingColour = 0x601BC9;
+inline constexpr ColorRef kReviewProcessedColour = 0x00B400;
 
 // The result copy attached to a file node; null for none.
 DetectResultItem* AttachedResult(const FileTreeNode& node);

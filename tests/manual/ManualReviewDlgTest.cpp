@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -224,6 +226,36 @@ TEST_F(ManualReviewDlgTest, TheInspectionPageTogglesTheMarkAndRewritesTheFile) {
   fs::remove(m_browser.currentFile);
   toggle->click();
   EXPECT_FALSE(fs::exists(m_browser.currentFile));
+}
+
+TEST_F(ManualReviewDlgTest, AKeyReleaseStepsOnceAndNotFromAnEditOrTheInspectionPage) {
+  Open(kReviewAllFiles);
+  ManualPageSettings pages;
+  for (int i = 0; i < 2; ++i) m_dlg->Model().AddOperation(BuildTurn(90.0f, pages));
+  m_dlg->Model().OnHistoryClick(0);
+  QApplication::setActiveWindow(m_dlg.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_dlg.get()));
+  auto* page = m_dlg->findChild<CManualCheckPage*>("CManualCheckPage");
+  struct {
+    const char* where;
+    QWidget* focus;
+    bool autoRepeat;
+    int current;  // the history entry afterwards: "=" steps forward
+  } cases[] = {
+      {"the tree", Tree(), false, 1},
+      {"a repeat", Tree(), true, 1},
+      {"an edit", m_dlg->DirPage().Control(1118), false, 1},
+      {"the inspection page", page->findChild<QPushButton*>("ctl1231"), false, 1},
+      {"the history list", m_dlg->Control(1126), false, 2},
+  };
+  m_dlg->ShowPage(13);
+  for (const auto& c : cases) {
+    c.focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.focus) << c.where;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Equal, Qt::NoModifier, "=", c.autoRepeat);
+    QApplication::sendEvent(c.focus, &release);
+    EXPECT_EQ(m_dlg->Model().History().current, c.current) << c.where;
+  }
 }
 
 }  // namespace
