@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -41,6 +42,19 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// Draws a file item's own text colour (the review's states) also while it is
+// selected.
+class StateColourDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.canConvert<QColor>())
+      option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+  }
+};
+
 const FileTreeNode* NodeOf(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<const FileTreeNode*>(item->data(0, Qt::UserRole).value<quintptr>())
               : nullptr;
@@ -66,6 +80,12 @@ CManualDirPage::CManualDirPage(CManualDlg& window, QWidget* parent) : QWidget(pa
   auto* openFolder = m_controls.Register(kCtlOpenFolder, new QPushButton("打开所在文件夹", this));
   m_tree = m_controls.Register(kCtlTree, new QTreeWidget(this));
   m_tree->setHeaderHidden(true);
+  m_tree->setItemDelegate(new StateColourDelegate(m_tree));
+  // The selection keeps its colours while the tree has no focus.
+  QPalette palette = m_tree->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+  m_tree->setPalette(palette);
   sourceEdit->setReadOnly(true);
   processedEdit->setReadOnly(true);
   // The mode radios and the tree radios are two groups.
