@@ -18,6 +18,7 @@
 #include "inspection/DetectExport.h"
 #include "inspection/DetectReport.h"
 #include "inspection/ItemFiles.h"
+#include "manual/ManualDlg.h"
 #include "platform/ui/UiServices.h"
 #include "platform/ui/WindowLooks.h"
 
@@ -205,9 +206,12 @@ void CDetectResultDlg::OnOpenFolder() {
 
 void CDetectResultDlg::OnReview() {
   if (!HasSelection()) return;
-  // The page-by-page review opens the manual-processing window in its review
-  // mode (the filter of combo 1253, the run's source folder); that window is
-  // not built yet, so nothing opens.
+  if (!m_review) m_review = std::make_unique<CManualDlg>(this, m_model.WorkFolder());
+  m_review->ManualMode = kManualFromInspection;
+  m_review->ReviewFilter = m_filter->currentIndex();
+  m_review->ModeFolder = m_model.Browser().header.path;
+  m_review->Review = &m_model.Browser();
+  m_review->DoModal();
 }
 
 void CDetectResultDlg::OnExportFailing() {

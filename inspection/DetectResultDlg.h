@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class QPlainTextEdit;
 
 namespace velodoc {
 
+class CManualDlg;
+
 inline constexpr const char* kTextSelectAFile = "先选中一个列表中的文件";
 inline constexpr const char* kTextChooseSaveFolder = "请选择要保存的目录";
 
@@ -36,6 +39,9 @@ class CDetectResultDlg : public QDialog {
   void OnInitDialog();
 
   QWidget* Control(int id) const;
+  // The browser's own manual window for the page-by-page review, made at the
+  // first review; null before.
+  CManualDlg* ReviewWindow() const { return m_review.get(); }
 
   // The files listed, one per row.
   const std::vector<DetectResultFileEntry>& Entries() const { return m_entries; }
@@ -75,6 +81,7 @@ class CDetectResultDlg : public QDialog {
   QComboBox* m_format = nullptr;            // 1252
   QComboBox* m_filter = nullptr;            // 1253
   QIcon m_icon;
+  std::unique_ptr<CManualDlg> m_review;
 };
 
 }  // namespace velodoc

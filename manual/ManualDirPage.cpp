@@ -5,10 +5,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
 
 #include "manual/ManualDlg.h"
+#include "manual/ManualReview.h"
+#include "platform/ui/ColorGroupBox.h"
 #include "platform/ui/UiServices.h"
 
 namespace velodoc {
@@ -39,6 +42,19 @@ QString Q(const std::string& text) {
   return QString::fromStdString(text);
 }
 
+// Draws a file item's own text colour (the review's states) also while it is
+// selected.
+class StateColourDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    if (colour.canConvert<QColor>())
+      option->palette.setColor(QPalette::HighlightedText, colour.value<QColor>());
+  }
+};
+
 const FileTreeNode* NodeOf(const QTreeWidgetItem* item) {
   return item ? reinterpret_cast<const FileTreeNode*>(item->data(0, Qt::UserRole).value<quintptr>())
               : nullptr;
@@ -64,6 +80,12 @@ CManualDirPage::CManualDirPage(CManualDlg& window, QWidget* parent) : QWidget(pa
   auto* openFolder = m_controls.Register(kCtlOpenFolder, new QPushButton("打开所在文件夹", this));
   m_tree = m_controls.Register(kCtlTree, new QTreeWidget(this));
   m_tree->setHeaderHidden(true);
+  m_tree->setItemDelegate(new StateColourDelegate(m_tree));
+  // The selection keeps its colours while the tree has no focus.
+  QPalette palette = m_tree->palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+  m_tree->setPalette(palette);
   sourceEdit->setReadOnly(true);
   processedEdit->setReadOnly(true);
   // The mode radios and the tree radios are two groups.
@@ -131,18 +153,53 @@ void CManualDirPage::FillTree(const CFileFinder& finder) {
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
     m_items[node] = item;
   };
+  auto shown = [this](const FileTreeNode* node) { return m_window.IsNodeShown(*node); };
   const auto& folders = finder.FolderList();
   for (size_t i = 1; i < folders.size(); ++i) {
-    if (!folders[i]->children.empty()) insert(folders[i]);
+    const auto& children = folders[i]->children;
+    if (std::any_of(children.begin(), children.end(), [&](const auto& child) { return shown(child.get()); }))
+      insert(folders[i]);
   }
-  for (const FileTreeNode* file : finder.FileList()) insert(file);
+  const FileTreeNode* first = nullptr;
+  for (const FileTreeNode* file : finder.FileList()) {
+    if (!shown(file)) continue;
+    insert(file);
+    if (m_window.ManualMode == kManualFromInspection) {
+      const DetectResultItem* result = AttachedResult(*file);
+      ShowItemState(file, result ? result->manualproc : kManualPasses);
+    }
+    if (!first) first = file;
+  }
   m_tree->expandAll();
   m_treeReady = true;
-  if (!finder.FileList().empty()) SelectNode(finder.FileList().front());
+  if (first) SelectNode(first);
+}
+
+std::vector<FileTreeNode*> CManualDirPage::TreeFiles() {
+  std::vector<FileTreeNode*> files;
+  for (FileTreeNode* file : ShownFinder().FileList()) {
+    if (m_items.count(file)) files.push_back(file);
+  }
+  return files;
+}
+
+void CManualDirPage::LockFolderChoice(bool locked) {
+  if (locked) ShowProcessedTree();
+  for (int id : {kCtlDirect, kCtlCompare, kCtlProcessedBrowse}) Control(id)->setEnabled(!locked);
+}
+
+void CManualDirPage::ShowItemState(const FileTreeNode* node, int32_t manualproc) {
+  const auto it = m_items.find(node);
+  if (it == m_items.end()) return;
+  const QColor colour = manualproc == kManualFails       ? ToQColor(kReviewFailingColour)
+                        : manualproc == kManualProcessed ? ToQColor(kReviewProcessedColour)
+                                                         : QColor();
+  it->second->setData(0, Qt::ForegroundRole, colour.isValid() ? QVariant(colour) : QVariant());
 }
 
 void CManualDirPage::ClearTree() {
   m_treeReady = false;
+  m_lastSelected = nullptr;
   m_tree->clear();
   m_items.clear();
   m_treeReady = true;
@@ -174,7 +231,9 @@ void CManualDirPage::OnSelectionChanged() {
   if (!m_treeReady) return;
   const FileTreeNode* node = NodeOf(m_tree->currentItem());
   const auto& files = ShownFinder().FileList();
-  if (!node || std::find(files.begin(), files.end(), node) == files.end()) return;
+  const auto it = std::find(files.begin(), files.end(), node);
+  if (it == files.end()) return;
+  m_lastSelected = *it;
   m_window.LoadFile(node->fullPath, node->name, ShowsProcessed());
 }
 

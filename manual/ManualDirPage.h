@@ -38,11 +38,23 @@ class CManualDirPage : public QWidget {
   // Whether the tree shows the processed folder ("处理目录：" checked).
   bool ShowsProcessed() const;
   CFileFinder& ShownFinder() { return ShowsProcessed() ? m_processed : m_source; }
+  CFileFinder& ProcessedFinder() { return m_processed; }
   CFileFinder& SourceFinder() { return m_source; }
+  // The files of the finder on show that the tree holds, in the finder's
+  // order (the review filter keeps the others out of the tree).
+  std::vector<FileTreeNode*> TreeFiles();
+  // The file last opened from the tree; null before the first.
+  FileTreeNode* LastSelectedNode() const { return m_lastSelected; }
   // The node of the selected tree item, null without one.
   FileTreeNode* SelectedNode() const;
   // Selects the node's item, which opens a file.
   void SelectNode(const FileTreeNode* node);
+
+  // The review: the folder buttons and the mode radios are locked, the tree
+  // shows the processed folder.
+  void LockFolderChoice(bool locked);
+  // The colour of a file's item by its inspection state (1 red, 2 green).
+  void ShowItemState(const FileTreeNode* node, int32_t manualproc);
 
   // "打开所在文件夹": the folder holding the selected file or folder.
   void OpenContainingFolder();
@@ -61,6 +73,7 @@ class CManualDirPage : public QWidget {
   CFileFinder m_processed;
   CFileFinder m_source;
   std::unordered_map<const FileTreeNode*, QTreeWidgetItem*> m_items;
+  FileTreeNode* m_lastSelected = nullptr;
   bool m_direct = true;
   bool m_treeReady = true;
 };

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +22,7 @@
 #include "manual/ManualOptionPage.h"
 #include "manual/ManualToolOptionPages.h"
 #include "platform/ui/Keys.h"
+#include "settings/ShotKeyFilter.h"
 #include "settings/SystemSettings.h"
 
 namespace velodoc {
@@ -75,6 +75,8 @@ constexpr int kMarkedButtons = 8;
 constexpr const char* kPageTitles[] = {"居中",         "校正",       "切边",       "去底色",   "去黑底",
                                        "去黑边、污点", "装订孔",     "自动对比度", "框选去污", "固定输出",
                                        "裁剪",         "修改背景色", "质检信息",   "画笔"};
+// The inspection page "质检信息".
+constexpr int kReviewPage = 13;
 // The digit keys 1 to 9 and the page each selects.
 constexpr int kDigitPages[] = {4, 5, 6, 7, 2, 3, 1, 8, 9};
 
@@ -125,6 +127,7 @@ CManualDlg::CManualDlg(QWidget* parent, fs::path configFolder)
   // Qt gives the wheel to the widget under the pointer: the window watches
   // them all, its own pages included.
   qApp->installEventFilter(this);
+  new CShotKeyFilter(this, [this](int key, bool ctrl) { return KeyReleased(key, ctrl); });
 }
 
 CManualDlg::~CManualDlg() = default;
@@ -173,9 +176,12 @@ void CManualDlg::BuildControls() {
   buttons->addWidget(lock);
   m_zoomText = m_controls.Register(kCtlZoomText, new QLabel(this));
   buttons->addWidget(m_zoomText);
-  addButton(kCtlPrevFailing, "上一不合格页");
-  addButton(kCtlNextFailing, "下一不合格页");
-  addButton(kCtlCheckPage, "质检信息");
+  connect(addButton(kCtlPrevFailing, "上一不合格页"), &QPushButton::clicked, this,
+          [this] { OnPrevFailingPage(); });
+  connect(addButton(kCtlNextFailing, "下一不合格页"), &QPushButton::clicked, this,
+          [this] { OnNextFailingPage(); });
+  connect(addButton(kCtlCheckPage, "质检信息"), &QPushButton::clicked, this,
+          [this] { ShowPage(kReviewPage); });
   connect(addButton(kCtlRestore, "恢复成原图"), &QPushButton::clicked, this, [this] { OnRestoreOriginal(); });
   buttons->addStretch(1);
   m_status = m_controls.Register(kCtlStatus, new QLabel(this));
@@ -325,11 +331,39 @@ void CManualDlg::SetupMode() {
   setWindowTitle(Q(ModeCaption()));
   const bool review = ManualMode == kManualFromInspection;
   for (int id : {kCtlPrevFailing, kCtlNextFailing, kCtlCheckPage}) Control(id)->setVisible(review);
+  m_dirPage->LockFolderChoice(review);
   if (ManualMode == kManualFromScan || review) {
     m_config.processedFolder = ModeFolder;
     m_dirPage->ShowFolders(ModeFolder, {});
-    m_dirPage->LoadFolderTree(ModeFolder, true, true);
+    m_dirPage->LoadFolderTree(ModeFolder, true, !review);
   }
+  if (review && m_dirPage->ProcessedFinder().RootPath() == ModeFolder) {
+    AttachInspectionResults();
+    m_dirPage->FillTree(m_dirPage->ProcessedFinder());
+  }
+}
+
+void CManualDlg::AttachInspectionResults() {
+  if (Review)
+    velodoc::AttachInspectionResults(m_dirPage->ProcessedFinder().FileList(), Review->header.path,
+                                     Review->list);
+}
+
+bool CManualDlg::IsNodeShown(const FileTreeNode& node) const {
+  if (ManualMode != kManualFromInspection || ReviewFilter == kReviewAllFiles) return true;
+  return Review && velodoc::IsNodeShown(node, ReviewFilter, Review->header);
+}
+
+void CManualDlg::StepFailingPage(bool forward) {
+  if (!Review) return;
+  const FileTreeNode* found =
+      FindFailingPage(m_dirPage->ProcessedFinder().FileList(), m_dirPage->SelectedNode(), forward,
+                      Review->header, [this](const FileTreeNode& node) { return IsNodeShown(node); });
+  if (found) m_dirPage->SelectNode(found);
+}
+
+bool CManualDlg::IsPointInView(QPoint screenPoint) const {
+  return m_view->rect().contains(m_view->mapFromGlobal(screenPoint));
 }
 
 void CManualDlg::SetTitle(const fs::path& path) {
@@ -350,6 +384,8 @@ void CManualDlg::SetSingleView(bool single) {
 }
 
 void CManualDlg::LoadManualConfig() {
+  // The review works on the run's folder alone, in direct processing.
+  if (ManualMode == kManualFromInspection) return;
   ManualConfig read;
   const fs::path folder =
       m_configFolder.empty() ? FindOrCreateWorkFolder(CurrentConfigLocations()) : m_configFolder;
@@ -411,11 +447,12 @@ void CManualDlg::LoadFile(const fs::path& path, const std::string& name, bool fr
   m_currentName = name;
   for (CManualOptionPage* page : m_pages) page->ImageLoaded(m_model.LoadedInColour());
   if (compare) OpenSource(fromProcessedTree ? ToSourcePath(path) : path);
+  if (!compare && ManualMode == kManualFromInspection) m_pages[kReviewPage - 1]->PageShown();
 }
 
 void CManualDlg::StepFile(int step) {
   if (IMainWindowServices* main = MainWindowServices(); main && main->ManualAutoSave()) OnSave();
-  const auto& files = m_dirPage->ShownFinder().FileList();
+  const std::vector<FileTreeNode*> files = m_dirPage->TreeFiles();
   const FileTreeNode* selected = m_dirPage->SelectedNode();
   const auto it = std::find(files.begin(), files.end(), selected);
   if (files.empty() || it == files.end()) return;
@@ -480,10 +517,6 @@ manual::ViewTool CManualDlg::DragTool() const {
   return DragToolOf(m_page, TheManualPageSettings());
 }
 
-bool CManualDlg::IsPointInView(const QPoint& globalPoint) const {
-  return m_view->rect().contains(m_view->mapFromGlobal(globalPoint));
-}
-
 void CManualDlg::PromptToolCursor() {
   const bool over = IsPointInView(QCursor::pos());
   SetViewCursor(*m_view, over ? ToolCursorOf(m_page, TheManualPageSettings()) : ToolCursor::kSystem);
@@ -540,19 +573,18 @@ intptr_t CManualDlg::OnMessage(unsigned msg, uintptr_t, intptr_t) {
 }
 
 bool CManualDlg::eventFilter(QObject* watched, QEvent* event) {
-  const bool wheel = event->type() == QEvent::Wheel;
-  if ((!wheel && event->type() != QEvent::KeyRelease) || !watched->isWidgetType()) return false;
+  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget != this && !isAncestorOf(widget)) return false;
-  if (wheel) return HandleWheel(static_cast<const QWheelEvent&>(*event));
-  const auto& key = static_cast<const QKeyEvent&>(*event);
-  QWidget* focus = QApplication::focusWidget();
-  if (key.isAutoRepeat() || ui::IsEditControl(focus)) return false;
-  for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
+  return HandleWheel(static_cast<const QWheelEvent&>(*event));
+}
+
+bool CManualDlg::KeyReleased(int key, bool ctrl) {
+  for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
     const auto* page = dynamic_cast<const CManualOptionPage*>(w);
     if (page && page->LeavesKeysAlone()) return false;
   }
-  HandleHotKey(ui::VirtualKeyOf(key), key.modifiers() & Qt::ControlModifier);
+  HandleHotKey(key, ctrl);
   return true;
 }
 

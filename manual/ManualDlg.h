@@ -4,15 +4,18 @@
 // history list and the status line. The model runs the steps; the window
 // shows what it is told and moves between the files of the tree.
 #include <QDialog>
+#include <QPoint>
 #include <QTimer>
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "inspection/InspectionModel.h"
 #include "manual/ImagePannel.h"
 #include "manual/ManualFolders.h"
 #include "manual/ManualModel.h"
+#include "manual/ManualReview.h"
 #include "platform/ui/NumberedControls.h"
 #include "platform/ui/UiServices.h"
 #include "settings/ShotKeys.h"
@@ -45,6 +48,10 @@ class CManualDlg : public QDialog,
   int32_t ManualMode = kManualFromMain;
   // The folder of modes 1 and 2.
   std::string ModeFolder;
+  // Mode 2: the result browser's data (its header, list and current file)
+  // and the review filter chosen in it.
+  DetectResultBrowser* Review = nullptr;
+  int32_t ReviewFilter = kReviewAllFiles;
 
   // The opening steps, run by every opening (exec runs them first).
   void InitDialog();
@@ -78,6 +85,16 @@ class CManualDlg : public QDialog,
   // The manual shortcut table the keys are looked up in (read at opening).
   ShotKeyTable& ShotKeys() { return m_shotKeys; }
 
+  // Whether the folder tree shows a file or folder node (the review filter).
+  bool IsNodeShown(const FileTreeNode& node) const;
+  // Mode 2: the browser's results onto the processed tree's file nodes.
+  void AttachInspectionResults();
+  // "上一不合格页" / "下一不合格页": no wrap.
+  void OnPrevFailingPage() { StepFailingPage(false); }
+  void OnNextFailingPage() { StepFailingPage(true); }
+  // Whether a point of the screen lies on the processed view.
+  bool IsPointInView(QPoint screenPoint) const;
+
   std::filesystem::path ToProcessedPath(const std::filesystem::path& path) const;
   std::filesystem::path ToSourcePath(const std::filesystem::path& path) const;
 
@@ -104,8 +121,6 @@ class CManualDlg : public QDialog,
   void ColourPicked(ColorRef colour) override;
   void DrawLiveStroke(const std::vector<manual::ViewPoint>& points, uint8_t* bgr, int width, int height,
                       int stride) override;
-  // The screen point lies over the processed view.
-  bool IsPointInView(const QPoint& globalPoint) const;
   manual::CImagePannel& ProcessedView() const { return *m_view; }
 
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
@@ -114,6 +129,7 @@ class CManualDlg : public QDialog,
   void resizeEvent(QResizeEvent* event) override;
   // The wheel over any of the window's controls: without Ctrl it turns the
   // file, one file per notch; with Ctrl it zooms the view under the pointer.
+  // (The key releases come through the shared key filter.)
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -133,6 +149,10 @@ class CManualDlg : public QDialog,
   void SetupMode();
   void SetTitle(const std::filesystem::path& path);
   void StepFile(int step);
+  void StepFailingPage(bool forward);
+  // A release the key filter hands over; false when the focus lies in a page
+  // that keeps its keys.
+  bool KeyReleased(int key, bool ctrl);
   bool OpenSource(const std::filesystem::path& path);
   void ShowFailedDecode();
   void OnViewZoomed();

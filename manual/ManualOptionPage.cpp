@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QStyle>
 
+#include "manual/ManualCheckPage.h"
 #include "manual/ManualDlg.h"
 #include "manual/ManualLayoutOptionPages.h"
 #include "manual/ManualRemovalOptionPages.h"
@@ -188,7 +189,7 @@ std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QW
 
   pages[11] = new CManualBkColorPage(owner, parent);
 
-  pages[12] = plain("CManualCheckPage");
+  pages[12] = new CManualCheckPage(owner, parent);
 
   pages[13] = new CManualPencilPage(owner, parent);
 

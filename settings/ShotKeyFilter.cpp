@@ -14,6 +14,11 @@ CShotKeyFilter::CShotKeyFilter(QWidget* window, TableSource table, CommandHandle
   qApp->installEventFilter(this);
 }
 
+CShotKeyFilter::CShotKeyFilter(QWidget* window, KeyHandler keys)
+    : QObject(window), m_window(window), m_keys(std::move(keys)) {
+  qApp->installEventFilter(this);
+}
+
 CShotKeyFilter::~CShotKeyFilter() {
   qApp->removeEventFilter(this);
 }
@@ -29,9 +34,10 @@ bool CShotKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   if (focusHere ? widget != focus : widget != m_window) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->isAutoRepeat() || (focusHere && ui::IsEditControl(focus))) return false;
+  const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+  if (m_keys) return m_keys(ui::VirtualKeyOf(*key), ctrl);
   const ShotKeyTable* table = m_table ? m_table() : nullptr;
   if (!table) return false;
-  const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
   if (const ShotKeyEntry* entry = FindShotKey(*table, ui::VirtualKeyOf(*key), ctrl))
     if (m_command) m_command(entry->operation);
   return false;

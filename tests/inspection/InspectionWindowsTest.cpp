@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 
 #include "app/VelodocDlg.h"
@@ -25,6 +27,7 @@
 #include "inspection/DetectRealTimeResultDlg.h"
 #include "inspection/DetectResultDlg.h"
 #include "inspection/DetectResultFile.h"
+#include "manual/ManualDlg.h"
 #include "platform/ui/LinkCtrl.h"
 #include "platform/ui/UiRecorder.h"
 #include "tests/app/FakeBatchControl.h"
@@ -509,10 +512,32 @@ TEST_F(Browser, OpensTheRunFolderOnlyWhenItIsAFolder) {
   Select(dlg, 1);
   Press(dlg.Control(1288));
   EXPECT_EQ(rec.Opened().size(), 1u);
-  // The review opens nothing until the manual window exists.
+}
+
+TEST_F(Browser, TheReviewOpensItsManualWindowOnTheRunWithTheFilter) {
+  CDetectResultDlg dlg(model);
+  dlg.OnInitDialog();
   Press(dlg.Control(9));
-  EXPECT_TRUE(rec.Boxes().empty());
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(rec.Boxes().size(), 1u) << "no row selected";
+  EXPECT_EQ(dlg.ReviewWindow(), nullptr);
+  Select(dlg, 1);
+  Own<QComboBox>(dlg.Control(1253))->setCurrentIndex(1);  // "不合格文件"
+  std::string caption;
+  std::vector<std::string> tree;
+  QTimer::singleShot(0, [&] {
+    auto* manual = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!manual) return;
+    caption = S(manual->windowTitle());
+    auto* files = manual->findChild<QTreeWidget*>("ctl1115");
+    for (QTreeWidgetItemIterator it(files); *it; ++it) tree.push_back(S((*it)->text(0)));
+    manual->reject();
+  });
+  Press(dlg.Control(9));
+  ASSERT_NE(dlg.ReviewWindow(), nullptr);
+  EXPECT_EQ(dlg.ReviewWindow()->ManualMode, kManualFromInspection);
+  EXPECT_EQ(dlg.ReviewWindow()->ModeFolder, PathToUtf8(run));
+  EXPECT_EQ(caption, "手动处理(从质检进)");  // the failing files hold no picture
+  EXPECT_EQ(tree, (std::vector<std::string>{"sub", "b.jpg", "c.tif"}));
 }
 
 // ---------------------------------------------------------------------------
