@@ -85,11 +85,11 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
  private:
   void ScannedFileArrived();
   void ScannedFileDecoded();
+  std::filesystem::path TargetFolder() const;
+  void ShowPageCount(int count);
   bool PreviewScannedFile(const std::string& path);
   void StepFile(int direction);
   void RefreshZoomLabel();
-  std::filesystem::path TargetFolder() const;
-  void ShowPageCount(int count);
   void DestroyPages();
 
   ui::CNumberedControls m_controls;
