@@ -18,6 +18,7 @@
 #include "../imagefile/DecodeEncode.h"
 #include "../imagefile/ScanPage.h"
 #include "bench/common/QtBenchmarkMain.h"
+#include "bench/common/TempFolder.h"
 #include "core/Files.h"
 #include "core/Messages.h"
 #include "platform/ui/UiRecorder.h"
@@ -28,17 +29,7 @@
 namespace velodoc {
 namespace {
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "velodoc-scanwin-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using Folder = bench::TempFolder;
 
 // The page as JPEG: whole (300-DPI A4) or every fourth pixel of each side.
 const std::vector<uint8_t>& PageJpeg(bool whole) {

@@ -3,8 +3,6 @@
 // the part bound in styled cells without a value, the other with as many
 // cells that each hold a number. Prints the workbook's size, its sheet's
 // unpacked size, the cells read and the peak beyond the resident size before.
-#include <zip.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,39 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench/common/ResidentPeak.h"
 #include "core/Files.h"
 #include "platform/xlsx/XlsxReader.h"
+#include "tests/xlsx/XlsxTestSupport.h"
 
 namespace velodoc {
 namespace {
 
-long long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::char_traits<char>::length(key));
-  return -1;
-}
-
-bool ResetResidentPeak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  return static_cast<bool>(out);
-}
-
-bool WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& parts) {
-  zipFile zip = zipOpen64(PathToUtf8(path).c_str(), APPEND_STATUS_CREATE);
-  if (!zip) return false;
-  bool ok = true;
-  for (const auto& [name, data] : parts) {
-    zip_fileinfo info{};
-    ok = ok && zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9,
-                                     0) == ZIP_OK;
-    ok = ok && zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) == ZIP_OK;
-    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-  }
-  return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
+using bench::ResetResidentPeak;
+using bench::StatusKb;
+using xlsxtest::WriteZip;
 
 // Rows of 16,384 cells (the sheet's width) of `cell` until the sheet is
 // within a row of the part bound.
