@@ -7,18 +7,13 @@
 #include "engine/ManualSteps.h"
 
 namespace velodoc {
-namespace {
-
-// The page's display copy; empty when the file is gone or does not decode.
-ImageBuffer Decode(CImageProcessor& engine, const std::string& path) {
+ImageBuffer DecodeScannedPage(CImageProcessor& engine, const std::string& path) {
   std::error_code ec;
   const fs::path file = PathFromUtf8(path);
   if (path.empty() || !fs::exists(file, ec)) return {};
   if (!engine.ReadWholeFile(file) || !engine.LoadImageFile(file, true)) return {};
   return GetDisplayImage(engine);
 }
-
-}  // namespace
 
 ScanPreviewDecoder::ScanPreviewDecoder(std::function<void()> ready) : m_ready(std::move(ready)) {}
 
@@ -93,7 +88,7 @@ void ScanPreviewDecoder::Run() {
     const uint64_t number = m_latest;
     m_busy = true;
     hold.unlock();
-    ImageBuffer image = Decode(*engine, path);
+    ImageBuffer image = DecodeScannedPage(*engine, path);
     engine.reset();
     hold.lock();
     if (number == m_latest && !m_stop) {

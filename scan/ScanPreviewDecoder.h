@@ -20,6 +20,10 @@ namespace velodoc {
 
 class CImageProcessor;
 
+// A scanned page read whole and decoded as on its first load, as its display
+// copy (24-bit); empty when the file is gone or does not decode.
+ImageBuffer DecodeScannedPage(CImageProcessor& engine, const std::string& path);
+
 class ScanPreviewDecoder {
  public:
   explicit ScanPreviewDecoder(std::function<void()> ready);

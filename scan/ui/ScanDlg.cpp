@@ -192,12 +192,8 @@ void CScanDlg::ShowPageCount(int count) {
 }
 
 bool CScanDlg::PreviewScannedFile(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !fs::exists(PathFromUtf8(path), ec)) return false;
   CImageProcessor engine;
-  if (!engine.ReadWholeFile(PathFromUtf8(path)) || !engine.LoadImageFile(PathFromUtf8(path), true))
-    return false;
-  const ImageBuffer shown = GetDisplayImage(engine);
+  const ImageBuffer shown = DecodeScannedPage(engine, path);
   if (shown.Empty()) return false;
   m_view->SetImage(shown.pixels.data(), shown.width, shown.height);
   return true;
