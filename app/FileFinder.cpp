@@ -147,32 +147,105 @@ void CFileFinder::ScanFolder(FileTreeNode* node) {
   node->children.clear();
   for (const FolderEntry& entry : ListFolder(node->fullPath)) {
     if (entry.type == EntryType::kSkip || entry.name.empty() || entry.name[0] == '.') continue;
-    auto child = std::make_unique<FileTreeNode>();
-    if (entry.type == EntryType::kFolder) {
-      child->kind = kNodeFolder;
-      if (node->locationClass == 0) {
-        child->locationClass = EqualsIgnoringCase(entry.name, GetStorageCardName()) ? 2
-                               : EqualsIgnoringCase(entry.name, "USB Disk")         ? 1
-                                                                                    : 3;
-      } else {
-        child->locationClass = node->locationClass;
-      }
-    } else {
-      const std::string extension = FileExtensionOf(entry.name);
-      if (!ExtensionListed(extension)) continue;
-      child->kind = FileKindOfExtension(extension);
-      child->locationClass = node->locationClass == 0 ? 3 : node->locationClass;
-    }
-    child->depth = node->depth + 1;
-    child->parent = node;
-    child->fullPath = node->fullPath + "/" + entry.name;
-    child->name = entry.name;
-    FileTreeNode* raw = child.get();
-    node->children.push_back(std::move(child));
-    (raw->kind == kNodeFolder ? m_folderList : m_fileList).push_back(raw);
+    const bool folder = entry.type == EntryType::kFolder;
+    if (!folder && !ExtensionListed(FileExtensionOf(entry.name))) continue;
+    FileTreeNode* raw = MakeChild(node, entry.name, folder, node->children.size());
+    (folder ? m_folderList : m_fileList).push_back(raw);
   }
   SetPageCounters(*node);
   node->scanned = 1;
+}
+
+FileTreeNode* CFileFinder::MakeChild(FileTreeNode* node, const std::string& name, bool folder, size_t index) {
+  auto child = std::make_unique<FileTreeNode>();
+  if (folder) {
+    child->kind = kNodeFolder;
+    if (node->locationClass == 0) {
+      child->locationClass = EqualsIgnoringCase(name, GetStorageCardName()) ? 2
+                             : EqualsIgnoringCase(name, "USB Disk")         ? 1
+                                                                            : 3;
+    } else {
+      child->locationClass = node->locationClass;
+    }
+  } else {
+    child->kind = FileKindOfExtension(FileExtensionOf(name));
+    child->locationClass = node->locationClass == 0 ? 3 : node->locationClass;
+  }
+  child->depth = node->depth + 1;
+  child->parent = node;
+  child->fullPath = node->fullPath + "/" + name;
+  child->name = name;
+  FileTreeNode* raw = child.get();
+  node->children.insert(node->children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+  return raw;
+}
+
+bool CFileFinder::NamesBelowRoot(const std::string& path, std::vector<std::string>& names) const {
+  names.clear();
+  if (!m_root) return false;
+  const std::string& root = m_root->fullPath;
+  if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0 || path[root.size()] != '/')
+    return false;
+  for (size_t from = root.size() + 1; from <= path.size();) {
+    size_t end = path.find('/', from);
+    if (end == std::string::npos) end = path.size();
+    if (end > from) names.push_back(path.substr(from, end - from));
+    from = end + 1;
+  }
+  return true;
+}
+
+FileTreeNode* CFileFinder::FindNode(const std::string& path) const {
+  if (m_root && path == m_root->fullPath) return m_root.get();
+  std::vector<std::string> names;
+  if (!NamesBelowRoot(path, names) || names.empty()) return nullptr;
+  FileTreeNode* node = m_root.get();
+  for (const std::string& name : names) {
+    const auto& children = node->children;
+    const auto it =
+        std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->name == name; });
+    if (it == children.end()) return nullptr;
+    node = it->get();
+  }
+  return node;
+}
+
+FileTreeNode* CFileFinder::AddFile(const std::string& path) {
+  std::vector<std::string> names;
+  if (!NamesBelowRoot(path, names) || names.empty() || !ExtensionListed(FileExtensionOf(names.back())))
+    return nullptr;
+  FileTreeNode* node = m_root.get();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    const bool folder = i + 1 < names.size();
+    if (name[0] == '.' || node->kind != kNodeFolder) return nullptr;
+    auto& children = node->children;
+    const auto same =
+        std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->name == name; });
+    if (same != children.end()) {
+      if (((*same)->kind == kNodeFolder) != folder) return nullptr;
+      node = same->get();
+      continue;
+    }
+    // Before the first child named after it: the walk lists names in byte order.
+    const auto next =
+        std::find_if(children.begin(), children.end(), [&](const auto& c) { return name < c->name; });
+    node = MakeChild(node, name, folder, static_cast<size_t>(next - children.begin()));
+    if (folder) node->scanned = 1;
+    SetPageCounters(*node->parent);
+  }
+  return node;
+}
+
+bool CFileFinder::WalkOrderLess(const FileTreeNode* a, const FileTreeNode* b) {
+  while (a && b && a != b) {
+    if (a->parent == b->parent) return a->name < b->name;
+    // Folders of different depths: the shallower one was listed first.
+    if (a->kind == kNodeFolder && b->kind == kNodeFolder && a->depth != b->depth) return a->depth < b->depth;
+    a = a->parent;
+    b = b->parent;
+  }
+  return false;
 }
 
 void CFileFinder::DeleteNode(FileTreeNode* node) {

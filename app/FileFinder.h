@@ -71,6 +71,23 @@ class CFileFinder {
   // deleted subtree dangle there). Deleting the root empties the tree.
   void DeleteNode(FileTreeNode* node);
 
+  // The node at `path` (the root's path, then names joined by "/"); null
+  // when the tree has none.
+  FileTreeNode* FindNode(const std::string& path) const;
+
+  // Adds the file at `path` (the root's path, then names joined by "/") to
+  // the tree, with the folders on its way that the tree lacks, each where a
+  // walk would have put it. Returns the file's node, the one already there
+  // when the tree has it; null when the path is not below the root, passes a
+  // name the walk skips or a file, or its extension is not listed. Like
+  // DeleteNode it leaves the two lists alone.
+  FileTreeNode* AddFile(const std::string& path);
+
+  // Whether `a` comes before `b` in the order of the walk's lists: folders
+  // breadth first, files by their folders' order and then by name (two
+  // nodes of one list).
+  static bool WalkOrderLess(const FileTreeNode* a, const FileTreeNode* b);
+
   // Deletes every folder node without children, repeatedly, and takes them
   // out of the folder list; the root too, which leaves Root() null.
   bool PruneEmptyFolders(FileTreeNode* root);
@@ -90,6 +107,9 @@ class CFileFinder {
   bool BuildTree();
   void WalkFolders(FileTreeNode* root);
   void ScanFolder(FileTreeNode* node);
+  FileTreeNode* MakeChild(FileTreeNode* node, const std::string& name, bool folder, size_t index);
+  // The names of `path` below the root; false when it is not below it.
+  bool NamesBelowRoot(const std::string& path, std::vector<std::string>& names) const;
   bool ExtensionListed(const std::string& extension) const;
 
   std::vector<std::string> m_extensions;

@@ -39,6 +39,8 @@ void AppendUtf16(std::u16string& out, char32_t c) {
   }
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -56,8 +58,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 std::u16string Utf8ToUtf16(const std::string& utf8) {
   std::u16string out;

@@ -9,6 +9,8 @@ namespace velodoc {
 
 std::u16string Utf8ToUtf16(const std::string& utf8);
 std::string Utf16ToUtf8(const std::u16string& utf16);
+// Appends the UTF-8 form of a code point (U+10FFFF at most).
+void AppendUtf8(std::string& out, char32_t c);
 // The UTF-8 text as code points.
 std::u32string Utf8ToCodePoints(const std::string& utf8);
 

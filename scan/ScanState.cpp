@@ -24,6 +24,17 @@ std::vector<std::string> ScanStateData::ScannedFiles() const {
   return m_ScannedFileList;
 }
 
+std::vector<std::string> ScanStateData::ScannedFilesFrom(size_t first) const {
+  std::lock_guard guard(m_lock);
+  if (first >= m_ScannedFileList.size()) return {};
+  return {m_ScannedFileList.begin() + static_cast<std::ptrdiff_t>(first), m_ScannedFileList.end()};
+}
+
+size_t ScanStateData::ScannedFileCount() const {
+  std::lock_guard guard(m_lock);
+  return m_ScannedFileList.size();
+}
+
 int32_t ScanStateData::LastScannedIndex() const {
   std::lock_guard guard(m_lock);
   return m_LastScannedIndex;

@@ -52,6 +52,9 @@ class ScanStateData {
   // so the window finds the list grown.
   void AppendScannedFile(const std::string& path, const std::function<void()>& announce = {});
   std::vector<std::string> ScannedFiles() const;
+  // The files from index `first` on, and how many there are.
+  std::vector<std::string> ScannedFilesFrom(size_t first) const;
+  size_t ScannedFileCount() const;
   int32_t LastScannedIndex() const;
   // The file announced last, under the lock.
   std::string LastScannedFile() const;

@@ -16,8 +16,12 @@
 #include "analysis/PhotoDetector.h"
 #include "analysis/TextComponentFinder.h"
 #include "bench/analysis/PageFixtures.h"
+#include "bench/common/ResidentPeak.h"
 
 namespace {
+
+using velodoc::bench::ResetResidentPeak;
+using velodoc::bench::StatusKb;
 
 std::atomic<long long> g_current{0};
 std::atomic<long long> g_peak{0};
@@ -36,21 +40,6 @@ void Release(void* p) {
   if (!p) return;
   g_current -= static_cast<long long>(malloc_usable_size(p));
   std::free(p);
-}
-
-long long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::char_traits<char>::length(key));
-  }
-  return -1;
-}
-
-bool ResetResidentPeak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  return static_cast<bool>(out);
 }
 
 void Measure(const char* name, long long planeBytes, const std::function<void()>& run) {

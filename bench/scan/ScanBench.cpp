@@ -11,6 +11,7 @@
 
 #include "../imagefile/DecodeEncode.h"
 #include "../imagefile/ScanPage.h"
+#include "bench/common/TempFolder.h"
 #include "core/Files.h"
 #include "core/Logger.h"
 #include "platform/twain/VirtualSource.h"
@@ -23,18 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr int kBatch = 4;
 
-// A fresh folder under the temporary folder, removed with the object.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "velodoc-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path = pattern;
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
+using Folder = bench::TempFolder;
 
 const std::vector<uint8_t>& PageJpeg() {
   static const std::vector<uint8_t> file = [] {

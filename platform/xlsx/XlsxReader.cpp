@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <map>
-#include <pugixml.hpp>
+#include <functional>
+#include <string_view>
 
 #include "core/Files.h"
 #include "core/Logger.h"
+#include "platform/xlsx/XmlPullReader.h"
 
 namespace velodoc {
 namespace {
@@ -23,51 +24,100 @@ struct ZipCloser {
 };
 using ZipHandle = std::unique_ptr<void, ZipCloser>;
 
-// The whole part, bounded by kMaxXlsxPartBytes whatever its header claims;
-// false when it is missing, too large or fails its checksum.
-bool ReadPart(unzFile zip, const std::string& name, std::string& out) {
-  out.clear();
+using Xml = XmlPullReader;
+using Visit = std::function<bool(const Xml&, Xml::Event)>;
+
+// Streams the part through `visit`, event by event, bounded by
+// kMaxXlsxPartBytes whatever its header claims; false when it is missing,
+// too large, not well-formed, fails its checksum or `visit` refuses it.
+bool StreamPart(unzFile zip, const std::string& name, const Visit& visit) {
   if (unzLocateFile(zip, name.c_str(), 2) != UNZ_OK) return false;
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
   if (info.uncompressed_size > kMaxXlsxPartBytes) return false;
   if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-  out.reserve(static_cast<size_t>(info.uncompressed_size));
-  std::vector<char> buffer(1 << 16);
-  int n = 0;
-  while ((n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-    if (out.size() + static_cast<size_t>(n) > kMaxXlsxPartBytes) {
-      n = -1;
-      break;
-    }
-    out.append(buffer.data(), static_cast<size_t>(n));
-  }
+  uint64_t total = 0;
+  Xml xml([zip, &total](char* out, size_t size) -> long {
+    const int n = unzReadCurrentFile(zip, out, static_cast<unsigned>(size));
+    if (n > 0) total += static_cast<uint64_t>(n);
+    return n < 0 || total > kMaxXlsxPartBytes ? -1 : n;
+  });
+  Xml::Event event = Xml::kDone;
+  while ((event = xml.Next()) != Xml::kDone && event != Xml::kFailed)
+    if (!visit(xml, event)) break;
   // Closing after the whole part was read checks its CRC.
   const int closed = unzCloseCurrentFile(zip);
-  return n == 0 && closed == UNZ_OK;
+  return event == Xml::kDone && closed == UNZ_OK;
 }
 
-bool ParsePart(unzFile zip, const std::string& name, pugi::xml_document& doc) {
-  std::string data;
-  if (!ReadPart(zip, name, data)) return false;
-  return doc.load_buffer(data.data(), data.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
-}
+// Follows a path of element names from the document element down, where
+// each of the first `firstOnly` levels counts only its first element of
+// that name (a part's containers) and the levels below count every one.
+class ElementPath {
+ public:
+  ElementPath(std::vector<std::string_view> names, size_t firstOnly)
+      : m_names(std::move(names)), m_firstOnly(firstOnly) {}
+  // Feeds an event; returns the depth within the path that the element of a
+  // start or end reaches (0 outside).
+  size_t Feed(const Xml& xml, Xml::Event event) {
+    const size_t depth = xml.Depth();
+    if (event == Xml::kStart && depth == m_inside + 1 && depth <= m_names.size() &&
+        !(depth <= m_firstOnly && m_done[depth - 1]) && xml.LocalName() == m_names[depth - 1]) {
+      m_inside = depth;
+      return depth;
+    }
+    if (event == Xml::kEnd && depth == m_inside && depth > 0) {
+      m_done[depth - 1] = true;
+      --m_inside;
+      return depth;
+    }
+    return 0;
+  }
+  // The depth of the path's element that is open (0 for none).
+  size_t Inside() const { return m_inside; }
 
-// Element names without their namespace prefix.
-const char* LocalName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
+ private:
+  std::vector<std::string_view> m_names;
+  size_t m_firstOnly;
+  std::vector<bool> m_done = std::vector<bool>(m_names.size(), false);
+  size_t m_inside = 0;
+};
 
-bool Is(const pugi::xml_node& node, const char* local) {
-  return node.type() == pugi::node_element && std::strcmp(LocalName(node.name()), local) == 0;
-}
+// The text of a string item (<si>, <is>) at depth `item`: its <t>, or the
+// first <t> of each of its runs <r>; phonetic runs are left out.
+class StringItemText {
+ public:
+  void Begin(size_t item) {
+    m_item = item;
+    m_reading = 0;
+    m_run = false;
+    text.clear();
+  }
+  void Feed(const Xml& xml, Xml::Event event) {
+    const size_t depth = xml.Depth();
+    if (event == Xml::kStart) {
+      const bool t = xml.LocalName() == "t";
+      if (depth == m_item + 1 && t) m_reading = depth;
+      if (depth == m_item + 1 && xml.LocalName() == "r") m_run = m_runNeedsText = true;
+      if (depth == m_item + 2 && t && m_run && m_runNeedsText) {
+        m_reading = depth;
+        m_runNeedsText = false;
+      }
+    } else if (event == Xml::kEnd) {
+      if (depth == m_reading) m_reading = 0;
+      if (depth == m_item + 1 && xml.LocalName() == "r") m_run = false;
+    } else if (event == Xml::kText && m_reading && depth == m_reading) {
+      text += xml.Text();
+    }
+  }
+  std::string text;
 
-pugi::xml_node Child(const pugi::xml_node& parent, const char* local) {
-  for (pugi::xml_node child : parent.children())
-    if (Is(child, local)) return child;
-  return {};
-}
+ private:
+  size_t m_item = 0;
+  size_t m_reading = 0;  // the depth of the <t> read, 0 for none
+  bool m_run = false;
+  bool m_runNeedsText = false;
+};
 
 // The folder of a part name, with its "/" ("xl/" for "xl/workbook.xml").
 std::string PartFolder(const std::string& part) {
@@ -100,50 +150,65 @@ bool ResolveTarget(const std::string& folder, const std::string& target, std::st
 }
 
 struct Relationship {
+  std::string id;
   std::string type;
   std::string part;
 };
 
-// The internal relationships of a .rels part by id.
-bool ReadRelationships(unzFile zip, const std::string& relsPart, const std::string& sourceFolder,
-                       std::map<std::string, Relationship>& out) {
-  pugi::xml_document doc;
-  if (!ParsePart(zip, relsPart, doc)) return false;
-  const pugi::xml_node root = Child(doc, "Relationships");
-  if (!root) return false;
-  for (pugi::xml_node rel : root.children()) {
-    if (!Is(rel, "Relationship")) continue;
-    if (std::strcmp(rel.attribute("TargetMode").value(), "External") == 0) continue;
-    Relationship r{rel.attribute("Type").value(), {}};
-    if (!ResolveTarget(sourceFolder, rel.attribute("Target").value(), r.part)) continue;
-    out[rel.attribute("Id").value()] = std::move(r);
-  }
-  return true;
+// Every internal relationship of a .rels part in turn; false when the part
+// is missing, damaged or has no <Relationships>.
+bool ForEachRelationship(unzFile zip, const std::string& relsPart, const std::string& sourceFolder,
+                         const std::function<void(Relationship)>& each) {
+  ElementPath path({"Relationships", "Relationship"}, 1);
+  bool root = false;
+  const bool read = StreamPart(zip, relsPart, [&](const Xml& xml, Xml::Event event) {
+    const size_t at = path.Feed(xml, event);
+    root = root || at == 1;
+    if (event != Xml::kStart || at != 2 || xml.Attribute("TargetMode") == "External") return true;
+    Relationship r{std::string(xml.Attribute("Id")), std::string(xml.Attribute("Type")), {}};
+    if (ResolveTarget(sourceFolder, std::string(xml.Attribute("Target")), r.part)) each(std::move(r));
+    return true;
+  });
+  return read && root;
 }
 
-bool EndsWith(const std::string& text, const char* tail) {
-  const size_t n = std::strlen(tail);
-  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-// The text of a shared or inline string: its <t>, or its runs' <t> joined;
-// phonetic runs are left out.
-std::string StringItemText(const pugi::xml_node& item) {
-  std::string text;
-  for (pugi::xml_node child : item.children()) {
-    if (Is(child, "t"))
-      text += child.child_value();
-    else if (Is(child, "r"))
-      text += Child(child, "t").child_value();
-  }
-  return text;
+// The part of the relationship of that type with the lowest id; false
+// without one.
+bool FindRelationshipOfType(unzFile zip, const std::string& relsPart, const std::string& sourceFolder,
+                            std::string_view type, std::string& part, bool& read) {
+  std::string lowest;
+  bool found = false;
+  read = ForEachRelationship(zip, relsPart, sourceFolder, [&](Relationship r) {
+    if (!EndsWith(r.type, type) || (found && r.id >= lowest)) return;
+    found = true;
+    lowest = std::move(r.id);
+    part = std::move(r.part);
+  });
+  return read && found;
 }
 
-// The relationship id of a <sheet>: the attribute "id" in a prefixed namespace.
-std::string SheetRelationshipId(const pugi::xml_node& sheet) {
-  for (pugi::xml_attribute a : sheet.attributes())
-    if (std::strchr(a.name(), ':') && std::strcmp(LocalName(a.name()), "id") == 0) return a.value();
-  return {};
+// Every sheet of the workbook's sheet list in turn, with the id of its
+// relationship: the attribute "id" in a prefixed namespace.
+bool ForEachSheet(unzFile zip, const std::string& workbookPart,
+                  const std::function<void(std::string_view name, std::string_view id)>& each) {
+  ElementPath path({"workbook", "sheets", "sheet"}, 2);
+  return StreamPart(zip, workbookPart, [&](const Xml& xml, Xml::Event event) {
+    if (path.Feed(xml, event) != 3 || event != Xml::kStart) return true;
+    std::string_view id;
+    for (const auto& [name, value] : xml.Attributes()) {
+      const size_t colon = name.rfind(':');
+      if (colon != std::string::npos && name.compare(colon + 1, std::string::npos, "id") == 0) {
+        id = value;
+        break;
+      }
+    }
+    each(xml.Attribute("name"), id);
+    return true;
+  });
 }
 
 bool ParseUnsigned(const char* begin, const char* end, uint32_t& value) {
@@ -173,10 +238,40 @@ bool ParseNumber(const std::string& text, double& value) {
 
 }  // namespace
 
+struct XlsxSharedStrings {
+  std::string text;
+  std::vector<uint32_t> ends;  // where each string ends in `text`
+  std::string_view At(uint32_t index) const {
+    const uint32_t begin = index == 0 ? 0 : ends[index - 1];
+    return std::string_view(text).substr(begin, ends[index] - begin);
+  }
+};
+
+namespace {
+
+bool ReadSharedStrings(unzFile zip, const std::string& part, XlsxSharedStrings& out) {
+  ElementPath path({"sst", "si"}, 1);
+  StringItemText item;
+  return StreamPart(zip, part, [&](const Xml& xml, Xml::Event event) {
+    const size_t at = path.Feed(xml, event);
+    if (at == 2 && event == Xml::kStart) item.Begin(2);
+    if (path.Inside() == 2) item.Feed(xml, event);
+    if (at == 2 && event == Xml::kEnd) {
+      out.text += item.text;
+      out.ends.push_back(static_cast<uint32_t>(out.text.size()));
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
 struct CXlsxReader::Package {
   ZipHandle zip;
-  std::map<std::string, std::string> sheetParts;  // sheet name -> part
-  std::vector<std::string> sharedStrings;
+  std::string folder;  // the workbook's, with its "/"
+  std::string workbookPart;
+  std::string relsPart;  // the workbook's relationships
+  std::shared_ptr<XlsxSharedStrings> sharedStrings = std::make_shared<XlsxSharedStrings>();
 };
 
 CXlsxReader::CXlsxReader() = default;
@@ -198,36 +293,17 @@ bool CXlsxReader::Open(const std::filesystem::path& path) {
     unzFile zip = package->zip.get();
     if (!zip) return false;
 
-    std::map<std::string, Relationship> rootRels;
-    if (!ReadRelationships(zip, "_rels/.rels", "", rootRels)) return false;
-    const auto office = std::find_if(rootRels.begin(), rootRels.end(), [](const auto& r) {
-      return EndsWith(r.second.type, "/officeDocument");
-    });
-    if (office == rootRels.end()) return false;
-    const std::string workbookPart = office->second.part;
-    const std::string folder = PartFolder(workbookPart);
+    bool read = false;
+    std::string& workbookPart = package->workbookPart;
+    if (!FindRelationshipOfType(zip, "_rels/.rels", "", "/officeDocument", workbookPart, read)) return false;
+    const std::string& folder = package->folder = PartFolder(workbookPart);
+    package->relsPart = folder + "_rels/" + workbookPart.substr(folder.size()) + ".rels";
 
-    std::map<std::string, Relationship> rels;
-    const std::string relsPart = folder + "_rels/" + workbookPart.substr(folder.size()) + ".rels";
-    if (!ReadRelationships(zip, relsPart, folder, rels)) return false;
-
-    pugi::xml_document workbook;
-    if (!ParsePart(zip, workbookPart, workbook)) return false;
-    const pugi::xml_node sheets = Child(Child(workbook, "workbook"), "sheets");
-    for (pugi::xml_node sheet : sheets.children()) {
-      if (!Is(sheet, "sheet")) continue;
-      const auto rel = rels.find(SheetRelationshipId(sheet));
-      if (rel != rels.end()) package->sheetParts.emplace(sheet.attribute("name").value(), rel->second.part);
-    }
-
-    for (const auto& [id, rel] : rels) {
-      if (!EndsWith(rel.type, "/sharedStrings")) continue;
-      pugi::xml_document strings;
-      if (!ParsePart(zip, rel.part, strings)) return false;
-      for (pugi::xml_node item : Child(strings, "sst").children())
-        if (Is(item, "si")) package->sharedStrings.push_back(StringItemText(item));
-      break;
-    }
+    std::string stringsPart;
+    const bool strings =
+        FindRelationshipOfType(zip, package->relsPart, folder, "/sharedStrings", stringsPart, read);
+    if (!read || !ForEachSheet(zip, workbookPart, [](std::string_view, std::string_view) {})) return false;
+    if (strings && !ReadSharedStrings(zip, stringsPart, *package->sharedStrings)) return false;
     m_package = std::move(package);
     return true;
   } catch (const std::exception& e) {
@@ -236,67 +312,149 @@ bool CXlsxReader::Open(const std::filesystem::path& path) {
   }
 }
 
+// Reads <row> and <c> elements as they come, keeping the cells that hold a
+// value; false at the first row, cell or value out of bounds or order.
+class XlsxSheetBuilder {
+ public:
+  explicit XlsxSheetBuilder(CXlsxSheet& sheet) : m_sheet(sheet), m_shared(*sheet.m_shared) {}
+
+  bool Feed(const Xml& xml, Xml::Event event) {
+    const size_t at = m_path.Feed(xml, event);
+    if (at == 3 && event == Xml::kStart) return StartRow(xml);
+    if (at == 4 && event == Xml::kStart) return StartCell(xml);
+    if (at == 4 && event == Xml::kEnd) return EndCell();
+    if (m_path.Inside() == 4) CellContent(xml, event);
+    return true;
+  }
+  void Finish() { m_sheet.m_lastRow = m_lastRow; }
+
+ private:
+  bool StartRow(const Xml& xml) {
+    uint32_t row = m_lastRow + 1;
+    const std::string_view r = xml.Attribute("r");
+    if (!r.empty() && !ParseUnsigned(r.data(), r.data() + r.size(), row)) return false;
+    // Rows come in ascending order and stay within the sheet's limit.
+    if (row <= m_lastRow || row > kMaxXlsxRows) return false;
+    m_lastRow = row;
+    m_lastColumn = 0;
+    m_rowStored = false;
+    return true;
+  }
+
+  bool StartCell(const Xml& xml) {
+    uint32_t column = m_lastColumn + 1, refRow = 0;
+    const std::string ref(xml.Attribute("r"));
+    if (!ref.empty() &&
+        (!ParseCellReference(ref.c_str(), column, refRow) || (refRow != 0 && refRow != m_lastRow)))
+      return false;
+    if (column <= m_lastColumn || column > kMaxXlsxColumns) return false;
+    m_lastColumn = column;
+    m_type = xml.Attribute("t");
+    m_value.clear();
+    m_valueSeen = m_inlineSeen = m_readingValue = m_readingInline = false;
+    m_inline.Begin(0);
+    return true;
+  }
+
+  void CellContent(const Xml& xml, Xml::Event event) {
+    const size_t depth = xml.Depth();
+    if (event == Xml::kStart && depth == 5) {
+      // The cell's first <v> and its first <is>.
+      m_readingValue = !m_valueSeen && xml.LocalName() == "v";
+      m_valueSeen = m_valueSeen || m_readingValue;
+      m_readingInline = !m_inlineSeen && xml.LocalName() == "is";
+      m_inlineSeen = m_inlineSeen || m_readingInline;
+      if (m_readingInline) m_inline.Begin(5);
+    } else if (event == Xml::kEnd && depth == 5) {
+      m_readingValue = m_readingInline = false;
+    } else if (event == Xml::kText && depth == 5 && m_readingValue) {
+      m_value += xml.Text();
+    }
+    if (m_readingInline && depth > 5) m_inline.Feed(xml, event);
+  }
+
+  bool EndCell() {
+    using Kind = XlsxCell::Kind;
+    if (m_type == "inlineStr") return Store(Kind::kString, m_inline.text);
+    if (!m_valueSeen) return true;  // a cell with a style but no value
+    if (m_type == "s") {
+      uint32_t index = 0;
+      if (!ParseUnsigned(m_value.data(), m_value.data() + m_value.size(), index) ||
+          index >= m_shared.ends.size())
+        return false;
+      Note({m_lastColumn, index, 0, Kind::kString, true});
+      return true;
+    }
+    if (m_type == "str" || m_type == "d") return Store(Kind::kString, m_value);
+    if (m_type == "b") return Store(Kind::kBoolean, m_value);
+    if (m_type == "e") return Store(Kind::kError, m_value);
+    double number = 0;
+    if ((m_type.empty() || m_type == "n") && ParseNumber(m_value, number))
+      return Store(Kind::kNumber, m_value);
+    return false;
+  }
+
+  bool Store(XlsxCell::Kind kind, const std::string& text) {
+    std::string& arena = m_sheet.m_text;
+    Note(
+        {m_lastColumn, static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(text.size()), kind, false});
+    arena += text;
+    return true;
+  }
+
+  void Note(const CXlsxSheet::StoredCell& cell) {
+    if (!m_rowStored) m_sheet.m_rows.push_back({m_lastRow, static_cast<uint32_t>(m_sheet.m_cells.size())});
+    m_rowStored = true;
+    m_sheet.m_cells.push_back(cell);
+  }
+
+  ElementPath m_path{{"worksheet", "sheetData", "row", "c"}, 2};
+  CXlsxSheet& m_sheet;
+  const XlsxSharedStrings& m_shared;
+  uint32_t m_lastRow = 0;
+  uint32_t m_lastColumn = 0;
+  bool m_rowStored = false;
+  std::string m_type;
+  std::string m_value;
+  bool m_valueSeen = false;
+  bool m_readingValue = false;
+  bool m_inlineSeen = false;
+  bool m_readingInline = false;
+  StringItemText m_inline;
+};
+
 std::unique_ptr<CXlsxSheet> CXlsxReader::OpenSheet(const std::string& name) const {
   if (!m_package) return nullptr;
-  const auto found = m_package->sheetParts.find(name);
-  if (found == m_package->sheetParts.end()) return nullptr;
+  unzFile zip = m_package->zip.get();
   try {
-    pugi::xml_document doc;
-    if (!ParsePart(m_package->zip.get(), found->second, doc)) return nullptr;
-    const pugi::xml_node data = Child(Child(doc, "worksheet"), "sheetData");
-    auto sheet = std::unique_ptr<CXlsxSheet>(new CXlsxSheet);
-    uint32_t lastRow = 0;
-    for (pugi::xml_node rowNode : data.children()) {
-      if (!Is(rowNode, "row")) continue;
-      uint32_t row = lastRow + 1;
-      const char* r = rowNode.attribute("r").value();
-      if (*r && !ParseUnsigned(r, r + std::strlen(r), row)) return nullptr;
-      // Rows come in ascending order and stay within the sheet's limit.
-      if (row <= lastRow || row > kMaxXlsxRows) return nullptr;
-      lastRow = row;
-      CXlsxSheet::StoredRow stored{row, {}};
-      uint32_t lastColumn = 0;
-      for (pugi::xml_node c : rowNode.children()) {
-        if (!Is(c, "c")) continue;
-        uint32_t column = lastColumn + 1, refRow = 0;
-        const char* ref = c.attribute("r").value();
-        if (*ref && (!ParseCellReference(ref, column, refRow) || (refRow != 0 && refRow != row)))
-          return nullptr;
-        if (column <= lastColumn || column > kMaxXlsxColumns) return nullptr;
-        lastColumn = column;
+    std::string id;
+    bool found = false;
+    if (!ForEachSheet(zip, m_package->workbookPart,
+                      [&](std::string_view sheet, std::string_view rel) {
+                        if (found || sheet != name) return;
+                        found = true;
+                        id = rel;
+                      }) ||
+        !found)
+      return nullptr;
+    std::string part;
+    bool resolved = false;
+    // The last relationship of an id counts.
+    if (!ForEachRelationship(zip, m_package->relsPart, m_package->folder,
+                             [&](Relationship r) {
+                               if (r.id != id) return;
+                               resolved = true;
+                               part = std::move(r.part);
+                             }) ||
+        !resolved)
+      return nullptr;
 
-        XlsxCell cell;
-        const std::string type = c.attribute("t").value();
-        const pugi::xml_node v = Child(c, "v");
-        if (type == "inlineStr") {
-          cell = {XlsxCell::kString, StringItemText(Child(c, "is"))};
-        } else if (!v) {
-          continue;  // a cell with a style but no value
-        } else if (type == "s") {
-          uint32_t index = 0;
-          const std::string text = v.child_value();
-          if (!ParseUnsigned(text.data(), text.data() + text.size(), index) ||
-              index >= m_package->sharedStrings.size())
-            return nullptr;
-          cell = {XlsxCell::kString, m_package->sharedStrings[index]};
-        } else if (type == "str" || type == "d") {
-          cell = {XlsxCell::kString, v.child_value()};
-        } else if (type == "b") {
-          cell = {XlsxCell::kBoolean, v.child_value()};
-        } else if (type == "e") {
-          cell = {XlsxCell::kError, v.child_value()};
-        } else if (type.empty() || type == "n") {
-          cell = {XlsxCell::kNumber, v.child_value()};
-          double number = 0;
-          if (!ParseNumber(cell.text, number)) return nullptr;
-        } else {
-          return nullptr;
-        }
-        stored.cells.push_back({column, std::move(cell)});
-      }
-      sheet->m_rows.push_back(std::move(stored));
-    }
-    sheet->m_lastRow = lastRow;
+    auto sheet = std::unique_ptr<CXlsxSheet>(new CXlsxSheet);
+    sheet->m_shared = m_package->sharedStrings;
+    XlsxSheetBuilder builder(*sheet);
+    if (!StreamPart(zip, part, [&](const Xml& xml, Xml::Event event) { return builder.Feed(xml, event); }))
+      return nullptr;
+    builder.Finish();
     return sheet;
   } catch (const std::exception& e) {
     LogInfo("worksheet not read: %s (%s)", name.c_str(), e.what());
@@ -304,25 +462,29 @@ std::unique_ptr<CXlsxSheet> CXlsxReader::OpenSheet(const std::string& name) cons
   }
 }
 
-const XlsxCell& CXlsxSheet::Cell(uint32_t row, uint32_t column) const {
-  static const XlsxCell empty;
+XlsxCell CXlsxSheet::Cell(uint32_t row, uint32_t column) const {
   const auto r = std::lower_bound(m_rows.begin(), m_rows.end(), row,
                                   [](const StoredRow& s, uint32_t n) { return s.row < n; });
-  if (r == m_rows.end() || r->row != row) return empty;
-  const auto c = std::lower_bound(r->cells.begin(), r->cells.end(), column,
-                                  [](const StoredCell& s, uint32_t n) { return s.column < n; });
-  return c != r->cells.end() && c->column == column ? c->cell : empty;
+  if (r == m_rows.end() || r->row != row) return {};
+  const auto first = m_cells.begin() + r->firstCell;
+  const auto last = r + 1 == m_rows.end() ? m_cells.end() : m_cells.begin() + (r + 1)->firstCell;
+  const auto c =
+      std::lower_bound(first, last, column, [](const StoredCell& s, uint32_t n) { return s.column < n; });
+  if (c == last || c->column != column) return {};
+  const std::string_view text =
+      c->shared ? m_shared->At(c->offset) : std::string_view(m_text).substr(c->offset, c->length);
+  return {c->kind, std::string(text)};
 }
 
 std::string CXlsxSheet::CellText(uint32_t row, uint32_t column) const {
-  const XlsxCell& cell = Cell(row, column);
+  const XlsxCell cell = Cell(row, column);
   std::string text;
   if (cell.kind != XlsxCell::kNumber || !XlsxNumberText(cell.text, text)) text = cell.text;
   return text;
 }
 
 bool CXlsxSheet::CellInteger(uint32_t row, uint32_t column, int64_t& value) const {
-  const XlsxCell& cell = Cell(row, column);
+  const XlsxCell cell = Cell(row, column);
   if (cell.kind != XlsxCell::kNumber) return false;
   const char* end = cell.text.data() + cell.text.size();
   if (const auto [ptr, ec] = std::from_chars(cell.text.data(), end, value); ec == std::errc() && ptr == end)

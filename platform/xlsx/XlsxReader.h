@@ -34,7 +34,9 @@ class CXlsxReader {
 
   // The worksheet named `name` (exact), read whole; null when the reader is
   // not open, no sheet has that name, or its part is missing, damaged, too
-  // large or has a row beyond kMaxXlsxRows.
+  // large or has a row beyond kMaxXlsxRows. The parts are read as they are
+  // unpacked: the sheet costs memory for the cells that hold a value, not
+  // for its part.
   std::unique_ptr<CXlsxSheet> OpenSheet(const std::string& name) const;
 
  private:
@@ -50,13 +52,16 @@ struct XlsxCell {
   std::string text;
 };
 
+// The shared strings of a workbook, one text after the other.
+struct XlsxSharedStrings;
+
 class CXlsxSheet {
  public:
   // The number of the last row that the sheet holds (0 for an empty sheet).
   uint32_t LastRow() const { return m_lastRow; }
 
   // The cell at a 1-based row and column; an empty cell where none is stored.
-  const XlsxCell& Cell(uint32_t row, uint32_t column) const;
+  XlsxCell Cell(uint32_t row, uint32_t column) const;
 
   // The cell as text: strings as they are, a number as its shortest decimal
   // text ("1001", "18.5"); "" for an empty cell.
@@ -68,16 +73,26 @@ class CXlsxSheet {
 
  private:
   friend class CXlsxReader;
+  friend class XlsxSheetBuilder;
+  // A cell with a value: its text in m_text, or for a shared string its
+  // index in the workbook's table.
   struct StoredCell {
     uint32_t column;
-    XlsxCell cell;
+    uint32_t offset;  // or the shared string's index
+    uint32_t length;
+    XlsxCell::Kind kind;
+    bool shared;
   };
-  // Rows in ascending order, each with its cells in ascending column order.
+  // The rows that hold a value, ascending; a row's cells run from its first
+  // to the next row's first, in ascending column order.
   struct StoredRow {
     uint32_t row;
-    std::vector<StoredCell> cells;
+    uint32_t firstCell;
   };
   std::vector<StoredRow> m_rows;
+  std::vector<StoredCell> m_cells;
+  std::string m_text;
+  std::shared_ptr<const XlsxSharedStrings> m_shared;
   uint32_t m_lastRow = 0;
 };
 

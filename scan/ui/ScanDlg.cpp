@@ -30,6 +30,8 @@ namespace velodoc {
 namespace {
 
 constexpr int kSetupDelayMs = 200;
+// The window's own message: the decoder has the latest arriving page.
+constexpr unsigned kPageDecodedMessage = kWmUser + 950;
 const std::vector<std::string> kCountedExtensions{"jpg", "tif", "tiff", "png"};
 
 QString Printf(const char* format, auto... args) {
@@ -45,6 +47,8 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainW
   setObjectName("CScanDlg");
   setWindowTitle("扫描");
   m_session = std::make_unique<ScanSession>(*this);
+  m_decoder = std::make_unique<ScanPreviewDecoder>(
+      [this] { ui::Services().PostMessage(this, kPageDecodedMessage, 0, 0); });
 
   auto* top = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -101,7 +105,10 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainW
 }
 
 CScanDlg::~CScanDlg() {
-  m_session.reset();  // cancels and joins a running session first
+  // The session's and the decoder's threads post to this window: both are
+  // joined first.
+  m_session.reset();
+  m_decoder.reset();
 }
 
 int CScanDlg::DoModal() {
@@ -146,6 +153,7 @@ void CScanDlg::OnInitDialog() {
   const uint8_t white[4] = {255, 255, 255, 0};
   m_view->SetImage(white, 1, 1);
   m_view->FitToWindow();
+  m_nextScannedFile = ScanGlobals().ScannedFileCount();  // those are in the tree
   m_previewPage->FillFolderTree({});
   UpdateScanStateText();
   m_keepRatio->setChecked(false);
@@ -161,7 +169,9 @@ void CScanDlg::OnSetupTimer() {
 }
 
 void CScanDlg::StartScan(int mode) {
-  if (m_session->StartScan(mode, ScanGlobals().settings)) UpdateScanStateText();
+  if (!m_session->StartScan(mode, ScanGlobals().settings)) return;
+  m_lastScanMode = mode;
+  UpdateScanStateText();
 }
 
 void CScanDlg::UpdateScanStateText() {
@@ -171,31 +181,36 @@ void CScanDlg::UpdateScanStateText() {
   for (int id : {1118, 1120, 1121}) m_settingPage->Control(id)->setEnabled(view.buttonsEnabled);
 }
 
-void CScanDlg::UpdatePageCountText() {
+fs::path CScanDlg::TargetFolder() const {
   const ScanSessionSettings& s = ScanGlobals().settings;
   fs::path folder = PathFromUtf8(s.ScanFolder);
   if (!s.ScanSubFolder.empty()) folder /= PathFromUtf8(s.ScanSubFolder);
+  return folder;
+}
+
+void CScanDlg::UpdatePageCountText() {
   CFileFinder finder;
   int count = 0;
-  if (finder.FindFiles(kCountedExtensions, PathToUtf8(folder)))
+  if (finder.FindFiles(kCountedExtensions, PathToUtf8(TargetFolder())))
     count = finder.Root() ? static_cast<int>(finder.Root()->children.size())
                           : static_cast<int>(finder.FileList().size());
-  m_pageText->setText(Printf("%s  共 %d 页", s.ScanSubFolder.c_str(), count));
+  ShowPageCount(count);
+}
+
+void CScanDlg::ShowPageCount(int count) {
+  m_pageText->setText(Printf("%s  共 %d 页", ScanGlobals().settings.ScanSubFolder.c_str(), count));
 }
 
 bool CScanDlg::PreviewScannedFile(const std::string& path) {
-  std::error_code ec;
-  if (path.empty() || !fs::exists(PathFromUtf8(path), ec)) return false;
   CImageProcessor engine;
-  if (!engine.ReadWholeFile(PathFromUtf8(path)) || !engine.LoadImageFile(PathFromUtf8(path), true))
-    return false;
-  const ImageBuffer shown = GetDisplayImage(engine);
+  const ImageBuffer shown = DecodeScannedPage(engine, path);
   if (shown.Empty()) return false;
   m_view->SetImage(shown.pixels.data(), shown.width, shown.height);
   return true;
 }
 
 void CScanDlg::ShowSelectedFile(const std::string& path) {
+  m_decoder->Supersede();  // the chosen file, not a page decoded meanwhile
   if (PreviewScannedFile(path)) {
     if (m_keepRatio->isChecked()) {
       m_view->SetZoom(m_savedZoom);
@@ -217,15 +232,30 @@ void CScanDlg::ShowSelectedFile(const std::string& path) {
   m_pageText->setText(QString::fromStdString(ScanGlobals().settings.ScanSubFolder));
 }
 
+// Every page saved since the last one handled joins the tree and the count
+// (an insert-scan renumbers the pages after it: the tree is filled anew
+// then); the latest is decoded off this thread, taking the place of one not
+// yet shown.
 void CScanDlg::ScannedFileArrived() {
-  const std::string path = ScanGlobals().LastScannedFile();
-  if (path.empty()) return;
-  if (PreviewScannedFile(path)) {
-    m_view->FitToWindow();
-    RefreshZoomLabel();
-  }
-  m_previewPage->FillFolderTree(path);
-  UpdatePageCountText();
+  const std::vector<std::string> arrived = ScanGlobals().ScannedFilesFrom(m_nextScannedFile);
+  if (arrived.empty()) return;
+  m_nextScannedFile += arrived.size();
+  m_decoder->Request(arrived.back(), std::make_unique<CImageProcessor>());
+  for (const std::string& path : arrived) m_previewPage->AddArrivedFile(path, m_lastScanMode == 2);
+  int count = 0;
+  if (m_previewPage->EntriesIn(PathToUtf8(TargetFolder()), count))
+    ShowPageCount(count);
+  else
+    UpdatePageCountText();
+}
+
+void CScanDlg::ScannedFileDecoded() {
+  ImageBuffer shown;
+  std::string path;
+  if (!m_decoder->Take(shown, path)) return;
+  m_view->SetImage(shown.pixels.data(), shown.width, shown.height);
+  m_view->FitToWindow();
+  RefreshZoomLabel();
 }
 
 void CScanDlg::StepFile(int direction) {
@@ -270,6 +300,7 @@ void CScanDlg::RefreshZoomLabel() {
 intptr_t CScanDlg::OnMessage(unsigned msg, uintptr_t, intptr_t) {
   if (msg == WM_SCAN_FILE_SAVED) ScannedFileArrived();
   if (msg == WM_SCAN_FINISHED) UpdateScanStateText();
+  if (msg == kPageDecodedMessage) ScannedFileDecoded();
   if (msg == kZoomLabelMessage) RefreshZoomLabel();
   return 0;
 }
@@ -295,6 +326,7 @@ void CScanDlg::SaveScanFolder(const std::string& folder) {
 void CScanDlg::reject() {
   m_setupTimer->stop();
   m_session->Cancel();
+  m_decoder->Stop();
   if (DisconnectScannerOnClose && m_session->ScanObject()) m_session = std::make_unique<ScanSession>(*this);
   UpdateScanStateText();
   QDialog::reject();

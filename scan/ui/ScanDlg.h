@@ -10,6 +10,7 @@
 
 #include "platform/ui/NumberedControls.h"
 #include "platform/ui/UiServices.h"
+#include "scan/ScanPreviewDecoder.h"
 #include "scan/ScanSession.h"
 #include "settings/ShotKeys.h"
 
@@ -97,6 +98,8 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   CManualDlg* ManualDlg() const { return m_dlgManual.get(); }
   CImagePannel* View() const { return m_view; }
   QTimer* SetupTimer() const { return m_setupTimer; }
+  // The decoding of arriving pages (their pictures come with a message).
+  const ScanPreviewDecoder& PreviewDecoder() const { return *m_decoder; }
   QWidget* Control(int id) const { return m_controls.Find(id); }
 
   intptr_t OnMessage(unsigned msg, uintptr_t wParam, intptr_t lParam) override;
@@ -116,6 +119,9 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
 
  private:
   void ScannedFileArrived();
+  void ScannedFileDecoded();
+  std::filesystem::path TargetFolder() const;
+  void ShowPageCount(int count);
   bool PreviewScannedFile(const std::string& path);
   void StepFile(int direction);
   void RefreshZoomLabel();
@@ -126,6 +132,9 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   ui::CNumberedControls m_controls;
   std::filesystem::path m_workFolder;
   std::unique_ptr<ScanSession> m_session;
+  std::unique_ptr<ScanPreviewDecoder> m_decoder;
+  int m_lastScanMode = 0;        // of the latest session started here
+  size_t m_nextScannedFile = 0;  // the first in ScannedFileList not yet in the tree
   CScanSettingPage* m_settingPage = nullptr;
   CScanPreviewPage* m_previewPage = nullptr;
   CScanProcPage* m_procPage = nullptr;

@@ -40,6 +40,9 @@ CScanPreviewPage::CScanPreviewPage(QWidget* parent) : QWidget(parent) {
   column->addLayout(buttons);
   m_tree = m_controls.Register(1115, new QTreeWidget(this));
   m_tree->setHeaderHidden(true);
+  m_tree->setUniformRowHeights(true);  // rows of one height: a long folder lays out quickly
+  m_fileIcon = style()->standardIcon(QStyle::SP_FileIcon);  // one of each for every item
+  m_folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
   column->addWidget(m_tree, 1);
 
   auto on = [this](int id, void (CScanPreviewPage::*handler)()) {
@@ -61,37 +64,93 @@ void CScanPreviewPage::FillFolderTree(const std::string& select) {
   m_tree->clear();
   m_items.clear();
   m_files.clear();
+  m_filled = false;
   m_refilling = false;
   const std::string root = ScanGlobals().settings.ScanFolder;
   m_path->setText(QString::fromStdString(root));
   std::error_code ec;
   if (root.empty() || !fs::is_directory(PathFromUtf8(root), ec)) return;
   if (!m_finder.FindFiles(kScanImageExtensions, root)) return;
+  m_filled = true;
   m_files = m_finder.FileList();
 
-  auto insert = [this](FileTreeNode* node, int icon) {
-    QTreeWidgetItem* parentItem = node->parent ? ItemOf(node->parent) : nullptr;
-    auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
-    item->setText(0, QString::fromStdString(node->name));
-    item->setIcon(0, style()->standardIcon(icon ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
-    item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
-    m_items[node] = item;
-    return item;
-  };
   QTreeWidgetItem* chosen = nullptr;
   for (FileTreeNode* folder : m_finder.FolderList()) {
     if (folder == m_finder.Root()) continue;
-    QTreeWidgetItem* item = insert(folder, 1);
+    QTreeWidgetItem* item = InsertItem(folder, -1);
     if (!select.empty() && folder->fullPath == select) chosen = item;
   }
   QTreeWidgetItem* file = nullptr;
   for (FileTreeNode* node : m_files) {
-    QTreeWidgetItem* item = insert(node, 0);
+    QTreeWidgetItem* item = InsertItem(node, -1);
     if (!file) file = item;
     if (!chosen && !select.empty() && node->fullPath == select) chosen = item;
   }
   if (!chosen) chosen = file;
   if (chosen) m_tree->setCurrentItem(chosen);
+}
+
+// The item of a node under its parent's item (at the root level for the
+// top node's children), at `index` among its siblings or last for -1.
+QTreeWidgetItem* CScanPreviewPage::InsertItem(FileTreeNode* node, int index) {
+  QTreeWidgetItem* parentItem = node->parent ? ItemOf(node->parent) : nullptr;
+  auto* item = new QTreeWidgetItem;
+  const bool folder = node->kind == kNodeFolder;
+  item->setText(0, QString::fromStdString(node->name));
+  item->setIcon(0, folder ? m_folderIcon : m_fileIcon);
+  item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+  m_items[node] = item;
+  const int count = parentItem ? parentItem->childCount() : m_tree->topLevelItemCount();
+  index = index < 0 ? count : std::min(index, count);
+  if (parentItem)
+    parentItem->insertChild(index, item);
+  else
+    m_tree->insertTopLevelItem(index, item);
+  return item;
+}
+
+void CScanPreviewPage::AddArrivedFile(const std::string& path, bool refill) {
+  m_quiet = true;
+  if (refill || !AddToTree(path)) FillFolderTree(path);
+  m_quiet = false;
+}
+
+// The new file's node and item go where a fill would put them: among the
+// files in the walk's order, and among its siblings' items after the
+// folders, by name; folders it brings along likewise.
+bool CScanPreviewPage::AddToTree(const std::string& path) {
+  if (!m_filled || m_finder.RootPath() != ScanGlobals().settings.ScanFolder) return false;
+  FileTreeNode* node = m_finder.AddFile(path);
+  if (!node) return false;
+  if (QTreeWidgetItem* item = ItemOf(node)) {  // a page scanned again over its file
+    m_tree->setCurrentItem(item);
+    return true;
+  }
+  std::vector<FileTreeNode*> added{node};
+  for (FileTreeNode* f = node->parent; f && f != m_finder.Root() && !ItemOf(f); f = f->parent)
+    added.push_back(f);
+  for (auto it = added.rbegin(); it != added.rend(); ++it) {
+    FileTreeNode* n = *it;
+    const bool folder = n->kind == kNodeFolder;
+    int index = 0;
+    for (const auto& sibling : n->parent->children) {
+      const bool siblingFolder = sibling->kind == kNodeFolder;
+      if (sibling.get() != n && (siblingFolder != folder ? siblingFolder : sibling->name < n->name)) ++index;
+    }
+    InsertItem(n, index);
+  }
+  const auto at = std::find_if(m_files.begin(), m_files.end(),
+                               [node](const FileTreeNode* f) { return CFileFinder::WalkOrderLess(node, f); });
+  m_files.insert(at, node);
+  m_tree->setCurrentItem(ItemOf(node));
+  return true;
+}
+
+bool CScanPreviewPage::EntriesIn(const std::string& folder, int& count) const {
+  const FileTreeNode* node = m_filled ? m_finder.FindNode(folder) : nullptr;
+  if (!node || node->kind != kNodeFolder) return false;
+  count = static_cast<int>(node->children.size());
+  return true;
 }
 
 FileTreeNode* CScanPreviewPage::NodeOf(QTreeWidgetItem* item) const {
@@ -118,7 +177,7 @@ void CScanPreviewPage::SelectionChanged() {
   FileTreeNode* node = SelectedNode();
   if (!node) return;
   m_path->setText(QString::fromStdString(node->fullPath));
-  if (onShowSelected) onShowSelected(node->fullPath);
+  if (onShowSelected && !m_quiet) onShowSelected(node->fullPath);
   if (ScanGlobals().settings.ScanToSelectedFolder) SetAsScanFolder();
 }
 

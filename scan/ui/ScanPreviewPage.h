@@ -2,6 +2,7 @@
 // The scanning window's folder column: the tree of the scan folder's
 // sub-folders and image files, with expanding, collapsing, opening the
 // chosen item's folder, deleting, renaming and choosing the target folder.
+#include <QIcon>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -30,6 +31,14 @@ class CScanPreviewPage : public QWidget {
   // Empties and refills the tree from ScanFolder, then selects the item of
   // `select` (exact path), else the first file.
   void FillFolderTree(const std::string& select);
+  // A page that arrived from the scanner: added to the tree where a refill
+  // would show it, or the tree refilled when `refill` is set or the path
+  // lies outside it; then selected without being shown (the window shows
+  // arriving pages itself).
+  void AddArrivedFile(const std::string& path, bool refill);
+  // The number of entries of the tree directly in `folder`; false when the
+  // tree does not hold that folder.
+  bool EntriesIn(const std::string& folder, int& count) const;
   void ExpandAll();
   void CollapseAll();
   void OpenContainingFolder();
@@ -49,6 +58,8 @@ class CScanPreviewPage : public QWidget {
  private:
   void SelectionChanged();
   FileTreeNode* SelectedNode() const;
+  bool AddToTree(const std::string& path);
+  QTreeWidgetItem* InsertItem(FileTreeNode* node, int index);
 
   ui::CNumberedControls m_controls;
   QLineEdit* m_path = nullptr;
@@ -56,7 +67,10 @@ class CScanPreviewPage : public QWidget {
   CFileFinder m_finder;
   std::vector<FileTreeNode*> m_files;  // the finder's file list less the deleted files
   std::map<const FileTreeNode*, QTreeWidgetItem*> m_items;
+  QIcon m_fileIcon, m_folderIcon;
   bool m_refilling = false;
+  bool m_filled = false;  // the finder holds the tree shown
+  bool m_quiet = false;   // a selection is not shown
 };
 
 }  // namespace velodoc

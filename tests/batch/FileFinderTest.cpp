@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "BatchTestSupport.h"
 #include "app/FileFinder.h"
 #include "app/OutputPaths.h"
@@ -150,6 +152,54 @@ TEST(FileFinder, PruneAndDelete) {
   EXPECT_EQ(finder.Root(), nullptr);
   EXPECT_TRUE(finder.FolderList().empty());
   EXPECT_TRUE(finder.PruneEmptyFolders(nullptr));
+}
+
+// Every node below `node` as "path kind location pages" lines, depth first.
+std::string TreeText(const FileTreeNode& node, const std::string& root) {
+  std::string out;
+  std::vector<const FileTreeNode*> pending{&node};
+  while (!pending.empty()) {
+    const FileTreeNode* n = pending.back();
+    pending.pop_back();
+    out += n->fullPath.substr(root.size()) + " " + std::to_string(n->kind) + " " +
+           std::to_string(n->locationClass) + " " + std::to_string(n->depth) + " " +
+           std::to_string(n->pageCount) + "\n";
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) pending.push_back(it->get());
+  }
+  return out;
+}
+
+TEST(FileFinder, AddedFilesTakeTheirPlacesOfAWalk) {
+  TempDir dir("finder_add");
+  const std::string r = dir.str();
+  for (const char* f : {"b.jpg", "s1/d.jpg", "s1/deep/e.jpg", "s2/x.txt"}) WriteFile(dir.path() / f, "x");
+  CFileFinder finder;
+  ASSERT_TRUE(finder.FindFiles({"jpg", "png"}, r));
+  const FileTreeNode* b = finder.FindNode(r + "/b.jpg");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(finder.FindNode(r + "//s1/deep/"), finder.FileList()[2]->parent);
+  EXPECT_EQ(finder.FindNode(r), finder.Root());
+  EXPECT_EQ(finder.FindNode(r + "/nothing.jpg"), nullptr);
+  EXPECT_EQ(finder.AddFile(r + "/b.jpg"), b) << "a file the tree has";
+
+  for (const char* f : {"a.jpg", "c.png", "s1/a.jpg", "s0/f.jpg", "s2/s3/s4/g.jpg", "Storage Card/h.jpg"}) {
+    WriteFile(dir.path() / f, "x");
+    ASSERT_NE(finder.AddFile(r + "/" + f), nullptr) << f;
+  }
+  for (const std::string& refused : {r + "/.hidden/i.jpg", r + "/j.txt", r + "/b.jpg/k.jpg", r + "x/l.jpg",
+                                     std::string("/elsewhere/m.jpg"), r + "/s1"})
+    EXPECT_EQ(finder.AddFile(refused), nullptr) << refused;
+
+  CFileFinder walk;
+  ASSERT_TRUE(walk.FindFiles({"jpg", "png"}, r));
+  EXPECT_EQ(TreeText(*finder.Root(), r), TreeText(*walk.Root(), r));
+  // The walk's own lists are in the order WalkOrderLess gives.
+  for (const auto* list : {&walk.FileList(), &walk.FolderList()})
+    EXPECT_TRUE(std::is_sorted(list->begin(), list->end(), CFileFinder::WalkOrderLess));
+  std::vector<FileTreeNode*> files = walk.FileList();
+  std::reverse(files.begin(), files.end());
+  std::sort(files.begin(), files.end(), CFileFinder::WalkOrderLess);
+  EXPECT_EQ(files, walk.FileList());
 }
 
 TEST(FileFinder, DeepTreesNeedNoStack) {

@@ -14,7 +14,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "../twain/TwainTestSupport.h"
 #include "app/VelodocDlg.h"
@@ -108,10 +110,11 @@ TEST_F(ScanWindow, ThreePagesFillTheTreeAndThePageTexts) {
   ASSERT_TRUE(WaitFor([&] {
     return ScanGlobals().ScanState.load() == 0 && dlg->PreviewPage()->Files().size() == 3 &&
            PageText(*dlg) == "  共 3 页" && Ctl<QPushButton>(dlg->SettingPage(), 1118)->isEnabled();
-  }));
+  })) << dlg->PreviewPage()->Files().size()
+      << " " << PageText(*dlg) << " " << ScanGlobals().ScanState.load();
   EXPECT_EQ(ScanGlobals().ScannedFiles().size() - before, 3u);
   EXPECT_TRUE(Ctl<QPushButton>(dlg->SettingPage(), 1118)->isEnabled());
-  EXPECT_GT(dlg->View()->Frame().imageWidth, 1);
+  EXPECT_TRUE(WaitFor([&] { return dlg->View()->Frame().imageWidth > 1; })) << "decoded off the UI thread";
 
   const auto& files = dlg->PreviewPage()->Files();
   EXPECT_EQ(Current(*dlg), files[2]->name) << "the page that arrived last";
@@ -292,6 +295,71 @@ TEST_F(ScanWindow, KeypadKeysApplyPlansAndSubFolderSteps) {
   ASSERT_EQ(rec.Boxes().size(), 1u);
   EXPECT_EQ(rec.Boxes()[0].text, "当前文件夹不是以数字结尾");
   EXPECT_EQ(rec.Boxes()[0].caption, "提示");
+  dlg->reject();
+}
+
+// The tree's items depth first, one a line indented by level; each level's
+// names sorted when `sorted` (a rename keeps its item's place).
+std::string TreeText(const QTreeWidget& tree, bool sorted) {
+  std::function<std::string(QTreeWidgetItem*, int)> level = [&](QTreeWidgetItem* parent, int depth) {
+    std::vector<std::string> lines;
+    const int n = parent ? parent->childCount() : tree.topLevelItemCount();
+    for (int i = 0; i < n; ++i) {
+      QTreeWidgetItem* item = parent ? parent->child(i) : tree.topLevelItem(i);
+      lines.push_back(std::string(2 * depth, ' ') + S(item->text(0)) + "\n" + level(item, depth + 1));
+    }
+    if (sorted) std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& line : lines) out += line;
+    return out;
+  };
+  return level(nullptr, 0);
+}
+
+TEST_F(ScanWindow, ArrivingPagesJoinTheTreeAndTheCount) {
+  VirtualScanner scanner({}, 1, 40, 20, 24);
+  const fs::path out = scanner.out.Path();
+  fs::create_directories(out / "S");
+  for (const char* name : {"S/c.jpg", "b.jpg"}) std::ofstream(out / name) << "x";
+  auto dlg = Open(PathToUtf8(out));
+  QTreeWidget* tree = Tree(*dlg);
+  CScanPreviewPage refill;  // what a fill of the folder shows now
+  bool renamed = false;
+  // One page into the sub-folder `into`; then the tree, the selection, the
+  // count and the view as a fresh fill and count of the folder give them.
+  auto scanInto = [&](const std::string& into, const std::string& count) {
+    SCOPED_TRACE(into + ": " + count);
+    if (S(Ctl<QLineEdit>(dlg->SettingPage(), 5198)->text()) != into)
+      Ctl<QLineEdit>(dlg->SettingPage(), 5198)->setText(QString::fromStdString(into));
+    const size_t before = ScanGlobals().ScannedFiles().size();
+    Ctl<QPushButton>(dlg->SettingPage(), 1118)->click();
+    ASSERT_TRUE(WaitFor([&] {
+      return ScanGlobals().ScanState.load() == 0 && ScanGlobals().ScannedFiles().size() == before + 1 &&
+             Ctl<QPushButton>(dlg->SettingPage(), 1118)->isEnabled() && dlg->PreviewDecoder().Idle();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->PreviewPage()->SelectedFilePath(), ScanGlobals().LastScannedFile()) << "the latest page";
+    EXPECT_EQ(dlg->View()->Frame().imageWidth, 40) << "and it is shown";
+    EXPECT_EQ(PageText(*dlg), count);
+    dlg->UpdatePageCountText();
+    EXPECT_EQ(PageText(*dlg), count) << "as a count of the folder gives";
+    refill.FillFolderTree({});
+    EXPECT_EQ(TreeText(*tree, renamed), TreeText(*refill.Tree(), renamed));
+    EXPECT_EQ(dlg->PreviewPage()->Files().size(), refill.Files().size());
+  };
+  scanInto("", "  共 3 页");  // S, b.jpg and the page
+  scanInto("", "  共 4 页");
+
+  Select(*dlg, "b.jpg");
+  Ctl<QPushButton>(dlg->PreviewPage(), 1231)->click();
+  scanInto("", "  共 4 页");
+
+  Select(*dlg, dlg->PreviewPage()->Files().back()->name);
+  RenameTo(*dlg, {"a.jpg"});
+  renamed = true;
+  scanInto("", "  共 5 页");
+  scanInto("S", "S  共 2 页");
+  scanInto("N/M", "N/M  共 1 页");  // two folders the tree did not have
   dlg->reject();
 }
 
