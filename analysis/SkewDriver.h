@@ -34,7 +34,7 @@ inline constexpr float kSkewLinesAgreement = 1.0f;
 // The text-mask method reads the page from the boxes of its characters,
 // more coarsely than the lines do: its angle may lie this far from theirs.
 inline constexpr int kSkewTextMaskMethod = 1;
-inline constexpr float kSkewTextMaskAgreement = 0.4f;
+inline constexpr float kSkewTextMaskAgreement = 0.3f;
 // An angle accepted this close to the maximum, with no lines to confirm it,
 // may lie on the slope of a peak beyond the maximum.
 inline constexpr float kSkewEdgeBand = 1.5f;
@@ -73,7 +73,7 @@ inline int ValidSkewMethod(int method) {
 // only lines that have already run are asked. Without switching the method's
 // own angle stands.
 //
-// The text-mask method's angle is not taken more than 0.4 degrees from the
+// The text-mask method's angle is not taken more than 0.3 degrees from the
 // lines' angle.
 //
 // The wider search does not stop at the first angle it accepts: the other
