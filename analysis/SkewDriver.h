@@ -31,6 +31,13 @@ inline constexpr float kSkewLinesAllowance = 0.25f;
 // projection peak further off is one of the text's own (a partial peak on the
 // slope of the page's), not the page's.
 inline constexpr float kSkewLinesAgreement = 1.0f;
+// The text-mask method reads the page from the boxes of its characters,
+// more coarsely than the lines do: its angle may lie this far from theirs.
+inline constexpr int kSkewTextMaskMethod = 1;
+inline constexpr float kSkewTextMaskAgreement = 0.3f;
+// An angle accepted this close to the maximum, with no lines to confirm it,
+// may lie on the slope of a peak beyond the maximum.
+inline constexpr float kSkewEdgeBand = 1.5f;
 
 struct SkewDriverSettings {
   int autoTryOther = 1;  // 0 stay with the method, 1 switch with lines first, 2 switch with text first
@@ -66,13 +73,24 @@ inline int ValidSkewMethod(int method) {
 // only lines that have already run are asked. Without switching the method's
 // own angle stands.
 //
+// The text-mask method's angle is not taken more than 0.3 degrees from the
+// lines' angle.
+//
 // The wider search does not stop at the first angle it accepts: the other
 // methods run too, and one that scores higher and reads the page more than a
 // degree away from it (the first was a peak of the text's own) is taken
 // instead.
+//
+// Where the lines ran and failed, two readings within the maximum are
+// checked by the wider search first, and stand only when it accepts nothing:
+// an angle accepted within 1.5 degrees of the maximum (the slope of a peak
+// beyond it reads as a peak near the limit), and the fallback to a method
+// whose score stayed under the acceptance score. acceptedOnly (the check)
+// makes the wider search return false where it would otherwise take such a
+// fallback itself.
 template <class Methods>
 bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, int method,
-                         bool outermost = true) {
+                         bool outermost = true, bool acceptedOnly = false) {
   method = ValidSkewMethod(method);
   enum { kUntried = 0, kTried = 1, kSucceeded = 2 };
   int state[kSkewMethodCount] = {};
@@ -101,7 +119,8 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
     if (state[kSkewLineMethod] != kSucceeded) return true;
     const float lines = angle[kSkewLineMethod];
     const float allowance = m.LongLines() ? 0.0f : kSkewLinesAllowance;
-    if (std::fabs(lines - a) > kSkewLinesAgreement) return false;
+    const float agreement = i == kSkewTextMaskMethod ? kSkewTextMaskAgreement : kSkewLinesAgreement;
+    if (std::fabs(lines - a) > agreement) return false;
     return std::fabs(lines - a) <= std::fabs(lines) + allowance;
   };
   bool wider = false;
@@ -113,8 +132,18 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   // be a peak of the text's own: the other methods run as well, and one of
   // them that scores higher and reads the page more than a degree away wins.
   const bool checkAccepted = !outermost;
+  // Outermost, where the lines ran and failed: whether the wider search
+  // accepts an angle (it then stands); otherwise the angle of method i is put
+  // back.
+  const auto widerAccepts = [&](int i) {
+    if (!outermost || widest || state[kSkewLineMethod] != kTried) return false;
+    if (DetectSkewAngleWith(m, s, kSkewWiderAngle, method, false, true)) return true;
+    m.SetAngle(angle[i], i);
+    return false;
+  };
   int accepted = -1;
   const auto accept = [&](int i) {
+    if (std::fabs(angle[i]) > limit - kSkewEdgeBand && widerAccepts(i)) return true;
     if (!checkAccepted) return true;
     if (accepted < 0) accepted = i;
     return false;
@@ -202,8 +231,10 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         }
       }
       if (taken < 0 && state[kSkewLineMethod] == kSucceeded) taken = kSkewLineMethod;
+      if (acceptedOnly) return false;
       if (taken >= 0) {
         if (!beyond(angle[taken])) {
+          if (taken != kSkewLineMethod && score[taken] < kSkewAcceptScore && widerAccepts(taken)) return true;
           m.SetAngle(angle[taken], taken);
           return true;
         }
