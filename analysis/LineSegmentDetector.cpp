@@ -279,12 +279,16 @@ struct LevelLines {
   void Release(size_t q) { usage[q] |= kFree; }
   // A pixel's neighbourhood as growing reads it, into the caches.
   void Prefetch(size_t q) const {
+    // The pixel's own direction exactly; those of the rows above and below
+    // where they would be with as many pixels with a level line in their
+    // groups before them.
+    const size_t own = Packed(q);
     for (const ptrdiff_t row :
          {-static_cast<ptrdiff_t>(stride), ptrdiff_t{0}, static_cast<ptrdiff_t>(stride)}) {
       const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(q) + row);
-      // The directions of the row's group begin there.
       __builtin_prefetch(&usage[at - 1]);
-      __builtin_prefetch(&cells[before[(at - 1) >> kGroupShift]]);
+      const ptrdiff_t shift = before[at >> kGroupShift] - before[q >> kGroupShift];
+      __builtin_prefetch(&cells[static_cast<size_t>(static_cast<ptrdiff_t>(own) + shift)]);
     }
   }
 };
