@@ -461,24 +461,32 @@ double Distance(double x1, double y1, double x2, double y2) {
 
 class RegionFinder {
  public:
-  RegionFinder(LevelLines& f, double tolerance) : m_f(f), m_tolerance(tolerance) {}
+  // Room for a region of every pixel with a level line: a pixel joins one
+  // region at a time.
+  RegionFinder(LevelLines& f, double tolerance)
+      : m_f(f), m_tolerance(tolerance), m_region(new Pixel[f.definedCount + 1]) {}
 
   // Grows the region of aligned level lines from the seed with tolerance
   // `tol` (radians): every not yet used 8-neighbour of a region pixel whose
   // level line lies within tol of the region's direction joins it, and the
   // direction follows the sum of the unit vectors.
   void Grow(Pixel seed, double tol) {
-    m_region.clear();
     const float cosTol = tol >= kPi ? -2.0f : static_cast<float>(std::cos(tol));
     const size_t s = m_f.At(seed.x, seed.y);
-    m_region.push_back(seed);
+    // The planes and the region in locals: the byte stores into the usage
+    // would otherwise make every pointer be read again.
+    Pixel* region = m_region.get();
+    size_t size = 0;
+    region[size++] = seed;
     m_f.Take(s);
     float sx = m_f.Ux(s), sy = m_f.Uy(s);
     float cx = sx, cy = sy;
     const ptrdiff_t st = m_f.stride;
     uint8_t* usage = m_f.usage;
-    for (size_t i = 0; i < m_region.size(); ++i) {
-      const Pixel p = m_region[i];
+    const LevelCell* cells = m_f.cells;
+    const int32_t* before = m_f.before;
+    for (size_t i = 0; i < size; ++i) {
+      const Pixel p = region[i];
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
       // The neighbours row by row, left to right.
       for (int dy = -1; dy <= 1; ++dy) {
@@ -492,11 +500,12 @@ class RegionFinder {
         while (free) {
           const int k = std::countr_zero(free);
           free &= free - 1;
-          const LevelCell& c = m_f.Cell(static_cast<size_t>(left + k));
+          const ptrdiff_t q = left + k;
+          const LevelCell& c = cells[before[q >> LevelLines::kGroupShift] + (usage[q] & LevelLines::kPlace)];
           const float ux = c.ux, uy = c.uy;
           if (ux * cx + uy * cy < cosTol) continue;
-          usage[left + k] &= static_cast<uint8_t>(~LevelLines::kFree);
-          m_region.push_back({p.x + k - 1, p.y + dy});
+          usage[q] &= static_cast<uint8_t>(~LevelLines::kFree);
+          region[size++] = {p.x + k - 1, p.y + dy};
           sx += ux;
           sy += uy;
           const float len = std::sqrt(sx * sx + sy * sy);
@@ -505,6 +514,7 @@ class RegionFinder {
         }
       }
     }
+    m_size = size;
     m_dirX = cx;
     m_dirY = cy;
   }
@@ -514,7 +524,7 @@ class RegionFinder {
   // direction, extents from the region's pixels.
   Rect ToRect() const {
     double sw = 0.0, sx = 0.0, sy = 0.0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const double w = m_f.Norm(m_f.At(p.x, p.y));
       sw += w;
       sx += w * p.x;
@@ -524,7 +534,7 @@ class RegionFinder {
     r.cx = sx / sw;
     r.cy = sy / sw;
     double mxx = 0.0, myy = 0.0, mxy = 0.0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const double w = m_f.Norm(m_f.At(p.x, p.y));
       const double ex = p.x - r.cx, ey = p.y - r.cy;
       mxx += w * ex * ex;
@@ -538,7 +548,7 @@ class RegionFinder {
     r.dx = std::cos(theta);
     r.dy = std::sin(theta);
     double lMin = 0.0, lMax = 0.0, wMin = 0.0, wMax = 0.0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const double ex = p.x - r.cx, ey = p.y - r.cy;
       const double l = ex * r.dx + ey * r.dy;
       const double w = -ex * r.dy + ey * r.dx;
@@ -558,7 +568,7 @@ class RegionFinder {
   }
 
   double Density(const Rect& r) const {
-    return static_cast<double>(m_region.size()) / (Distance(r.x1, r.y1, r.x2, r.y2) * r.width);
+    return static_cast<double>(m_size) / (Distance(r.x1, r.y1, r.x2, r.y2) * r.width);
   }
 
   // A region not dense enough: grown again from its seed with the tolerance
@@ -572,7 +582,7 @@ class RegionFinder {
     const float sx = m_f.Ux(s), sy = m_f.Uy(s);
     double sum = 0.0, sumSq = 0.0;
     int n = 0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const size_t q = m_f.At(p.x, p.y);
       m_f.Release(q);
       if (Distance(seed.x, seed.y, p.x, p.y) < r.width) {
@@ -588,7 +598,7 @@ class RegionFinder {
     const double mean = sum / n;
     const double tau = 2.0 * std::sqrt(std::max(0.0, sumSq / n - mean * mean));
     Grow(seed, tau);
-    if (m_region.size() < 2) return false;
+    if (m_size < 2) return false;
     r = ToRect();
     if (Density(r) >= densityThreshold) return true;
 
@@ -596,7 +606,7 @@ class RegionFinder {
     while (Density(r) < densityThreshold) {
       radius *= 0.75;
       size_t kept = 0;
-      for (size_t i = 0; i < m_region.size(); ++i) {
+      for (size_t i = 0; i < m_size; ++i) {
         const Pixel p = m_region[i];
         if (Distance(seed.x, seed.y, p.x, p.y) > radius) {
           m_f.Release(m_f.At(p.x, p.y));
@@ -604,19 +614,22 @@ class RegionFinder {
           m_region[kept++] = p;
         }
       }
-      m_region.resize(kept);
-      if (m_region.size() < 2) return false;
+      m_size = kept;
+      if (m_size < 2) return false;
       r = ToRect();
     }
     return true;
   }
 
-  size_t Size() const { return m_region.size(); }
+  size_t Size() const { return m_size; }
 
  private:
+  std::span<const Pixel> Region() const { return {m_region.get(), m_size}; }
+
   LevelLines& m_f;
   double m_tolerance;
-  std::vector<Pixel> m_region;
+  std::unique_ptr<Pixel[]> m_region;
+  size_t m_size = 0;
   float m_dirX = 0.0f, m_dirY = 0.0f;
 };
 
