@@ -205,14 +205,15 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
 // last row and column) no level line. The field has a border of one pixel
 // without a level line, so that neighbours need no bounds.
 //
-// Three planes: a pixel's direction (both parts side by side, so that
-// growing a region reads one cache line where it would read two), its
-// magnitude, zero without a level line (its direction is then not set), and
-// its usage, one byte: 1 while the pixel is free to join a region, 0 once one
-// has taken it or without a level line (never to be taken). Growing asks the
-// usage of every neighbour and reads the direction of a free one only, never
-// the magnitude; a page's usage bytes stay in the caches where its
-// directions do not.
+// The directions (both parts side by side) and the magnitudes are kept for
+// the pixels with a level line only, packed in scan order; most of a page
+// has none, so they take a quarter of what planes over the field would, and
+// far more of them stay in the caches. A pixel's usage, one byte of a plane
+// over the field, says whether it has a level line, whether it is still free
+// to join a region (never without a level line) and, with one, its place
+// among those of its group of 64 pixels in scan order; the pixels with one
+// before each group are counted apart. Growing asks the usage of every
+// neighbour and reads the direction of a free one only, never the magnitude.
 struct LevelCell {
   float ux, uy;
 };
@@ -224,6 +225,7 @@ struct FieldPlanes {
   KeptPlane<LevelCell> cells;
   KeptPlane<float> norms;
   KeptPlane<uint8_t> usage;
+  KeptPlane<int32_t> before;
   KeptPlane<int32_t> defined;
   KeptPlane<int32_t> order;
 
@@ -235,6 +237,7 @@ struct FieldPlanes {
       planes.cells.ReleaseAbove(kKeptPlaneBytes);
       planes.norms.ReleaseAbove(kKeptPlaneBytes);
       planes.usage.ReleaseAbove(kKeptPlaneBytes);
+      planes.before.ReleaseAbove(kKeptPlaneBytes);
       planes.defined.ReleaseAbove(kKeptPlaneBytes);
       planes.order.ReleaseAbove(kKeptPlaneBytes);
     }
@@ -248,29 +251,44 @@ FieldPlanes& ThreadFieldPlanes() {
 
 struct LevelLines {
   int width = 0, height = 0;
-  int stride = 0;              // width + 2
-  LevelCell* cells = nullptr;  // the thread's planes (FieldPlanes)
+  int stride = 0;  // width + 2
+  // The thread's planes (FieldPlanes). cells, norms and defined have one
+  // entry for each pixel with a level line, in scan order.
+  LevelCell* cells = nullptr;
   float* norms = nullptr;
   uint8_t* usage = nullptr;
-  int32_t* defined = nullptr;  // the pixels with a level line, in scan order
+  const int32_t* before = nullptr;  // of a group: the pixels with a level line before it
+  int32_t* defined = nullptr;       // the pixels with a level line
   size_t definedCount = 0;
   float maxNorm = 0.0f;
+  // The usage byte: free, with a level line, the place within the group.
+  static constexpr uint8_t kFree = 0x80, kDefined = 0x40, kPlace = 0x3F;
+  static constexpr int kGroupShift = 6;
   size_t At(int x, int y) const { return static_cast<size_t>(y + 1) * stride + (x + 1); }
-  float Ux(size_t q) const { return cells[q].ux; }
-  float Uy(size_t q) const { return cells[q].uy; }
-  float Norm(size_t q) const { return norms[q]; }
-  bool Free(size_t q) const { return usage[q] != 0; }
-  bool Defined(size_t q) const { return norms[q] != 0.0f; }
-  void Take(size_t q) { usage[q] = 0; }
-  void Release(size_t q) { usage[q] = 1; }
+  // The place of a pixel with a level line among them.
+  size_t Packed(size_t q) const {
+    return static_cast<size_t>(before[q >> kGroupShift]) + (usage[q] & kPlace);
+  }
+  const LevelCell& Cell(size_t q) const { return cells[Packed(q)]; }
+  float Ux(size_t q) const { return Cell(q).ux; }
+  float Uy(size_t q) const { return Cell(q).uy; }
+  float Norm(size_t q) const { return norms[Packed(q)]; }
+  bool Free(size_t q) const { return (usage[q] & kFree) != 0; }
+  bool Defined(size_t q) const { return (usage[q] & kDefined) != 0; }
+  void Take(size_t q) { usage[q] &= static_cast<uint8_t>(~kFree); }
+  void Release(size_t q) { usage[q] |= kFree; }
   // A pixel's neighbourhood as growing reads it, into the caches.
   void Prefetch(size_t q) const {
+    // The pixel's own direction exactly; those of the rows above and below
+    // where they would be with as many pixels with a level line in their
+    // groups before them.
+    const size_t own = Packed(q);
     for (const ptrdiff_t row :
          {-static_cast<ptrdiff_t>(stride), ptrdiff_t{0}, static_cast<ptrdiff_t>(stride)}) {
       const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(q) + row);
       __builtin_prefetch(&usage[at - 1]);
-      __builtin_prefetch(&cells[at - 1]);
-      __builtin_prefetch(&cells[at + 1]);
+      const ptrdiff_t shift = before[at >> kGroupShift] - before[q >> kGroupShift];
+      __builtin_prefetch(&cells[static_cast<size_t>(static_cast<ptrdiff_t>(own) + shift)]);
     }
   }
 };
@@ -280,7 +298,7 @@ struct LevelLines {
 class LevelLineBuilder {
  public:
   LevelLineBuilder(int w, int h, float threshold, FieldPlanes& planes, LevelLines& f)
-      : m_f(f), m_w(w), m_limit2(threshold * threshold * 4.0f) {
+      : m_f(f), m_planes(planes), m_w(w), m_limit2(threshold * threshold * 4.0f) {
     f.width = w;
     f.height = h;
     f.stride = w + 2;
@@ -308,13 +326,15 @@ class LevelLineBuilder {
     Undefined(row - 1);
     Undefined(row + w - 1);
     Undefined(row + w);
-    LevelCell* cell = &f.cells[row];
-    float* norm = &f.norms[row];
+    LevelCell* cells = f.cells;
+    float* norms = f.norms;
+    int32_t* defined = f.defined;
     uint8_t* use = &f.usage[row];
     int x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time with the same single-precision operations; the
-    // direction of a pixel without a level line is written too but never read.
+    // direction and magnitude of a pixel without a level line are written
+    // too, in the place the next pixel with one takes.
     const __m128 limit = _mm_set1_ps(limit2), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 maxLanes = _mm_setzero_ps();
@@ -324,19 +344,21 @@ class LevelLineBuilder {
       const __m128 com1 = _mm_sub_ps(d, a), com2 = _mm_sub_ps(b, c);
       const __m128 gx = _mm_add_ps(com1, com2), gy = _mm_sub_ps(com1, com2);
       const __m128 g2 = _mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy));
-      const __m128 defined = _mm_cmpgt_ps(g2, limit);
-      maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, defined));
+      const __m128 isDefined = _mm_cmpgt_ps(g2, limit);
+      maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, isDefined));
       const __m128 length = _mm_sqrt_ps(g2);
       const __m128 inv = _mm_div_ps(one, length);
       alignas(16) float ux[4], uy[4];
       _mm_store_ps(ux, _mm_mul_ps(_mm_xor_ps(gy, sign), inv));
       _mm_store_ps(uy, _mm_mul_ps(gx, inv));
-      _mm_storeu_ps(norm + x, _mm_and_ps(_mm_mul_ps(length, half), defined));
-      const int lanes = _mm_movemask_ps(defined);
+      alignas(16) float norm[4];
+      _mm_store_ps(norm, _mm_mul_ps(length, half));
+      const int lanes = _mm_movemask_ps(isDefined);
       for (int j = 0; j < 4; ++j) {
-        cell[x + j] = {ux[j], uy[j]};
-        use[x + j] = static_cast<uint8_t>((lanes >> j) & 1);
-        f.defined[count] = static_cast<int32_t>(row + x + j);
+        cells[count] = {ux[j], uy[j]};
+        norms[count] = norm[j];
+        use[x + j] = static_cast<uint8_t>(((lanes >> j) & 1) * (LevelLines::kFree | LevelLines::kDefined));
+        defined[count] = static_cast<int32_t>(row + x + j);
         count += (lanes >> j) & 1;
       }
     }
@@ -353,7 +375,6 @@ class LevelLineBuilder {
       const float gy = com1 - com2;
       const float g2 = gx * gx + gy * gy;
       if (g2 <= limit2) {
-        norm[x] = 0.0f;
         use[x] = 0;
         continue;
       }
@@ -361,27 +382,40 @@ class LevelLineBuilder {
       // The level line runs along (-gy, gx) normalised: angle atan2(gx, -gy).
       const float length = std::sqrt(g2);
       const float inv = 1.0f / length;
-      cell[x] = {-gy * inv, gx * inv};
-      norm[x] = length * 0.5f;
-      use[x] = 1;
-      f.defined[count++] = static_cast<int32_t>(row + x);
+      cells[count] = {-gy * inv, gx * inv};
+      norms[count] = length * 0.5f;
+      use[x] = LevelLines::kFree | LevelLines::kDefined;
+      defined[count++] = static_cast<int32_t>(row + x);
     }
     m_max2 = max2;
     m_count = count;
   }
 
+  // The count before each group and the places within the groups.
   void Finish() {
-    m_f.definedCount = m_count;
-    m_f.maxNorm = std::sqrt(m_max2) * 0.5f;
+    LevelLines& f = m_f;
+    f.definedCount = m_count;
+    f.maxNorm = std::sqrt(m_max2) * 0.5f;
+    const size_t groups = ((static_cast<size_t>(f.stride) * (f.height + 2)) >> LevelLines::kGroupShift) + 1;
+    int32_t* before = m_planes.before.Reserve(groups);
+    size_t next = 0;  // the first group not yet counted
+    for (size_t i = 0; i < m_count; ++i) {
+      const auto q = static_cast<size_t>(f.defined[i]);
+      const size_t group = q >> LevelLines::kGroupShift;
+      while (next <= group) before[next++] = static_cast<int32_t>(i);
+      f.usage[q] |= static_cast<uint8_t>(i - static_cast<size_t>(before[group]));
+    }
+    while (next < groups) before[next++] = static_cast<int32_t>(m_count);
+    f.before = before;
   }
 
  private:
   void Undefined(size_t q) {
-    m_f.norms[q] = 0.0f;
     m_f.usage[q] = 0;
   }
 
   LevelLines& m_f;
+  FieldPlanes& m_planes;
   int m_w;
   float m_limit2;
   float m_max2 = 0.0f;
@@ -395,16 +429,16 @@ std::span<const int32_t> PseudoOrder(const LevelLines& f, int bins, KeptPlane<in
   std::vector<int32_t> start(static_cast<size_t>(bins) + 1, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin.
-  const auto binOf = [&](int32_t i) {
-    const int b = static_cast<int>(f.Norm(i) * k);
+  const auto binOf = [&](size_t i) {
+    const int b = static_cast<int>(f.norms[i] * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
-  const std::span<const int32_t> defined(f.defined, f.definedCount);
-  for (const int32_t i : defined) ++start[binOf(i) + 1];
+  const size_t count = f.definedCount;
+  for (size_t i = 0; i < count; ++i) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  int32_t* order = plane.Reserve(defined.size());
-  for (const int32_t i : defined) order[start[binOf(i)]++] = i;
-  return {order, defined.size()};
+  int32_t* order = plane.Reserve(count);
+  for (size_t i = 0; i < count; ++i) order[start[binOf(i)]++] = f.defined[i];
+  return {order, count};
 }
 
 struct Pixel {
@@ -427,41 +461,51 @@ double Distance(double x1, double y1, double x2, double y2) {
 
 class RegionFinder {
  public:
-  RegionFinder(LevelLines& f, double tolerance) : m_f(f), m_tolerance(tolerance) {}
+  // Room for a region of every pixel with a level line: a pixel joins one
+  // region at a time.
+  RegionFinder(LevelLines& f, double tolerance)
+      : m_f(f), m_tolerance(tolerance), m_region(new Pixel[f.definedCount + 1]) {}
 
   // Grows the region of aligned level lines from the seed with tolerance
   // `tol` (radians): every not yet used 8-neighbour of a region pixel whose
   // level line lies within tol of the region's direction joins it, and the
   // direction follows the sum of the unit vectors.
   void Grow(Pixel seed, double tol) {
-    m_region.clear();
     const float cosTol = tol >= kPi ? -2.0f : static_cast<float>(std::cos(tol));
     const size_t s = m_f.At(seed.x, seed.y);
-    m_region.push_back(seed);
+    // The planes and the region in locals: the byte stores into the usage
+    // would otherwise make every pointer be read again.
+    Pixel* region = m_region.get();
+    size_t size = 0;
+    region[size++] = seed;
     m_f.Take(s);
     float sx = m_f.Ux(s), sy = m_f.Uy(s);
     float cx = sx, cy = sy;
     const ptrdiff_t st = m_f.stride;
-    LevelCell* cells = m_f.cells;
     uint8_t* usage = m_f.usage;
-    for (size_t i = 0; i < m_region.size(); ++i) {
-      const Pixel p = m_region[i];
+    const LevelCell* cells = m_f.cells;
+    const int32_t* before = m_f.before;
+    for (size_t i = 0; i < size; ++i) {
+      const Pixel p = region[i];
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
       // The neighbours row by row, left to right.
       for (int dy = -1; dy <= 1; ++dy) {
         const ptrdiff_t left = base + dy * st - 1;
         // The free ones of the three, found together: taking one of them
         // leaves the others as they are.
-        unsigned free = static_cast<unsigned>(usage[left]) | static_cast<unsigned>(usage[left + 1]) << 1 |
-                        static_cast<unsigned>(usage[left + 2]) << 2;
+        const auto isFree = [usage](ptrdiff_t q) {
+          return static_cast<unsigned>((usage[q] & LevelLines::kFree) != 0);
+        };
+        unsigned free = isFree(left) | isFree(left + 1) << 1 | isFree(left + 2) << 2;
         while (free) {
           const int k = std::countr_zero(free);
           free &= free - 1;
-          LevelCell& c = cells[left + k];
+          const ptrdiff_t q = left + k;
+          const LevelCell& c = cells[before[q >> LevelLines::kGroupShift] + (usage[q] & LevelLines::kPlace)];
           const float ux = c.ux, uy = c.uy;
           if (ux * cx + uy * cy < cosTol) continue;
-          usage[left + k] = 0;
-          m_region.push_back({p.x + k - 1, p.y + dy});
+          usage[q] &= static_cast<uint8_t>(~LevelLines::kFree);
+          region[size++] = {p.x + k - 1, p.y + dy};
           sx += ux;
           sy += uy;
           const float len = std::sqrt(sx * sx + sy * sy);
@@ -470,6 +514,7 @@ class RegionFinder {
         }
       }
     }
+    m_size = size;
     m_dirX = cx;
     m_dirY = cy;
   }
@@ -479,7 +524,7 @@ class RegionFinder {
   // direction, extents from the region's pixels.
   Rect ToRect() const {
     double sw = 0.0, sx = 0.0, sy = 0.0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const double w = m_f.Norm(m_f.At(p.x, p.y));
       sw += w;
       sx += w * p.x;
@@ -489,7 +534,7 @@ class RegionFinder {
     r.cx = sx / sw;
     r.cy = sy / sw;
     double mxx = 0.0, myy = 0.0, mxy = 0.0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const double w = m_f.Norm(m_f.At(p.x, p.y));
       const double ex = p.x - r.cx, ey = p.y - r.cy;
       mxx += w * ex * ex;
@@ -503,7 +548,7 @@ class RegionFinder {
     r.dx = std::cos(theta);
     r.dy = std::sin(theta);
     double lMin = 0.0, lMax = 0.0, wMin = 0.0, wMax = 0.0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const double ex = p.x - r.cx, ey = p.y - r.cy;
       const double l = ex * r.dx + ey * r.dy;
       const double w = -ex * r.dy + ey * r.dx;
@@ -523,7 +568,7 @@ class RegionFinder {
   }
 
   double Density(const Rect& r) const {
-    return static_cast<double>(m_region.size()) / (Distance(r.x1, r.y1, r.x2, r.y2) * r.width);
+    return static_cast<double>(m_size) / (Distance(r.x1, r.y1, r.x2, r.y2) * r.width);
   }
 
   // A region not dense enough: grown again from its seed with the tolerance
@@ -537,7 +582,7 @@ class RegionFinder {
     const float sx = m_f.Ux(s), sy = m_f.Uy(s);
     double sum = 0.0, sumSq = 0.0;
     int n = 0;
-    for (const Pixel& p : m_region) {
+    for (const Pixel& p : Region()) {
       const size_t q = m_f.At(p.x, p.y);
       m_f.Release(q);
       if (Distance(seed.x, seed.y, p.x, p.y) < r.width) {
@@ -553,7 +598,7 @@ class RegionFinder {
     const double mean = sum / n;
     const double tau = 2.0 * std::sqrt(std::max(0.0, sumSq / n - mean * mean));
     Grow(seed, tau);
-    if (m_region.size() < 2) return false;
+    if (m_size < 2) return false;
     r = ToRect();
     if (Density(r) >= densityThreshold) return true;
 
@@ -561,7 +606,7 @@ class RegionFinder {
     while (Density(r) < densityThreshold) {
       radius *= 0.75;
       size_t kept = 0;
-      for (size_t i = 0; i < m_region.size(); ++i) {
+      for (size_t i = 0; i < m_size; ++i) {
         const Pixel p = m_region[i];
         if (Distance(seed.x, seed.y, p.x, p.y) > radius) {
           m_f.Release(m_f.At(p.x, p.y));
@@ -569,19 +614,22 @@ class RegionFinder {
           m_region[kept++] = p;
         }
       }
-      m_region.resize(kept);
-      if (m_region.size() < 2) return false;
+      m_size = kept;
+      if (m_size < 2) return false;
       r = ToRect();
     }
     return true;
   }
 
-  size_t Size() const { return m_region.size(); }
+  size_t Size() const { return m_size; }
 
  private:
+  std::span<const Pixel> Region() const { return {m_region.get(), m_size}; }
+
   LevelLines& m_f;
   double m_tolerance;
-  std::vector<Pixel> m_region;
+  std::unique_ptr<Pixel[]> m_region;
+  size_t m_size = 0;
   float m_dirX = 0.0f, m_dirY = 0.0f;
 };
 

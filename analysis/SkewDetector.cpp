@@ -219,10 +219,10 @@ void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int
   }
   // Light at or above the threshold; a page of only 0 and 255 is its own mask
   // (every value but 255 dark).
-  const Histogram histogram = GrayHistogram(grey, width, height);
-  const int64_t pixels = static_cast<int64_t>(width) * height;
-  const uint8_t threshold =
-      histogram[0] + histogram[255] == pixels ? 255 : OtsuThresholdOfHistogram(histogram, pixels);
+  const uint8_t threshold = GreyIsTwoLevel(grey, width, height)
+                                ? 255
+                                : OtsuThresholdOfHistogram(GrayHistogram(grey, width, height),
+                                                           static_cast<int64_t>(width) * height);
   projection.SetPlaneBelow(grey, width, height, threshold);
 }
 

@@ -598,6 +598,9 @@ class CImageProcessor {
   void RunOrderedPasses(const fs::path& folder, const std::string& name);
   void FillEdgesAndBlackBackground(const std::string& name);
   bool Deskew();
+  // Whether only the levels of the turned page count: a 1-bit page written
+  // as 1 bit that no later step reads.
+  bool TurnKeptAsLevels(bool colourPath) const;
   void DetectOnThresholdedCopies();
   void UsePageAsResult();
   // The steps on the result (ResultSequence), in colour or on a grey page;

@@ -212,7 +212,8 @@ bool CImageProcessor::Deskew() {
   if (m_result.skewAngle == 0.0f) return false;
 
   const bool colourPath = ProcessedInColour();
-  const RotationPage page = PlanesToTurn();
+  RotationPage page = PlanesToTurn();
+  page.levelsOnly = TurnKeptAsLevels(colourPath);
   const ProcessSettings::Correct& c = m_settings.correct;
   ImageBuffer turned;
   if (!RotateByAngle(page, -static_cast<double>(m_result.skewAngle), c.fillcolor, c.inter, c.fillcolor,
@@ -229,6 +230,16 @@ bool CImageProcessor::Deskew() {
   SetResult(std::move(turned));
   if (deskew && c.keepsize && Steps().KeepOriginalSize(*this, colourPath))
     SetResult(std::move(colourPath ? m_planes.color : m_planes.gray));
+  return true;
+}
+
+bool CImageProcessor::TurnKeptAsLevels(bool colourPath) const {
+  if (colourPath || m_nSrcBitCount != 1 || m_nMode != kModeProcess) return false;
+  // In the operator's order the result of a pass before the last is the next
+  // pass's page.
+  if (m_nUserOrder != 0 && static_cast<size_t>(m_nCurOperation) + 1 != m_operations.size()) return false;
+  for (const ResultStep& step : ResultSequence())
+    if (IsOperationOn(step.bit)) return false;
   return true;
 }
 

@@ -229,6 +229,26 @@ Histogram GrayHistogram(const uint8_t* gray, int width, int height) {
   return CountValues(gray, GrayRowStride(width), width, height, ByteAt);
 }
 
+bool GreyIsTwoLevel(const uint8_t* gray, int width, int height) {
+  if (!gray || !ValidSize(width, height)) return false;
+  const ptrdiff_t stride = GrayRowStride(width);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = gray + y * stride;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
+    for (; x + 16 <= width; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, full))) != 0xFFFF)
+        return false;
+    }
+#endif
+    for (; x < width; ++x)
+      if (row[x] != 0 && row[x] != 255) return false;
+  }
+  return true;
+}
+
 Histogram GreyHistogramOfBgr(const uint8_t* bgr, int width, int height) {
   if (!bgr || !ValidSize(width, height)) return Histogram{};
   // The grey of each row first (the vector kernel where there is one), then

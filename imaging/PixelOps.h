@@ -47,6 +47,10 @@ Histogram GrayHistogram(const uint8_t* gray, int width, int height);
 Histogram GreyHistogramOfBgr(const uint8_t* bgr, int width, int height);
 Histogram ChannelHistogram(const uint8_t* bgr, int width, int height, int channel);
 
+// Whether every one of the width x height pixels (row padding excluded) is 0
+// or 255: the grey of a 1-bit page. False for a null plane or an empty size.
+bool GreyIsTwoLevel(const uint8_t* gray, int width, int height);
+
 // --- thresholds and binarisation ---------------------------------------------
 
 // Otsu's threshold of a histogram of `pixelCount` values: the lowest candidate

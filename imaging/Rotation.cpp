@@ -486,6 +486,17 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
         r0 = _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels), idx, inPage, 1);
         r1 = _mm_mask_i32gather_epi32(fill, reinterpret_cast<const int*>(s.pixels + stride), idx, inPage, 1);
       }
+      if (s.levelsOnly && !r.maskRow) {
+        // Cells all white come out white, cells all black black.
+        const __m128i pair = _mm_set1_epi32(0xFFFF);
+        const __m128i white = _mm_cmpeq_epi32(_mm_and_si128(_mm_and_si128(r0, r1), pair), pair);
+        const __m128i black = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(r0, r1), pair), zero);
+        const int whiteLanes = _mm_movemask_epi8(white), blackLanes = _mm_movemask_epi8(black);
+        if (whiteLanes == 0xFFFF || blackLanes == 0xFFFF) {
+          std::memset(r.dstRow + x, whiteLanes == 0xFFFF ? 255 : 0, 4);
+          continue;
+        }
+      }
       const __m256d v00 = _mm256_cvtepi32_pd(_mm_and_si128(r0, byteMask));
       const __m256d v10 = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(r0, 8), byteMask));
       const __m256d v01 = _mm256_cvtepi32_pd(_mm_and_si128(r1, byteMask));
@@ -546,6 +557,78 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
 
 #endif
 
+// Of a page kept only as levels: whether the cells of destination pixels
+// x .. x + kWhiteSpan - 1 of the run all lie in a white part of the page, so
+// that each of them comes out white (at least 254) whatever its weights. The
+// run's points move one way along it, so the cells lie between those of its
+// first and last pixels; a point the polar form gives at a tie is in the
+// pixel beside at most. The box, one pixel wider on every side than those
+// cells, must lie inside the page and off the canvas's last column and row.
+constexpr int kWhiteSpan = 16;
+
+bool WhiteSpan(const RunContext<1>& r, int x) {
+  const TurnSource& s = r.canvas.s;
+  const double first = x - r.dstCx, last = first + (kWhiteSpan - 1);
+  const double sx0 = r.bx + first * r.c, sy0 = r.by - first * r.sn;
+  const double sx1 = r.bx + last * r.c, sy1 = r.by - last * r.sn;
+  if (!(sx0 >= 1.0 && sy0 >= 1.0 && sx1 >= 1.0 && sy1 >= 1.0)) return false;
+  if (!(sx0 < r.lastX && sx1 < r.lastX && sy0 < r.lastY && sy1 < r.lastY)) return false;
+  const int x0 = static_cast<int>(sx0), x1 = static_cast<int>(sx1);
+  const int y0 = static_cast<int>(sy0), y1 = static_cast<int>(sy1);
+  const int right = std::max(x0, x1) + 2, top = std::max(y0, y1) + 2;
+  if (right > r.lastX || top > r.lastY) return false;
+  // In page pixels; at least 16 columns, at most 32, so that two reads of
+  // 16 bytes cover them.
+  const int pr = right - s.originX, pt = top - s.originY;
+  int pl = std::min(x0, x1) - 1 - s.originX;
+  const int pb = std::min(y0, y1) - 1 - s.originY;
+  pl = std::min(pl, pr - 15);
+  if (pl < 0 || pb < 0 || pr >= s.width || pt >= s.height || pr - pl >= 32 || pt - pb >= 8) return false;
+  const int stride = r.canvas.stride;
+  for (int y = pb; y <= pt; ++y) {
+    const uint8_t* row = s.pixels + static_cast<size_t>(y) * stride;
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pl));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pr - 15));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, b), _mm_set1_epi8(-1))) != 0xFFFF) return false;
+#else
+    for (int k = pl; k <= pr; ++k)
+      if (row[k] != 255) return false;
+#endif
+  }
+  return true;
+}
+
+// Each of n bytes 0 where it is 128 or less, else 255.
+void KeepLevels(uint8_t* row, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i level = _mm_set1_epi8(static_cast<char>(128));
+  for (; x + 16 <= n; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, level), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_andnot_si128(dark, _mm_set1_epi8(-1)));
+  }
+#endif
+  for (; x < n; ++x) row[x] = row[x] <= 128 ? 0 : 255;
+}
+
+// A run of a page kept only as levels: the spans that lie in white parts of
+// the page are white at once, the others go through `turn`.
+template <class Turn>
+void TurnLevelsRun(const RunContext<1>& r, int begin, int end, Turn turn) {
+  int x = begin;
+  if (!r.exactTurn && !r.maskRow) {
+    for (; x + kWhiteSpan <= end; x += kWhiteSpan) {
+      if (WhiteSpan(r, x))
+        std::memset(r.dstRow + x, 255, kWhiteSpan);
+      else
+        turn(x, x + kWhiteSpan);
+    }
+  }
+  turn(x, end);
+}
+
 template <int C, bool Nearest>
 void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, const TurnMaskRule* rule) {
   const Canvas<C> canvas(src);
@@ -566,14 +649,23 @@ void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, co
     const double dy = y - mapper.CentreY();
     for (const TurnRun& run : runs) {
       const RunContext<C> ctx(canvas, run, delta, mapper.CentreX(), dy, row, maskRow, rule, fillValue);
+      const auto turn = [&ctx, vector](int begin, int end) {
 #if defined(__x86_64__)
-      if (vector) {
-        TurnRunBilinearAvx2<C>(ctx, run.begin, run.end);
-        continue;
-      }
+        if (vector) return TurnRunBilinearAvx2<C>(ctx, begin, end);
 #endif
-      TurnRunScalar<C, Nearest>(ctx, run.begin, run.end);
+        TurnRunScalar<C, Nearest>(ctx, begin, end);
+      };
+      if constexpr (C == 1 && !Nearest) {
+        if (src.levelsOnly) {
+          TurnLevelsRun(ctx, run.begin, run.end, turn);
+          continue;
+        }
+      }
+      turn(run.begin, run.end);
     }
+    // Only the levels are kept: every pixel 0 or 255, as a 1-bit page
+    // written at 128 takes it.
+    if (src.levelsOnly) KeepLevels(row, dst.width * C);
   }
 }
 
@@ -686,7 +778,8 @@ bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int int
   const uint8_t fillByte = fillMode != 0 ? 255 : 0;
 
   ImageBuffer out = TurnedCanvas(page, size, depth, fillByte);
-  const TurnSource src = PageOnCanvas(plane, page, ox, oy, size.width, size.height, fillByte);
+  TurnSource src = PageOnCanvas(plane, page, ox, oy, size.width, size.height, fillByte);
+  src.levelsOnly = page.levelsOnly && !colour;
 
   TurnAndFill(src, out, depth, -a, interpolation != 0 ? TurnSampler::kNearest : TurnSampler::kBilinear,
               samplerFill, fillMode == 2 && colour,

@@ -132,6 +132,10 @@ struct TurnSource {
   uint8_t outside = 0;
   double centreX = 0.0;  // source point of the destination centre
   double centreY = 0.0;
+  // Only the levels of the turned page are kept: each pixel becomes 0 where
+  // its sample is 128 or less and 255 elsewhere (what a 1-bit page written at
+  // that threshold keeps), and the white parts of the page are not sampled.
+  bool levelsOnly = false;
 };
 
 // Clears `mask` at a destination pixel whose sampler wrote it and whose source
@@ -176,6 +180,9 @@ struct RotationPage {
   int srcBitCount = 8;  // depth of the source (m_nSrcBitCount)
   int xDpi = kDefaultDpi;
   int yDpi = kDefaultDpi;
+  // The turned grey page is kept only as levels (TurnSource::levelsOnly):
+  // the caller writes it as a 1-bit page and nothing reads its grey.
+  bool levelsOnly = false;
 };
 
 // Deskew rotation (CImageProcessor::RotateByAngle). Turns the page by `angle`

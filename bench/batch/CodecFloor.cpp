@@ -25,7 +25,6 @@ using namespace velodoc;
 
 namespace {
 
-constexpr int kA4Width = 2480, kA4Height = 3508, kA4Dpi = 300;
 constexpr uint64_t kReadLimit = uint64_t{1} << 30;
 
 bool DecodeFile(const fs::path& path, ImageDecoder& decoder, BmpImage& page) {
@@ -78,14 +77,8 @@ int Make(const std::string& kind, const fs::path& dst, const std::vector<fs::pat
     }
     BmpImage out = OnA4Page(in, colour);
     if (g4) {
-      // Dark below 128: palette index 0 black, 1 white.
-      BmpImage bilevel;
-      if (!bilevel.Allocate(kA4Width, kA4Height, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, kA4Dpi, kA4Dpi))
-        return 1;
-      for (int y = 0; y < kA4Height; ++y)
-        for (int x = 0; x < kA4Width; ++x)
-          if (out.Row(y)[x] >= 128) bilevel.Row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-      out = std::move(bilevel);
+      out = BilevelOf(out);
+      if (out.Empty()) return 1;
     }
     EncodeOptions options;
     options.jpegQuality = DefaultProcessSettings().filesave.jpgquality;

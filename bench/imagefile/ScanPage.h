@@ -93,4 +93,18 @@ inline BmpImage OnA4Page(const BmpImage& in, bool colour) {
   return out;
 }
 
+// An 8-bit grey 300-DPI page as a 1-bit one, dark below 128: palette index 0
+// black, 1 white, as a scanner's 1-bit file holds it; empty when it cannot be
+// allocated.
+inline BmpImage BilevelOf(const BmpImage& grey) {
+  BmpImage bilevel;
+  if (!bilevel.Allocate(grey.Width(), grey.Height(), 1, {{0, 0, 0, 0}, {255, 255, 255, 0}}, kScanPageDpi,
+                        kScanPageDpi))
+    return bilevel;
+  for (int y = 0; y < grey.Height(); ++y)
+    for (int x = 0; x < grey.Width(); ++x)
+      if (grey.Row(y)[x] >= 128) bilevel.Row(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  return bilevel;
+}
+
 }  // namespace velodoc

@@ -150,6 +150,27 @@ TEST(PixelOps, OtsuSpecialCases) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(out.Row(0)[x], modes.Row(0)[x] >= t ? 255 : 0);
 }
 
+// Only 0 and 255 within the rows makes a page two-level; one other value
+// anywhere in a row (in a block of sixteen or in a row's last columns) does
+// not, and the padding after a row is not looked at.
+TEST(PixelOps, GreyIsTwoLevel) {
+  struct Case {
+    int x, y;
+    uint8_t value;
+    bool twoLevel;
+  };
+  const Case cases[] = {
+      {0, 0, 255, true}, {5, 3, 128, false}, {20, 9, 1, false}, {36, 0, 254, false}, {37, 11, 7, true}};
+  for (const Case& c : cases) {
+    ImageBuffer page(37, 12, 8, 0);  // rows of 37 bytes and 3 of padding
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; x += 3) page.Row(y)[x] = 255;
+    page.Row(c.y)[c.x] = c.value;
+    EXPECT_EQ(GreyIsTwoLevel(page.Data(), page.width, page.height), c.twoLevel) << c.x << ", " << c.y;
+  }
+  EXPECT_FALSE(GreyIsTwoLevel(nullptr, 4, 4));
+}
+
 TEST(PixelOps, FixedThresholdsAndMasks) {
   const ImageBuffer g = GrayOf(4, 1, {0, 127, 128, 255});
   ImageBuffer mask(1, 1, 8, 9);

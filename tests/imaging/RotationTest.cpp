@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Kernels.h"
 #include "core/Notice.h"
 #include "imaging/Rotation.h"
 #include "tests/imaging/Reference.h"
@@ -155,6 +157,42 @@ TEST(Rotation, RotateByAngleMatchesStepByStepForm) {
             ExpectSameTurn(fast, ref, what);
           }
   }
+}
+
+// A turn kept only as levels is the grey turn with every pixel made 0 at 128
+// or less and 255 above it: on a two-level page (white margins, black blocks
+// and strokes, a black edge, so that whole spans are white or black) and on
+// random greys, by small and large angles and a quarter turn, with either
+// fill and either sampler, in the vector and the scalar forms.
+TEST(Rotation, TurnKeptAsLevelsIsTheThresholdOfTheGreyTurn) {
+  ImageBuffer twoLevels(700, 900, 8, 255);
+  for (int y = 0; y < twoLevels.height; ++y) {
+    uint8_t* row = twoLevels.Row(y);
+    for (int x = 0; x < twoLevels.width; ++x) {
+      const bool block = x > 100 && x < 180 && y > 200 && y < 260;
+      const bool stroke = y > 300 && y < 800 && y % 40 < 3 && x > 80 && x < 620 && x % 37 > 4;
+      const bool edge = x < 6 || y > 880;
+      if (block || stroke || edge) row[x] = 0;
+    }
+  }
+  const ImageBuffer random = reference::RandomPage(90, 70, 8, 21);
+  for (const ImageBuffer* source : {static_cast<const ImageBuffer*>(&twoLevels), &random})
+    for (double angle : {1.37, -0.4, -7.5, 30.0, 90.0})
+      for (int fillMode : {0, 1})
+        for (int interpolation : {0, 1})
+          for (bool scalar : {false, true}) {
+            std::optional<ScopedScalarKernels> force;
+            if (scalar) force.emplace();
+            RotationPage page = PageOf(*source, nullptr);
+            ImageBuffer grey, levels;
+            ASSERT_TRUE(RotateByAngle(page, angle, fillMode, interpolation, fillMode, false, grey));
+            page.levelsOnly = true;
+            ASSERT_TRUE(RotateByAngle(page, angle, fillMode, interpolation, fillMode, false, levels));
+            for (uint8_t& v : grey.pixels) v = v <= 128 ? 0 : 255;
+            EXPECT_TRUE(grey.pixels == levels.pixels)
+                << source->width << "x" << source->height << " at " << angle << " fill " << fillMode
+                << " inter " << interpolation << (scalar ? " scalar" : " vector");
+          }
 }
 
 TEST(Rotation, SamplerFillFlagIsSeparateFromFillMode) {
@@ -394,6 +432,9 @@ TEST(Rotation, ReadsEndInsideThePageBuffer) {
       ImageBuffer turned;
       ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
       ASSERT_TRUE(RotateManually(page, angle, 0, turned));
+      page.levelsOnly = true;
+      ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
+      page.levelsOnly = false;
     }
     munmap(base, span + pageSize);
   }
