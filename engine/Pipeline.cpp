@@ -234,10 +234,11 @@ bool CImageProcessor::Deskew() {
 }
 
 bool CImageProcessor::TurnKeptAsLevels(bool colourPath) const {
-  if (colourPath || m_nSrcBitCount != 1 || m_nMode != kModeProcess) return false;
+  if (colourPath || m_planes.srcBitCount != 1 || m_nMode != kModeProcess) return false;
   // In the operator's order the result of a pass before the last is the next
   // pass's page.
-  if (m_nUserOrder != 0 && static_cast<size_t>(m_nCurOperation) + 1 != m_operations.size()) return false;
+  if (m_passes.userOrder != 0 && static_cast<size_t>(m_passes.current) + 1 != m_passes.operations.size())
+    return false;
   for (const ResultStep& step : ResultSequence())
     if (IsOperationOn(step.bit)) return false;
   return true;
