@@ -342,7 +342,7 @@ struct SpiedRun {
         settings, std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
         ScanStepFlags{}, criteria);
     e->SetMode(mode);
-    e->Source().path = source;
+    e->SetSourcePath(source);
     e->SetRequestTap(&spy);
     EXPECT_TRUE(e->ReadWholeFile(source));
     EXPECT_TRUE(e->ProcessImage(source, dir / "out", "page.png", 0, true));
