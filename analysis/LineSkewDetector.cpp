@@ -134,15 +134,16 @@ bool FindVotedLineSegments(const uint8_t* grayPlane, int width, int height, int 
 }
 
 void CLineSkewDetector::DetectSkewByLineSegments(const LineSkewRequest& request) {
-  if (!request.grayPlane) return;
+  const PageView& page = request.page;
+  if (!page.gray) return;
   std::vector<DetectedSegment> found;
-  if (!FindVotedLineSegments(request.grayPlane, request.width, request.height, request.dpi,
-                             request.minLengthMm, request.margin, found))
+  if (!FindVotedLineSegments(page.gray, page.width, page.height, page.dpi, request.minLengthMm,
+                             request.margin, found))
     return;
-  m_pGray = request.grayPlane;
-  m_nWidth = request.width;
-  m_nHeight = request.height;
-  m_nDpi = request.dpi;
+  m_pGray = page.gray;
+  m_nWidth = page.width;
+  m_nHeight = page.height;
+  m_nDpi = page.dpi;
   m_nMinLengthMm = request.minLengthMm;
   m_fMargin = request.margin;
   ApplyVote(VoteLineSegments(found, m_nWidth, m_nHeight, m_nDpi, m_nMinLengthMm, m_fMargin));

@@ -13,16 +13,30 @@
 #include <span>
 #include <vector>
 
+#include "core/PageView.h"
+
 namespace velodoc {
 
 struct LineSkewRequest {
-  const uint8_t* grayPlane = nullptr;  // rows bottom-up, stride padded to 4; required
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t dpi = 300;         // resolution used for millimetres; every caller passes 300
+  // The page: its grey plane (required, only read), size and the resolution
+  // used for millimetres (every caller passes 300).
+  PageView page;
   int32_t minLengthMm = 10;  // shortest segment kept
   float margin = 0.05f;      // share of the width and height excluded at each side
 };
+
+// The request every caller makes: the page's grey plane at 300 DPI, segments
+// of 10 mm and longer, `margin` excluded at each side.
+inline LineSkewRequest LineSkewRequestOver(const PageView& page, float margin) {
+  LineSkewRequest r;
+  r.page.gray = page.gray;
+  r.page.width = page.width;
+  r.page.height = page.height;
+  r.page.dpi = 300;
+  r.minLengthMm = 10;
+  r.margin = margin;
+  return r;
+}
 
 // One segment as the segment detector gives it (end points and width).
 struct DetectedSegment {

@@ -12,13 +12,8 @@ namespace velodoc {
 
 PhotoDetectorRequest PhotoRequestOver(const PageView& page) {
   PhotoDetectorRequest r;
-  r.grey = page.gray;
-  r.colour = page.color;
-  r.width = page.width;
-  r.height = page.height;
-  r.bits = page.bitDepth == 24 ? 24 : 8;
-  r.dpi = page.dpi;
-  r.name = page.imageName;
+  r.page = page;
+  r.page.bitDepth = page.bitDepth == 24 ? 24 : 8;
   return r;
 }
 
@@ -129,14 +124,14 @@ void AdjustBrightnessContrast(uint8_t* buffer, int width, int height, int bright
 }
 
 void CPhotoDetector::Detect(const PhotoDetectorRequest& request) {
-  if (!request.grey || request.width <= 0 || request.height <= 0) return;
+  if (!request.page.gray || request.page.width <= 0 || request.page.height <= 0) return;
   m_request = request;
-  const int w = request.width, h = request.height;
+  const int w = request.page.width, h = request.page.height;
   const size_t stride = static_cast<size_t>(GrayRowStride(w));
   const size_t size = stride * static_cast<size_t>(h);
   m_work.reset();
   m_work = std::make_unique_for_overwrite<uint8_t[]>(size);
-  std::memcpy(m_work.get(), request.grey, size);
+  std::memcpy(m_work.get(), request.page.gray, size);
   m_pictures.clear();
 
   AdjustBrightnessContrast(m_work.get(), w, h, request.detectBrightness, request.detectContrast);
@@ -145,8 +140,9 @@ void CPhotoDetector::Detect(const PhotoDetectorRequest& request) {
   LabelRegions();
   MeasureComponentBoxes(m_regions);
 
-  const int limit = request.minSidePx != 0 ? request.minSidePx
-                                           : static_cast<int>(static_cast<float>(request.dpi) * 0.984252f);
+  const int limit = request.minSidePx != 0
+                        ? request.minSidePx
+                        : static_cast<int>(static_cast<float>(request.page.dpi) * 0.984252f);
   for (PhotoRegion& region : m_regions) {
     if (region.kind != kPhotoRegionLabelled) continue;
     const int64_t side = std::max(region.ExtentX(), region.ExtentY()) + 1;
@@ -159,7 +155,7 @@ void CPhotoDetector::Detect(const PhotoDetectorRequest& request) {
   }
 
   if (request.pictureBrightness != 0 || request.pictureContrast != 0) {
-    if (request.bits == 24) {
+    if (request.page.bitDepth == 24) {
       AdjustPicturesRgb();
     } else {
       AdjustPicturesGray();
@@ -173,7 +169,7 @@ bool CPhotoDetector::InAnyPicture(int x, int y) const {
 }
 
 void CPhotoDetector::MaxFilter3x3() {
-  const int w = m_request.width, h = m_request.height;
+  const int w = m_request.page.width, h = m_request.page.height;
   cv::Mat work(h, w, CV_8UC1, m_work.get(), static_cast<size_t>(GrayRowStride(w)));
   cv::Mat result;
   cv::dilate(work, result, cv::Mat());  // 3x3; neighbours outside the page are ignored
@@ -181,7 +177,7 @@ void CPhotoDetector::MaxFilter3x3() {
 }
 
 void CPhotoDetector::MinFilter3x3() {
-  const int w = m_request.width, h = m_request.height;
+  const int w = m_request.page.width, h = m_request.page.height;
   cv::Mat work(h, w, CV_8UC1, m_work.get(), static_cast<size_t>(GrayRowStride(w)));
   cv::Mat result;
   cv::erode(work, result, cv::Mat());
@@ -189,9 +185,9 @@ void CPhotoDetector::MinFilter3x3() {
 }
 
 void CPhotoDetector::LabelRegions() {
-  const PhotoPixelRule rule{m_work.get(), GrayRowStride(m_request.width), m_request.darkThreshold,
+  const PhotoPixelRule rule{m_work.get(), GrayRowStride(m_request.page.width), m_request.darkThreshold,
                             m_request.nonWhite != 0};
-  LabelComponents(m_regions, m_request.width, m_request.height, rule);
+  LabelComponents(m_regions, m_request.page.width, m_request.page.height, rule);
 }
 
 bool CPhotoDetector::IsDarkInWork(uint8_t value) const {
@@ -205,9 +201,9 @@ bool CPhotoDetector::IsPictureRegion(const PhotoRegion& region) const {
     const float aspect = static_cast<float>(dx) / static_cast<float>(dy);
     if (aspect > 5.0f || aspect < 0.2f) return false;
   }
-  if (m_request.pictureKind == 1 && !IsIdPhotoSize(dx, dy, m_request.dpi)) return false;
+  if (m_request.pictureKind == 1 && !IsIdPhotoSize(dx, dy, m_request.page.dpi)) return false;
   const int64_t area = static_cast<int64_t>(dx) * dy;
-  const size_t stride = static_cast<size_t>(GrayRowStride(m_request.width));
+  const size_t stride = static_cast<size_t>(GrayRowStride(m_request.page.width));
 
   int64_t filled = 0;
   for (const auto& p : region.points) filled += IsDarkInWork(m_work[static_cast<size_t>(p.y) * stride + p.x]);
@@ -217,7 +213,7 @@ bool CPhotoDetector::IsPictureRegion(const PhotoRegion& region) const {
     int64_t dark = 0;
     for (int y = region.top; y < region.bottom; ++y) {
       const uint8_t* work = m_work.get() + static_cast<size_t>(y) * stride;
-      const uint8_t* grey = m_request.grey + static_cast<size_t>(y) * stride;
+      const uint8_t* grey = m_request.page.gray + static_cast<size_t>(y) * stride;
       for (int x = region.left; x < region.right; ++x) {
         dark += m_request.nonWhite ? work[x] < 255 : grey[x] < m_request.darkThreshold;
       }
@@ -244,24 +240,24 @@ bool CPhotoDetector::IsIdPhotoSize(int dx, int dy, int dpi) {
 }
 
 void CPhotoDetector::AdjustPicturesRgb() {
-  if (!m_request.colour) return;
-  const auto table =
-      BrightnessContrastTable(MeanPlaneValue(m_request.colour, m_request.width, m_request.height, 24),
-                              m_request.pictureBrightness, m_request.pictureContrast);
-  ApplyInPictures(m_request.colour, 3, table);
+  if (!m_request.page.color) return;
+  const auto table = BrightnessContrastTable(
+      MeanPlaneValue(m_request.page.color, m_request.page.width, m_request.page.height, 24),
+      m_request.pictureBrightness, m_request.pictureContrast);
+  ApplyInPictures(m_request.page.color, 3, table);
 }
 
 void CPhotoDetector::AdjustPicturesGray() {
-  const auto table =
-      BrightnessContrastTable(MeanPlaneValue(m_request.grey, m_request.width, m_request.height, 8),
-                              m_request.pictureBrightness, m_request.pictureContrast);
-  ApplyInPictures(m_request.grey, 1, table);
+  const auto table = BrightnessContrastTable(
+      MeanPlaneValue(m_request.page.gray, m_request.page.width, m_request.page.height, 8),
+      m_request.pictureBrightness, m_request.pictureContrast);
+  ApplyInPictures(m_request.page.gray, 1, table);
 }
 
 void CPhotoDetector::ApplyInPictures(uint8_t* plane, int bytesPerPixel,
                                      const std::array<uint8_t, 256>& table) {
   if (m_pictures.empty()) return;
-  const int w = m_request.width, h = m_request.height;
+  const int w = m_request.page.width, h = m_request.page.height;
   const size_t stride = static_cast<size_t>(RowStride(w, 8 * bytesPerPixel));
   std::vector<uint8_t> inside(static_cast<size_t>(w));
   for (int y = 0; y < h; ++y) {

@@ -17,12 +17,10 @@ namespace velodoc {
 
 // Passed by the caller for one run; the planes are borrowed.
 struct PhotoDetectorRequest {
-  uint8_t* grey = nullptr;    // source of the working copy; adjusted in place on 8-bit pages
-  uint8_t* colour = nullptr;  // may be null; adjusted in place on 24-bit pages
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bits = 8;  // 8 or 24
-  int32_t dpi = 300;
+  // The page: the grey plane is the source of the working copy and is
+  // adjusted in place on 8-bit pages; the colour plane (may be null) on 24-bit
+  // pages (bitDepth 8 or 24).
+  PageView page;
   int32_t detectContrast = 255;  // brightness/contrast table on the working copy
   int32_t detectBrightness = 0;
   int32_t pictureContrast = 0;  // applied inside the pictures found
@@ -33,7 +31,6 @@ struct PhotoDetectorRequest {
   int32_t boxDarkTest = 1;      // non-zero: at least 0.2 of the box dark on the grey plane
   uint8_t nonWhite = 0;         // every value below 255 may join; no aspect test
   int32_t minSidePx = 0;        // the larger side must exceed this; 0: 25 mm at dpi
-  std::string name;
 };
 
 // The request over a page's planes, size, depth (24 for a colour page, else

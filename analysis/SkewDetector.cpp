@@ -118,7 +118,7 @@ bool CSkewDetector::RunLines() {
   const SkewRequest& r = *m_request;
   // The detector gives the same answer for the same page: one run per call.
   if (!m_bLinesRun) {
-    m_lineSkew.DetectSkewByLineSegments({r.page.gray, r.page.width, r.page.height, 300, 10, 0.05f});
+    m_lineSkew.DetectSkewByLineSegments(LineSkewRequestOver(r.page, 0.05f));
     m_bLinesRun = true;
   }
   m_fSkewAngle = static_cast<float>(m_lineSkew.Angle());
@@ -152,14 +152,9 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
   ImageBuffer mask;
   if (method == 1) {
     TextMaskBuilderRequest t;
-    t.grayPlane = r.page.gray;
-    t.colourPlane = r.page.color;
-    t.width = r.page.width;
-    t.height = r.page.height;
-    t.bitDepth = r.page.HasColour() ? 24 : 8;
+    t.page = r.page;
+    t.page.bitDepth = r.page.HasColour() ? 24 : 8;
     t.threshold = kTextMaskThreshold;
-    t.dpi = r.page.dpi;
-    t.imageName = r.page.imageName;
     m_textMask.Build(t);
     mask = ImageBuffer(r.page.width, r.page.height, 8, 255);
     m_textMask.PaintTextMask(mask.Data(), r.page.width, r.page.height);

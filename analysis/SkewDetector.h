@@ -11,12 +11,12 @@
 //
 //   SkewRequest r;
 //   r.page = e.PlanesView(<24-bit source>);  // or the thresholded copies (0x100000)
-//   r.levelledPlane = m_levelled.Empty() ? nullptr : m_levelled.Data();
-//   r.correct = m_settings.correct;
+//   r.levelledPlane = <the engine's levelled copy, or null>;
+//   r.correct = e.Settings().correct;
 //   r.paperArea = <0x100000 is on for this pass>;
-//   const SkewResult s = m_skew.DetectSkewAngle(r, m_settings.correct.angle, m_settings.correct.method);
-//   m_fSkewAngle = s.angle;
-//   if (s.levelledCopyMade) m_fClipLow = m_fClipHigh = 1.0f;
+//   const SkewResult s = e.SkewDetector().DetectSkewAngle(r, r.correct.angle, r.correct.method);
+//   // the step returns s; the engine keeps the angle and, when
+//   // s.levelledCopyMade, clip percentages of 1 and 1 (KeepSkewAngle)
 //
 // Angle convention: rows counted from the top of the picture; a positive angle
 // means a text line that drops by tan(angle) rows per column to the right.

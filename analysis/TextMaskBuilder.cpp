@@ -59,8 +59,9 @@ int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, i
 }
 
 void CTextMaskBuilder::Build(const TextMaskBuilderRequest& request) {
-  if (!TakePage(request.grayPlane, request.colourPlane, request.width, request.height, request.bitDepth,
-                request.threshold, request.dpi, request.imageName))
+  const PageView& page = request.page;
+  if (!TakePage(page.gray, page.color, page.width, page.height, page.bitDepth, request.threshold, page.dpi,
+                page.imageName))
     return;
 
   const ComponentParams params = TextMaskBuilderParams(m_nDpi, m_nThreshold);

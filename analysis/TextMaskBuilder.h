@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/Components.h"
+#include "core/PageView.h"
 
 namespace velodoc {
 
@@ -30,14 +31,10 @@ struct TextMaskRecord : ComponentRecordA {
 };
 
 struct TextMaskBuilderRequest {
-  const uint8_t* grayPlane = nullptr;    // the page in grey; required
-  const uint8_t* colourPlane = nullptr;  // kept, not used for decisions
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t bitDepth = 8;     // 24 for colour pages, else 8
+  // The page, only read: its grey plane (required), its colour plane (kept,
+  // not used for decisions), bitDepth 24 for colour pages, else 8.
+  PageView page;
   int32_t threshold = 160;  // dark: value <= threshold
-  int32_t dpi = 300;
-  std::string imageName;
 };
 
 // The many-stroke measurement of one box: the excess of inner gaps, summed

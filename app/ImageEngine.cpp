@@ -25,7 +25,7 @@ class CImageEngine : public IPageEngine {
   int32_t Mode() const override { return m_engine.Mode(); }
   void SetSourcePath(const std::string& path) override {
     m_source = path;
-    m_engine.Source().path = PathFromUtf8(path);
+    m_engine.SetSourcePath(PathFromUtf8(path));
   }
   const std::string& SourcePath() const override { return m_source; }
   void SetUserOrder(bool on) override { m_engine.SetUserOrder(on); }

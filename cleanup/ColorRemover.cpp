@@ -133,14 +133,7 @@ void CColorRemover::DetectPictures() {
 void CColorRemover::BuildLineMask() {
   const PageView& page = m_request.page;
   CLineSkewDetector detector(10, 0.05f);
-  LineSkewRequest lines;
-  lines.grayPlane = page.gray;
-  lines.width = page.width;
-  lines.height = page.height;
-  lines.dpi = 300;
-  lines.minLengthMm = 10;
-  lines.margin = 0.05f;
-  detector.DetectSkewByLineSegments(lines);
+  detector.DetectSkewByLineSegments(LineSkewRequestOver(page, 0.05f));
   velodoc::BuildLineMask(detector.Segments(), page.width, page.height, m_lineMask, kColourLineSquares);
 }
 

@@ -179,14 +179,11 @@ std::optional<PageRect> FindLineFrame(const LineMask& mask) {
 void DetectProtectedLines(const uint8_t* plane, int width, int height, LineMask& mask,
                           std::optional<PageRect>& frame) {
   CLineSkewDetector detector(10, 0.02f);
-  LineSkewRequest request;
-  request.grayPlane = plane;
-  request.width = width;
-  request.height = height;
-  request.dpi = 300;
-  request.minLengthMm = 10;
-  request.margin = 0.02f;
-  detector.DetectSkewByLineSegments(request);
+  PageView page;
+  page.gray = const_cast<uint8_t*>(plane);  // only read
+  page.width = width;
+  page.height = height;
+  detector.DetectSkewByLineSegments(LineSkewRequestOver(page, 0.02f));
   BuildLineMask(detector.Segments(), width, height, mask);
   frame = FindLineFrame(mask);
 }

@@ -150,15 +150,15 @@ SkewResult CPipelineSteps::DetectSkewAngle(CImageProcessor& e, const PageView& p
 }
 
 void CPipelineSteps::FillBorders(CImageProcessor& e, bool colour) {
-  const FillBordersRequest request = MakeFillBordersRequest(e.Settings().fillborder);
+  FillBordersRequest request = MakeFillBordersRequest(e.Settings().fillborder);
+  request.page = e.PlanesView(colour);
+  request.yDpi = e.Planes().yDpi;
   e.Tap(request);
   // Grey pages are painted white whatever the fill mode.
   if (colour)
-    FillBordersWithColour(e.Planes().color.Data(), e.Planes().width, e.Planes().height, request,
-                          e.Planes().xDpi, e.Planes().yDpi);
+    FillBordersWithColour(request);
   else
-    FillBordersGray(e.Planes().gray.Data(), e.Planes().width, e.Planes().height, request, e.Planes().xDpi,
-                    e.Planes().yDpi);
+    FillBordersGray(request);
 }
 
 bool CPipelineSteps::KeepOriginalSize(CImageProcessor& e, bool colour) {

@@ -522,10 +522,11 @@ InsideSpan InsideRows(const BorderMargins& margins, int height) {
   return Span(margins.bottom, margins.top, height);
 }
 
-void FillBordersWithColour(uint8_t* bgr, int width, int height, const FillBordersRequest& request, int xDpi,
-                           int yDpi) {
+void FillBordersWithColour(const FillBordersRequest& request) {
+  uint8_t* bgr = request.page.color;
+  const int width = request.page.width, height = request.page.height;
   if (!bgr || width <= 0 || height <= 0) return;
-  const BorderMargins margins = FillBorderMargins(request, width, height, xDpi, yDpi);
+  const BorderMargins margins = FillBorderMargins(request, width, height, request.page.dpi, request.yDpi);
   const int stride = RgbRowStride(width);
   if (request.fillMode == 1) {
     ImageBuffer mask(width, height, 8, 0);
@@ -539,10 +540,11 @@ void FillBordersWithColour(uint8_t* bgr, int width, int height, const FillBorder
   });
 }
 
-void FillBordersGray(uint8_t* gray, int width, int height, const FillBordersRequest& request, int xDpi,
-                     int yDpi) {
+void FillBordersGray(const FillBordersRequest& request) {
+  uint8_t* gray = request.page.gray;
+  const int width = request.page.width, height = request.page.height;
   if (!gray || width <= 0 || height <= 0) return;
-  const BorderMargins margins = FillBorderMargins(request, width, height, xDpi, yDpi);
+  const BorderMargins margins = FillBorderMargins(request, width, height, request.page.dpi, request.yDpi);
   const int stride = GrayRowStride(width);
   ForEachOutside(width, height, margins,
                  [&](int x, int y) { gray[static_cast<size_t>(y) * stride + x] = 255; });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Image.h"
+#include "core/PageView.h"
 
 namespace velodoc {
 
@@ -45,9 +46,12 @@ std::vector<FillPoint> BorderFillOrder(uint8_t* mask, int width, int height);
 // barely grows with the radius. Nothing happens when a pointer is null.
 void FillFromBorderColour(uint8_t* bgr, int width, int height, uint8_t* mask, int radius);
 
-// The fill-edges request, fields in the order the pipeline fills them from
-// the fill-edges settings.
+// The fill-edges request: the page (changed in place; its dpi the horizontal
+// resolution), the vertical resolution, then the fields in the order the
+// pipeline fills them from the fill-edges settings.
 struct FillBordersRequest {
+  PageView page;
+  int32_t yDpi = kDefaultDpi;
   bool enabled = false;                            // a copy of the enable flag; not read by the operation
   int32_t fillMode = 0;                            // 0 white, 1 background colour
   int32_t unit = 0;                                // 0 percent of the width or height, else millimetres
@@ -75,14 +79,13 @@ struct InsideSpan {
 InsideSpan InsideColumns(const BorderMargins& margins, int width);
 InsideSpan InsideRows(const BorderMargins& margins, int height);
 
-// Colour page: every pixel outside the margins becomes white (fill mode other
-// than 1) or is filled from the border colours (mode 1, radius 20).
-void FillBordersWithColour(uint8_t* bgr, int width, int height, const FillBordersRequest& request, int xDpi,
-                           int yDpi);
+// The colour plane of the request's page: every pixel outside the margins
+// becomes white (fill mode other than 1) or is filled from the border colours
+// (mode 1, radius 20).
+void FillBordersWithColour(const FillBordersRequest& request);
 
-// Grey page: every pixel outside the margins becomes 255, whatever the fill
-// mode.
-void FillBordersGray(uint8_t* gray, int width, int height, const FillBordersRequest& request, int xDpi,
-                     int yDpi);
+// The grey plane of the request's page: every pixel outside the margins
+// becomes 255, whatever the fill mode.
+void FillBordersGray(const FillBordersRequest& request);
 
 }  // namespace velodoc

@@ -176,8 +176,8 @@ struct RotationPage {
   const uint8_t* color = nullptr;  // 24-bit plane (m_pColor), may be null
   int width = 0;
   int height = 0;
-  int bitCount = 8;     // depth of the grey plane (m_nBitCount)
-  int srcBitCount = 8;  // depth of the source (m_nSrcBitCount)
+  int bitCount = 8;     // depth of the grey plane (the planes' bitCount)
+  int srcBitCount = 8;  // depth of the source (the planes' srcBitCount)
   int xDpi = kDefaultDpi;
   int yDpi = kDefaultDpi;
   // The turned grey page is kept only as levels (TurnSource::levelsOnly):

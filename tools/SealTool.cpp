@@ -55,7 +55,7 @@ ToolItemOutcome StampFile(CToolRun& run, const ToolRunItem& item, const SealRunO
 
   const fs::path path = PathFromUtf8(item.node->fullPath);
   CImageProcessor engine(options.settings, std::vector<OperationOrderEntry>{}, ScanStepFlags());
-  engine.Source().path = path;
+  engine.SetSourcePath(path);
   engine.Target().isOtherSource = [&run](const fs::path& target) { return run.IsSource(target); };
   const ArchiveNumber number = SplitArchiveNumber(folder->name);
   const SealOutcome sealed = engine.MakeSealImage(

@@ -20,7 +20,7 @@ std::unique_ptr<CImageProcessor> LoadPage(CToolRun& run, const fs::path& path,
                                           const ProcessSettings& settings) {
   auto engine =
       std::make_unique<CImageProcessor>(settings, std::vector<OperationOrderEntry>{}, ScanStepFlags());
-  engine->Source().path = path;
+  engine->SetSourcePath(path);
   engine->Target().isOtherSource = [&run](const fs::path& target) { return run.IsSource(target); };
   if (!engine->ReadWholeFile(path) || !engine->LoadImageFile(path, true)) return nullptr;
   return engine;

@@ -203,11 +203,11 @@ void BM_PhotoDetector(benchmark::State& state) {
   ImageBuffer grey = page.grey;
   for (auto _ : state) {
     PhotoDetectorRequest r;
-    r.grey = grey.Data();
-    r.colour = page.colour.Data();
-    r.width = grey.width;
-    r.height = grey.height;
-    r.bits = 24;
+    r.page.gray = grey.Data();
+    r.page.color = page.colour.Data();
+    r.page.width = grey.width;
+    r.page.height = grey.height;
+    r.page.bitDepth = 24;
     r.openingPasses = 2;
     detector.Detect(r);
   }

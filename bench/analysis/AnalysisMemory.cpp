@@ -135,11 +135,11 @@ int main() {
       Measure(name.c_str(), planes, [&] {
         CPhotoDetector detector;
         PhotoDetectorRequest r;
-        r.grey = page.grey.Data();
-        r.colour = page.colour.Data();
-        r.width = page.grey.width;
-        r.height = page.grey.height;
-        r.bits = 24;
+        r.page.gray = page.grey.Data();
+        r.page.color = page.colour.Data();
+        r.page.width = page.grey.width;
+        r.page.height = page.grey.height;
+        r.page.bitDepth = 24;
         r.openingPasses = 2;
         detector.Detect(r);
       });

@@ -139,7 +139,7 @@ bool RunPage(const ProcessSettings& settings, const fs::path& source, const fs::
   CImageProcessor e(settings,
                     std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
                     ScanStepFlags{});
-  e.Source().path = source;
+  e.SetSourcePath(source);
   const std::string name = PathToUtf8(source.filename());
   if (!e.ReadWholeFile(source) || !e.ProcessImage(source, out, name, 0, true)) return false;
   return e.DocumentIsBlank() ? e.DeleteBlankPageOutput() : e.WriteResults();

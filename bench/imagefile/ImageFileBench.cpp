@@ -243,7 +243,7 @@ void BM_EngineLoadAndSaveJpeg(benchmark::State& state) {
   for (auto _ : state) {
     CImageProcessor e;
     e.Settings().filesave.jpgquality = kQuality;
-    e.Source().path = dir / "page.jpg";
+    e.SetSourcePath(dir / "page.jpg");
     e.Target().folder = dir / "out";
     e.Target().name = "page.jpg";
     if (!e.ReadWholeFile(e.Source().path) || !e.LoadImageFile(e.Source().path, true))

@@ -257,7 +257,7 @@ void BM_Part(benchmark::State& state) {
       case 2: detector.RunSkewMethod(request, 5, 1, false, angle, score); break;
       case 3: {
         CTextMaskBuilder builder;
-        builder.Build({page.Data(), nullptr, page.width, page.height, 8, 160, 300, ""});
+        builder.Build({BufferViewOf(page, nullptr, 300), 160});
         break;
       }
       case 4: MakeOtsuMask(page.Data(), page.width, page.height, scratch); break;

@@ -183,7 +183,7 @@ TEST(LineSkewDetector, FindsTheTurnOfARuledPage) {
   for (const Case c : {Case{0.0}, Case{2.3}, Case{-6.0}}) {
     ImageBuffer page = test::FromTopDown(test::Turned(RuledPage(1600, 2200), c.turn));
     CLineSkewDetector d;
-    d.DetectSkewByLineSegments({page.Data(), page.width, page.height, 300, 10, 0.05f});
+    d.DetectSkewByLineSegments(LineSkewRequestOver(ReaderViewOf(page), 0.05f));
     ASSERT_TRUE(d.Succeeded()) << c.turn;
     // A turn to the left makes the rules rise to the right: a negative skew.
     EXPECT_NEAR(d.Angle(), -c.turn, 0.05) << c.turn;
@@ -195,11 +195,11 @@ TEST(LineSkewDetector, FindsTheTurnOfARuledPage) {
 TEST(LineSkewDetector, BlankOrMissingPlaneFindsNothing) {
   ImageBuffer blank(800, 1000, 8, 255);
   CLineSkewDetector d;
-  d.DetectSkewByLineSegments({blank.Data(), blank.width, blank.height, 300, 10, 0.05f});
+  d.DetectSkewByLineSegments(LineSkewRequestOver(ReaderViewOf(blank), 0.05f));
   EXPECT_FALSE(d.Succeeded());
   EXPECT_FALSE(d.LongLines());
   EXPECT_TRUE(d.Segments().empty());
-  d.DetectSkewByLineSegments({nullptr, 800, 1000, 300, 10, 0.05f});
+  d.DetectSkewByLineSegments(LineSkewRequestOver(PageView{nullptr, nullptr, 800, 1000}, 0.05f));
   EXPECT_FALSE(d.Succeeded());
 }
 

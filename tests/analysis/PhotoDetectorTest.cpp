@@ -43,12 +43,12 @@ TEST(AdjustBrightnessContrast, UsesTheBuffersOwnMeanAndSkipsThePadding) {
 
 PhotoDetectorRequest RequestFor(ImageBuffer& grey, ImageBuffer* colour = nullptr) {
   PhotoDetectorRequest r;
-  r.grey = grey.Data();
-  r.colour = colour ? colour->Data() : nullptr;
-  r.width = grey.width;
-  r.height = grey.height;
-  r.bits = colour ? 24 : 8;
-  r.dpi = 300;
+  r.page.gray = grey.Data();
+  r.page.color = colour ? colour->Data() : nullptr;
+  r.page.width = grey.width;
+  r.page.height = grey.height;
+  r.page.bitDepth = colour ? 24 : 8;
+  r.page.dpi = 300;
   return r;
 }
 
@@ -191,11 +191,11 @@ TEST(PhotoDetector, EmptyPageAndRefusedRequests) {
   detector.Detect(RequestFor(grey));
   ASSERT_EQ(detector.PictureCount(), 1u);
   PhotoDetectorRequest r = RequestFor(grey);
-  r.grey = nullptr;
+  r.page.gray = nullptr;
   detector.Detect(r);
   EXPECT_EQ(detector.PictureCount(), 1u);
   r = RequestFor(grey);
-  r.width = 0;
+  r.page.width = 0;
   detector.Detect(r);
   EXPECT_EQ(detector.PictureCount(), 1u);
   ImageBuffer white = WhitePage(300, 300);

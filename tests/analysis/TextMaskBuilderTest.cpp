@@ -17,13 +17,9 @@ using test::WhitePage;
 // and makes the dominant size 5.29 mm (62 px).
 TextMaskBuilderRequest RequestFor(const ImageBuffer& g, int dpi = 300) {
   TextMaskBuilderRequest r;
-  r.grayPlane = g.Data();
-  r.width = g.width;
-  r.height = g.height;
-  r.bitDepth = 8;
+  r.page = ReaderViewOf(g, nullptr, "p.png");
+  r.page.dpi = dpi;
   r.threshold = 160;
-  r.dpi = dpi;
-  r.imageName = "p.png";
   return r;
 }
 

@@ -127,6 +127,25 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
 // touching it: the colour copy thresholded at its mean tells the ink from the
 // surround, so the surround goes and the ink stays, unless coloured pixels may
 // belong to the background.
+// The engine keeps a removal's copies by their rule: the request flag of the
+// call always, its page only when it made one; the other removers' copies stay.
+TEST(CleanupSteps, TheEngineKeepsOnlyTheCopiesOfTheRemoverThatRan) {
+  CImageProcessor e(ProcessSettings{}, {}, ScanStepFlags{});
+  e.KeepComparisons({.borderGrey = ComparisonCopy{ImageBuffer(4, 4, 8, 10), true},
+                     .holeColour = ComparisonCopy{ImageBuffer(5, 5, 24, 20), true}});
+  e.KeepComparisons({.borderGrey = ComparisonCopy{}, .borderColour = ComparisonCopy{ImageBuffer(), true}});
+  const ComparisonCopies& c = e.Comparisons();
+  EXPECT_FALSE(c.borderGrey.requested);
+  EXPECT_EQ(c.borderGrey.page.width, 4) << "a call that made no copy leaves the earlier one";
+  EXPECT_TRUE(c.borderColour.requested);
+  EXPECT_TRUE(c.borderColour.page.Empty());
+  EXPECT_TRUE(c.holeColour.requested);
+  EXPECT_EQ(c.holeColour.page.width, 5) << "the hole remover did not run";
+  e.KeepComparisons({.borderGrey = ComparisonCopy{ImageBuffer(6, 2, 8, 30), true}});
+  EXPECT_EQ(e.Comparisons().borderGrey.page.width, 6);
+  EXPECT_TRUE(e.Comparisons().borderGrey.requested);
+}
+
 TEST(CleanupSteps, BlackBackgroundOnAColourPageKeepsColouredInkTouchingIt) {
   for (const uint8_t includeColour : {0, 1}) {
     ProcessSettings s;

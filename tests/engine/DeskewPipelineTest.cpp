@@ -83,7 +83,7 @@ void RunBatch(const fs::path& folder, const fs::path& out, const ProcessSettings
   const auto work = [&] {
     for (size_t i; (i = next++) < files.size();) {
       CImageProcessor e(settings, TableOrder(), ScanStepFlags{});
-      e.Source().path = files[i];
+      e.SetSourcePath(files[i]);
       const std::string name = PathToUtf8(files[i].filename());
       if (!e.ReadWholeFile(files[i]) || !e.ProcessImage(files[i], out, name, static_cast<int32_t>(i), true) ||
           !e.WriteResults())

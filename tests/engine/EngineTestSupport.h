@@ -120,7 +120,7 @@ struct TiffDocument {
 
   std::unique_ptr<CImageProcessor> Engine() const {
     auto e = std::make_unique<CImageProcessor>();
-    e->Source().path = source;
+    e->SetSourcePath(source);
     e->Target().folder = dir / "out";
     e->Target().name = PathToUtf8(source.filename());
     return e;

@@ -26,7 +26,7 @@ struct Job {
     source = dir / "src" / name;
     WriteSource(source, page, format, options);
     e->Settings().filesave.jpgquality = kJpegQuality;
-    e->Source().path = source;
+    e->SetSourcePath(source);
     e->Target().folder = dir / "out";
     e->Target().name = name;
   }

@@ -189,7 +189,7 @@ TEST(MultiPageTiff, CorpusPyramidTiff) {
   if (!fs::exists(source)) GTEST_SKIP() << "no corpus";
   TempFolder dir;
   CImageProcessor e;
-  e.Source().path = source;
+  e.SetSourcePath(source);
   e.Target().folder = dir / "out";
   e.Target().name = "ferns.tif";
   ASSERT_TRUE(RunFrames(e, source));

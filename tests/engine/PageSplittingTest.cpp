@@ -23,7 +23,7 @@ struct Sheet {
     fs::create_directory(dir / "src");
     source = dir / "src" / name;
     WriteSource(source, page, format);
-    e->Source().path = source;
+    e->SetSourcePath(source);
     EXPECT_TRUE(e->ReadWholeFile(source) && e->LoadImageFile(source, true));
   }
   fs::path Out() const { return dir / "out"; }

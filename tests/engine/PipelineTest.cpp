@@ -177,7 +177,7 @@ struct PageRun {
             const ScanStepFlags& flags = {}) {
     e = std::make_unique<CImageProcessor>(settings, std::move(order), flags);
     e->SetPipelineSteps(&steps);
-    e->Source().path = source;
+    e->SetSourcePath(source);
   }
   fs::path OutDir() const { return outDir; }
   bool Process() {

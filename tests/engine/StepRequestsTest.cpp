@@ -194,6 +194,8 @@ class RequestSpy : public IRequestTap {
   }
   void Seen(const CImageProcessor& e, const FillBordersRequest& r) override {
     Add(Line(e, "FillBorders")
+            .Page(r.page)
+            .Num("yDpi", r.yDpi)
             .Num("enabled", r.enabled)
             .Num("fillMode", r.fillMode)
             .Num("unit", r.unit)
@@ -340,7 +342,7 @@ struct SpiedRun {
         settings, std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
         ScanStepFlags{}, criteria);
     e->SetMode(mode);
-    e->Source().path = source;
+    e->SetSourcePath(source);
     e->SetRequestTap(&spy);
     EXPECT_TRUE(e->ReadWholeFile(source));
     EXPECT_TRUE(e->ProcessImage(source, dir / "out", "page.png", 0, true));
@@ -529,7 +531,9 @@ TEST(StepRequests, EachOperationGetsItsRequestFromTheSettings) {
          s.fillborder.fillcolor = 1;
          s.fillborder.leftmm = 2.0f;
        },
-       "FillBorders", "enabled=1 fillMode=1 unit=1 percent=5,5,4,4 mm=2,10,8,8"},
+       "FillBorders",
+       "gray=grey color=colour depth=24 dpi=300 yDpi=300 enabled=1 fillMode=1 unit=1 percent=5,5,4,4 "
+       "mm=2,10,8,8"},
       {"fill edges: every side its own value", kOpFillBorders, 24,
        [](ProcessSettings& s) {
          auto& f = s.fillborder;

@@ -136,7 +136,7 @@ TEST(UprightTurn, RunsInTheBuiltInSequenceAndInTheOperatorsOrder) {
           ordered ? order
                   : std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
           ScanStepFlags{});
-      e.Source().path = source;
+      e.SetSourcePath(source);
       ASSERT_TRUE(e.ReadWholeFile(source));
       ASSERT_TRUE(e.ProcessImage(source, dir / "out", "page.png", 0, true));
       EXPECT_EQ(e.Passes().userOrder, ordered ? 1 : 0);

@@ -114,7 +114,7 @@ void RunPage(const ProcessSettings& settings, const fs::path& source, const fs::
   CImageProcessor e(settings,
                     std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
                     ScanStepFlags{});
-  e.Source().path = source;
+  e.SetSourcePath(source);
   if (!e.ReadWholeFile(source) || !e.ProcessImage(source, out, PathToUtf8(source.filename()), 0, true))
     return;
   if (e.DocumentIsBlank())

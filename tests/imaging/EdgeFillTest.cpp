@@ -175,6 +175,14 @@ TEST(EdgeFill, FillBorderMarginsAndSpans) {
   EXPECT_FLOAT_EQ(FillBorderMargins(q, 1000, 10, 300, 300).left, 99.99999f);
 }
 
+// The request over one plane of 8 or 24 bits at 300 DPI.
+FillBordersRequest Over(FillBordersRequest q, ImageBuffer& plane) {
+  q.page = plane.bitCount == 24 ? PageView{nullptr, plane.Data(), plane.width, plane.height, 24}
+                                : BufferViewOf(plane, nullptr, 300);
+  q.yDpi = 300;
+  return q;
+}
+
 TEST(EdgeFill, FillBordersPaintsOutsideOnly) {
   const int w = 40, h = 30;
   FillBordersRequest q;  // the default margins: 5, 5, 4, 4 percent
@@ -184,11 +192,11 @@ TEST(EdgeFill, FillBordersPaintsOutsideOnly) {
   // outside; 4 % of 30 is 1.1999999: rows 0, 1 and 29.
   ImageBuffer img = reference::RandomPage(w, h, 24, 3);
   const ImageBuffer before = img;
-  FillBordersWithColour(img.Data(), w, h, q, 300, 300);
+  FillBordersWithColour(Over(q, img));
   ImageBuffer gray = reference::RandomPage(w, h, 8, 4);
   const ImageBuffer grayBefore = gray;
   q.fillMode = 1;  // no effect on grey pages
-  FillBordersGray(gray.Data(), w, h, q, 300, 300);
+  FillBordersGray(Over(q, gray));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool outside = x < 2 || x >= 39 || y < 2 || y >= 29;
@@ -201,7 +209,7 @@ TEST(EdgeFill, FillBordersPaintsOutsideOnly) {
   ImageBuffer page(w, h, 24, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) SetPixel(page, x, y, (x < 2 || y < 2) ? 0 : 200, 180, 170);
-  FillBordersWithColour(page.Data(), w, h, q, 300, 300);
+  FillBordersWithColour(Over(q, page));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       EXPECT_EQ(page.Row(y)[3 * x], 200) << x << "," << y;
@@ -214,7 +222,7 @@ TEST(EdgeFill, FillBordersPaintsOutsideOnly) {
   for (int mode : {0, 1}) {
     none.fillMode = mode;
     ImageBuffer again = before;
-    FillBordersWithColour(again.Data(), w, h, none, 300, 300);
+    FillBordersWithColour(Over(none, again));
     EXPECT_EQ(again.pixels, before.pixels);
   }
 }
