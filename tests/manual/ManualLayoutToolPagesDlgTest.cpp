@@ -92,6 +92,14 @@ TEST_F(LayoutToolPagesTest, TheFineTurnsAndTheDeskewDefaults) {
   EXPECT_EQ(TheManualPageSettings().filesave.jpgquality, 85);
   EXPECT_EQ(At<QComboBox>(2, correct::kMethod)->currentIndex(), 0);
   EXPECT_EQ(Text(2, correct::kStep), "0.1");
+  // The fixed-output page shown again keeps its slider; its own defaults
+  // show the stored quality.
+  QSlider* quality = At<QSlider>(10, output::kJpegQuality);
+  quality->setValue(40);
+  Page(10);
+  EXPECT_EQ(quality->value(), 40);
+  Click(10, kDefaults);
+  EXPECT_EQ(quality->value(), 85);
 }
 
 TEST_F(LayoutToolPagesTest, TheMillimetreMarginsShowWithoutDecimalsAfterTheUnitSwitch) {
@@ -321,8 +329,8 @@ TEST_F(LayoutToolPagesTest, TheToolPagesSetTheCursorOverTheViewAndKeepTheirKeys)
   TheManualPageSettings().erase.tool = 0;
   m_dlg->HandleHotKey('9', false);  // page 9 picks
   EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
-  for (int n : {1, 2, 3, 8, 9, 10, 11, 14}) {
-    EXPECT_EQ(m_dlg->OptionPage(n)->LeavesKeysAlone(), n == 9 || n == 11 || n == 14) << n;
+  for (int n = 1; n <= 14; ++n) {
+    EXPECT_EQ(m_dlg->OptionPage(n)->LeavesKeysAlone(), n == 9 || n >= 11) << n;
   }
 }
 
