@@ -278,6 +278,7 @@ void CManualDlg::ShowPage(int page) {
   }
   m_pages[page - 1]->show();
   m_pages[page - 1]->PageShown();
+  PromptToolCursor();  // the pointer may rest over the view
 }
 
 CManualOptionPage* CManualDlg::OptionPage(int n) const {

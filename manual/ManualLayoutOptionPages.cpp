@@ -21,16 +21,14 @@ constexpr const char* kUnitItems[] = {"像素", "毫米"};
 CManualCenterPage::CManualCenterPage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualCenterPage", parent, &kCenterRules) {
   using namespace center;
-  auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(outer, "内容居中");
+  QVBoxLayout* page = SingleGroup("内容居中");
   Row(page, {Check(kAcross, "横向居中"), "检测比例[0.1, 50]", Edit(kAcrossScale), "%高"});
   Row(page, {Check(kDown, "竖向居中"), "检测比例[0.1, 50]", Edit(kDownScale), "%宽"});
   QRadioButton* all = Radio(kAllObjects, "所有");
   QRadioButton* text = Radio(kTextOnly, "文本");
   RadioSet({all, text});
   Row(page, {"检测对象", all, text});
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
-  outer->addStretch(1);
+  AddGroupButtons(page);
 }
 
 // ---- "校正" ----
@@ -49,7 +47,7 @@ CManualCorrectPage::CManualCorrectPage(CManualDlg& owner, QWidget* parent)
   QRadioButton* two = Radio(kTwoColumns, "等分两栏");
   RadioSet({none, two});
   Row(page, {"分栏：", none, two});
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
+  AddGroupButtons(page);
 
   QVBoxLayout* turns = Group(outer, "手动校正");
   struct TurnControl {
@@ -131,12 +129,10 @@ void CManualCutedgePage::ThresholdTypeChosen(int type) {
 CManualAutocontrastPage::CManualAutocontrastPage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualAutocontrastPage", parent, &kAutocontrastRules) {
   using namespace autocontrast;
-  auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(outer, "自动对比度，和常见修图软件中的该功能效果一样");
+  QVBoxLayout* page = SingleGroup("自动对比度，和常见修图软件中的该功能效果一样");
   Row(page, {"阴影剪贴", Edit(kShadows), "%"});
   Row(page, {"高光剪贴", Edit(kHighlights), "%"});
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
-  outer->addStretch(1);
+  AddGroupButtons(page);
 }
 
 }  // namespace velodoc

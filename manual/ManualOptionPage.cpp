@@ -162,7 +162,6 @@ void CManualOptionPage::Hand(PageApply outcome) {
 }
 
 std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QWidget* parent) {
-  auto plain = [&](const char* name) { return new CManualOptionPage(owner, name, parent); };
   std::array<CManualOptionPage*, 14> pages{};
 
   pages[0] = new CManualCenterPage(owner, parent);

@@ -102,7 +102,7 @@ class CManualOptionPage : public QWidget {
 };
 
 // The fourteen pages in page order (page n at index n - 1), parented to
-// `parent`. Pages whose contents are not built yet are plain pages.
+// `parent`.
 std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QWidget* parent);
 
 }  // namespace velodoc

@@ -50,6 +50,13 @@ void CManualFormPage::AddGroupButtons(QBoxLayout* into, int apply, const char* a
   Row(into, {a, d});
 }
 
+QVBoxLayout* CManualFormPage::SingleGroup(const char* title) {
+  auto* outer = new QVBoxLayout(this);
+  QVBoxLayout* group = Group(outer, title);
+  outer->addStretch(1);
+  return group;
+}
+
 // ---- "去底色" ----
 
 CManualRmbkcolorPage::CManualRmbkcolorPage(CManualDlg& owner, QWidget* parent)
@@ -123,7 +130,7 @@ void CManualRmbkcolorPage::Build() {
   Row(page, {"插图对比度：", contrast, contrastText});
   Row(page, {"笔画宽度：", Combo(kStrokeWidth, {"0", "5", "8", "12"})});
 
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
+  AddGroupButtons(page);
   page->addStretch(1);
 }
 
@@ -186,15 +193,13 @@ void CManualRmbkcolorPage::PreviewTick() {
 CManualRmblackboardPage::CManualRmblackboardPage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualRmblackboardPage", parent, &kRmblackboardRules) {
   using namespace rmblackboard;
-  auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(outer, "去除在黑色背景板上扫的图片的黑边");
+  QVBoxLayout* page = SingleGroup("去除在黑色背景板上扫的图片的黑边");
   Row(page, {"辐射范围([0, 3]):", Edit(kRadiation), "毫米"});
   Row(page, {"检测宽度:", Edit(kDetectWidth), "毫米"});
   Row(page, {"黑边阈值小于", Edit(kThreshold), "范围[0, 254]"});
   page->addWidget(Check(kColourPixels, "彩色像素也算黑底"));
   Row(page, {"填充色：", Combo(kFill, {kFillItems[0], kFillItems[1]})});
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
-  outer->addStretch(1);
+  AddGroupButtons(page);
 }
 
 // ---- "去黑边或污点" ----
@@ -216,7 +221,7 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
     Row(group, {"左上", Edit(kLeftTop), "右上", Edit(kRightTop)});
     Row(group, {"左下", Edit(kLeftBottom), "右下", Edit(kRightBottom)});
     Row(group, {Check(kSeal, "忽略骑缝章(红色)"), Check(kText, "加强文本检测")});
-    AddGroupButtons(group, kApply, kApplyText, kDefaults, kDefaultsText, false);
+    AddGroupButtons(group);
   }
   {
     using namespace rmstains;
@@ -236,8 +241,7 @@ CManualRmstainsPage::CManualRmstainsPage(CManualDlg& owner, QWidget* parent)
 CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualBindHolePage", parent, &kBindholeRules) {
   using namespace bindhole;
-  auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(outer, "去装订孔（黑白和彩色图片的黑或白色的装订孔）");
+  QVBoxLayout* page = SingleGroup("去装订孔（黑白和彩色图片的黑或白色的装订孔）");
   page->addWidget(new QLabel("检测的范围 (单位: %宽或高):", this));
   Row(page, {"左", Edit(kLeft), "右", Edit(kRight), "上", Edit(kTop), "下", Edit(kBottom)});
   Row(page, {"面积范围 ", Edit(kAreaMin), "到", Edit(kAreaMax), "平方毫米"});
@@ -249,8 +253,7 @@ CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
   Row(page, {"左上", Edit(kLeftTop), "右上", Edit(kRightTop)});
   Row(page, {"左下", Edit(kLeftBottom), "右下", Edit(kRightBottom)});
   page->addWidget(Check(kSensitive, "提高检测灵敏度"));
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
-  outer->addStretch(1);
+  AddGroupButtons(page);
 }
 
 // ---- "修改背景色" ----
@@ -258,16 +261,14 @@ CManualBindHolePage::CManualBindHolePage(CManualDlg& owner, QWidget* parent)
 CManualBkColorPage::CManualBkColorPage(CManualDlg& owner, QWidget* parent)
     : CManualFormPage(owner, "CManualBkColorPage", parent, &kBkColorRules) {
   using namespace modifycolor;
-  auto* outer = new QVBoxLayout(this);
-  QVBoxLayout* page = Group(outer, "修改背景色");
+  QVBoxLayout* page = SingleGroup("修改背景色");
   QPushButton* swatch = Swatch(kSwatch);
   connect(swatch, &QPushButton::clicked, this, [this] { SwatchClicked(); });
   QLineEdit* text = Edit(kColourText);
   text->setReadOnly(true);
   Row(page, {"选择背景色：", swatch, "RGB", text});
   Row(page, {"相片和插图：", Combo(kPictures, {"都换底色", "仅相片不更换底色", "相片、插图都不更换底色"})});
-  AddGroupButtons(page, kApply, kApplyText, kDefaults, kDefaultsText, false);
-  outer->addStretch(1);
+  AddGroupButtons(page);
 }
 
 void CManualBkColorPage::ShowGroup(const PageForm& form) {

@@ -33,6 +33,12 @@ class CManualFormPage : public CManualOptionPage {
   // The buttons of a group, wired to Apply and Defaults.
   void AddGroupButtons(QBoxLayout* into, int apply, const char* applyText, int defaults,
                        const char* defaultsText, bool second);
+  // Those of the (upper) group: "应用（A）" and "默认（D)".
+  void AddGroupButtons(QBoxLayout* into) {
+    AddGroupButtons(into, kApply, kApplyText, kDefaults, kDefaultsText, false);
+  }
+  // A page of one titled group: the group's layout, for the page's rows.
+  QVBoxLayout* SingleGroup(const char* title);
 
  private:
   const PageGroupRules* RulesOf(bool second) const { return second ? m_second : m_first; }

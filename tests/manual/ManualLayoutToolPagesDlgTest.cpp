@@ -92,6 +92,14 @@ TEST_F(LayoutToolPagesTest, TheFineTurnsAndTheDeskewDefaults) {
   EXPECT_EQ(TheManualPageSettings().filesave.jpgquality, 85);
   EXPECT_EQ(At<QComboBox>(2, correct::kMethod)->currentIndex(), 0);
   EXPECT_EQ(Text(2, correct::kStep), "0.1");
+  // The fixed-output page shown again keeps its slider; its own defaults
+  // show the stored quality.
+  QSlider* quality = At<QSlider>(10, output::kJpegQuality);
+  quality->setValue(40);
+  Page(10);
+  EXPECT_EQ(quality->value(), 40);
+  Click(10, kDefaults);
+  EXPECT_EQ(quality->value(), 85);
 }
 
 TEST_F(LayoutToolPagesTest, TheMillimetreMarginsShowWithoutDecimalsAfterTheUnitSwitch) {
@@ -128,6 +136,34 @@ TEST_F(LayoutToolPagesTest, TheKeysApplyTheWhiteEdgesAndWithCtrlTheBackgroundCol
   m_dlg->HandleHotKey('D', false);
   EXPECT_EQ(Text(3, cutwhite::kScale), "2.0");
   EXPECT_EQ(Steps(), 3);
+}
+
+TEST_F(LayoutToolPagesTest, OnlyTheOperationPagesAnswerTheApplyAndDefaultsKeys) {
+  Load();
+  m_dlg->ShotKeys() = {{12, 0, 'A', 0}, {13, 0, 'D', 0}, {14, 0, 'A', 17}, {15, 0, 'D', 17}};
+  ManualPageSettings& s = TheManualPageSettings();
+  s.output.widpixel = 1000;
+  s.erase.tool = 0;
+  s.pencil.size = 7;
+  s.modifycolor.bkcolor = 0x0000FF;
+  // A step is added when the newest entry is another (the history holds ten).
+  auto adds = [this](bool ctrl) {
+    const ManualOperation* before = &Newest();
+    m_dlg->HandleHotKey('A', ctrl);
+    return &Newest() != before;
+  };
+  for (int page = 1; page <= 14; ++page) {
+    Page(page);
+    EXPECT_EQ(adds(false), page <= 8) << page;
+    EXPECT_EQ(adds(true), page == 3 || page == 6) << page;  // the second group's
+    m_dlg->HandleHotKey('D', false);
+    m_dlg->HandleHotKey('D', true);
+  }
+  // The pages from 9 on keep their fields: they have no defaults key.
+  EXPECT_EQ(s.output.widpixel, 1000);
+  EXPECT_EQ(s.erase.tool, 0);
+  EXPECT_EQ(s.pencil.size, 7);
+  EXPECT_EQ(s.modifycolor.bkcolor, 0x0000FFu);
 }
 
 TEST_F(LayoutToolPagesTest, ContrastRefusesAnythingButDigitsAndInnerPoints) {
@@ -285,8 +321,16 @@ TEST_F(LayoutToolPagesTest, TheToolPagesSetTheCursorOverTheViewAndKeepTheirKeys)
     m_dlg->PromptToolCursor();
     EXPECT_EQ(view.cursor().shape(), c.shape) << c.page << "/" << c.tool;
   }
-  for (int n : {1, 2, 3, 8, 9, 10, 11, 14}) {
-    EXPECT_EQ(m_dlg->OptionPage(n)->LeavesKeysAlone(), n == 9 || n == 11 || n == 14) << n;
+  // A page chosen by its button or by a key sets the cursor without a move.
+  static_cast<QPushButton*>(m_dlg->Control(1119))->click();  // "裁剪"
+  EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor);
+  m_dlg->HandleHotKey('1', false);  // page 4
+  EXPECT_EQ(view.cursor().shape(), Qt::ArrowCursor);
+  TheManualPageSettings().erase.tool = 0;
+  m_dlg->HandleHotKey('9', false);  // page 9 picks
+  EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+  for (int n = 1; n <= 14; ++n) {
+    EXPECT_EQ(m_dlg->OptionPage(n)->LeavesKeysAlone(), n == 9 || n >= 11) << n;
   }
 }
 
