@@ -41,15 +41,9 @@ TEST(AdjustBrightnessContrast, UsesTheBuffersOwnMeanAndSkipsThePadding) {
   EXPECT_EQ(MeanPlaneValue(page.Data(), 3, 2, 8), (0 + 0 + 255 + 255 + 255 + 0) / 6);
 }
 
+// The request the removers make over a page at 300 DPI (24-bit with colour).
 PhotoDetectorRequest RequestFor(ImageBuffer& grey, ImageBuffer* colour = nullptr) {
-  PhotoDetectorRequest r;
-  r.page.gray = grey.Data();
-  r.page.color = colour ? colour->Data() : nullptr;
-  r.page.width = grey.width;
-  r.page.height = grey.height;
-  r.page.bitDepth = colour ? 24 : 8;
-  r.page.dpi = 300;
-  return r;
+  return PhotoRequestOver(BufferViewOf(grey, colour, 300));
 }
 
 TEST(PhotoDetector, SizeLimitIsStrict) {

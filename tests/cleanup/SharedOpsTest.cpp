@@ -1,7 +1,9 @@
 // The operations the border and hole removers share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/photo.hpp>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -222,6 +224,20 @@ TEST(Inpainting, AnEmptyMaskLeavesColoursAndRebuildsTheGrey) {
   InpaintParts(page.View(), {});
   EXPECT_EQ(page.colour.pixels, before.pixels);
   EXPECT_EQ(page.Grey(3, 4), GreyOf(10, 20, 200));
+}
+
+// The removers protect ruled lines up to 2 % of the page from its edges: a
+// line 3 % from the top is protected, one 1 % from it is not.
+TEST(ProtectedLines, ReachToTwoPercentOfTheEdges) {
+  for (const int top : {30, 10}) {
+    TestPage page(1000, 1000, false);
+    page.Rect(300, top, 400, 3);
+    LineMask mask;
+    std::optional<PageRect> frame;
+    DetectProtectedLines(page.gray.Data(), 1000, 1000, mask, frame);
+    const auto marked = std::count_if(mask.bytes.begin(), mask.bytes.end(), [](uint8_t v) { return v != 0; });
+    EXPECT_EQ(marked > 0, top == 30) << top;
+  }
 }
 
 }  // namespace

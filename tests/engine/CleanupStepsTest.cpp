@@ -109,6 +109,12 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
   TestPage page(300, 200, true);
   page.Rect(150, 100, 5, 5);
   UseColourPage(e, page);
+  TestPage unasked(300, 200, true);
+  CImageProcessor quiet(ProcessSettings{}, {}, ScanStepFlags{});
+  UseColourPage(quiet, unasked);
+  const RemoverComparisons none =
+      ProgramPipelineSteps().RemoveBordersOrStains(quiet, BorderPass::kStains, "a");
+  EXPECT_FALSE(none.borderColour->requested || none.borderGrey->requested) << "no copy asked for";
   e.KeepComparisons(ProgramPipelineSteps().RemoveBordersOrStains(e, BorderPass::kStains, "page.png"));
   EXPECT_EQ(e.Planes().color.Row(102)[3 * 152], 255);
   ASSERT_TRUE(e.Comparisons().borderColour.requested);
@@ -127,6 +133,31 @@ TEST(CleanupSteps, StainStepHandsItsComparisonToTheSaver) {
 // touching it: the colour copy thresholded at its mean tells the ink from the
 // surround, so the surround goes and the ink stays, unless coloured pixels may
 // belong to the background.
+// Millimetres of the fill-edges step: across at the page's horizontal
+// resolution, up and down at its vertical one.
+TEST(CleanupSteps, FillEdgesMeasuresEachWayAtItsOwnResolution) {
+  ProcessSettings s;
+  s.fillborder.unit = 1;
+  s.fillborder.leftmm = 5.0f;  // 300 x 0.03937008 x 5 = 59.06 columns
+  s.fillborder.rightmm = 0.0f;
+  s.fillborder.topmm = 0.0f;
+  s.fillborder.bottommm = 10.0f;  // 100 x 0.03937008 x 10 = 39.37 rows
+  CImageProcessor e(s, {}, ScanStepFlags{});
+  PagePlanes& planes = e.Planes();
+  planes.gray = ImageBuffer(200, 200, 8, 0);
+  planes.width = planes.height = 200;
+  planes.bitCount = planes.srcBitCount = 8;
+  planes.xDpi = 300;
+  planes.yDpi = 100;
+  ProgramPipelineSteps().FillBorders(e, false);
+  const ImageBuffer& g = planes.gray;
+  EXPECT_EQ(g.Row(100)[59], 255);
+  EXPECT_EQ(g.Row(100)[60], 0);
+  EXPECT_EQ(g.Row(39)[100], 255);
+  EXPECT_EQ(g.Row(40)[100], 0);
+  EXPECT_EQ(g.Row(199)[199], 0);
+}
+
 // The engine keeps a removal's copies by their rule: the request flag of the
 // call always, its page only when it made one; the other removers' copies stay.
 TEST(CleanupSteps, TheEngineKeepsOnlyTheCopiesOfTheRemoverThatRan) {
