@@ -1,5 +1,6 @@
 #include "manual/ManualDirPage.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -88,7 +89,12 @@ CManualDirPage::CManualDirPage(CManualDlg& window, QWidget* parent) : QWidget(pa
   m_tree->setPalette(palette);
   sourceEdit->setReadOnly(true);
   processedEdit->setReadOnly(true);
-  // The mode radios and the tree radios are two groups.
+  // The mode radios and the tree radios are two groups: a radio pressed
+  // again stays checked.
+  for (auto pair : {std::pair{direct, compare}, std::pair{showSource, showProcessed}}) {
+    auto* group = new QButtonGroup(this);
+    group->addButton(pair.first), group->addButton(pair.second);
+  }
   auto* modes = new QWidget(this);
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(0, 0, 0, 0);
