@@ -22,6 +22,7 @@
 #include "manual/ManualOptionPage.h"
 #include "manual/ManualToolOptionPages.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/ShotKeyFilter.h"
 #include "settings/SystemSettings.h"
 
@@ -96,7 +97,8 @@ enum : int {
 };
 
 constexpr int kStatusMilliseconds = 3000;
-constexpr char kStatusColour[] = "color: rgb(200, 127, 0);";
+// The status line, the page title and the label "原图" are drawn in this colour.
+const QColor kTextColour(200, 127, 0);
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -139,7 +141,14 @@ void CManualDlg::BuildControls() {
   auto* pages = m_leftColumn = new QWidget(this);
   auto* pageLayout = new QVBoxLayout(pages);
   pageLayout->setContentsMargins(0, 0, 0, 0);
-  pageLayout->addWidget(m_controls.Register(kCtlPageTitle, new QLabel(this)));
+  auto* title = m_controls.Register(kCtlPageTitle, new QLabel(this));
+  QFont titleFont = title->font();
+  titleFont.setFamilies({"Arial", "Liberation Sans", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  titleFont.setPixelSize(20);
+  titleFont.setWeight(QFont::ExtraBold);
+  title->setFont(titleFont);
+  ui::SetTextColour(title, kTextColour);
+  pageLayout->addWidget(title);
   for (const PageButton& b : kPageButtons) {
     auto* button = m_controls.Register(b.id, new QPushButton(b.caption, this));
     button->setCheckable(&b - kPageButtons < kMarkedButtons);
@@ -185,7 +194,7 @@ void CManualDlg::BuildControls() {
   connect(addButton(kCtlRestore, "恢复成原图"), &QPushButton::clicked, this, [this] { OnRestoreOriginal(); });
   buttons->addStretch(1);
   m_status = m_controls.Register(kCtlStatus, new QLabel(this));
-  m_status->setStyleSheet(kStatusColour);
+  ui::SetTextColour(m_status, kTextColour);
   m_status->setWordWrap(true);
   m_status->hide();
   buttons->addWidget(m_status);
@@ -194,6 +203,7 @@ void CManualDlg::BuildControls() {
   // The views: the source view has no owner, so a drag on it only pans.
   auto* middle = new QVBoxLayout;
   auto* sourceLabel = m_controls.Register(kCtlSourceLabel, new QLabel("原图", this));
+  ui::SetTextColour(sourceLabel, kTextColour);
   middle->addWidget(sourceLabel, 0, Qt::AlignRight);
   auto* pictures = new QHBoxLayout;
   m_view = m_controls.Register(kCtlProcessedView, new manual::CImagePannel(this, this));

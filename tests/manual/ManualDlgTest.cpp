@@ -94,6 +94,9 @@ TEST_F(ManualDlgTest, WithoutManualXmlOpensDirectAndEmpty) {
   EXPECT_FALSE(m_dlg->Control(1127)->isVisible());
   EXPECT_FALSE(m_dlg->Control(1129)->isVisible());
   EXPECT_FALSE(m_dlg->Control(1131)->isVisible());
+  for (int id : {5142, 6223, 5214})
+    EXPECT_EQ(m_dlg->Control(id)->palette().color(QPalette::WindowText), QColor(200, 127, 0)) << id;
+  EXPECT_EQ(static_cast<QLabel*>(m_dlg->Control(6223))->text().toStdString(), "去底色");
 }
 
 TEST_F(ManualDlgTest, TwoSubFoldersOpenTheFirstFileAndWrapAtBothEnds) {
@@ -155,6 +158,50 @@ TEST_F(ManualDlgTest, AnOpeningForgetsTheLastFileAndShowsBothColumns) {
   EXPECT_EQ(static_cast<QListWidget*>(m_dlg->Control(1126))->count(), 0);
   Click(1124);
   EXPECT_TRUE(Read(folder / "1.png") == before) << "the last file was written";
+}
+
+TEST_F(ManualDlgTest, TheFolderButtonsShowTheirTreeAndWriteManualXml) {
+  const fs::path processed = m_root / "done", source = m_root / "orig";
+  WritePages(processed, {"a/1.png", "b/2.png"});
+  WritePages(source, {"a/1.png"}, 100);
+  Open();
+  CManualDirPage& page = m_dlg->DirPage();
+  auto radio = [&page](int id) { return static_cast<QRadioButton*>(page.Control(id)); };
+  auto written = [this] {
+    ManualConfig config;
+    EXPECT_TRUE(LoadManualConfig(ManualConfigPath(m_root / "config"), config));
+    return config;
+  };
+  auto* tree = page.findChild<QTreeWidget*>("ctl1115");
+  radio(5210)->click();
+  EXPECT_FALSE(written().direct);
+  m_recorder.folderAnswers = {source, processed};
+  static_cast<QPushButton*>(page.Control(1121))->click();
+  EXPECT_TRUE(radio(5213)->isChecked());
+  EXPECT_EQ(written().sourceFolder, source.string());
+  static_cast<QPushButton*>(page.Control(1119))->click();
+  EXPECT_TRUE(radio(5214)->isChecked());
+  EXPECT_FALSE(radio(5213)->isChecked());
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(Current(), processed / "a/1.png");
+  EXPECT_EQ(static_cast<manual::CImagePannel*>(m_dlg->Control(1118))->Frame().imageWidth, 100);
+  EXPECT_EQ(written().processedFolder, processed.string());
+  EXPECT_EQ(m_recorder.Choosers().at(0).title, "请选择目录");
+  // A cancelled choice empties the stored folder, keeps the field and writes nothing.
+  static_cast<QPushButton*>(page.Control(1119))->click();
+  EXPECT_TRUE(m_dlg->Config().processedFolder.empty());
+  EXPECT_EQ(static_cast<QLineEdit*>(page.Control(1118))->text().toStdString(), processed.string());
+  EXPECT_EQ(written().processedFolder, processed.string());
+  // Direct processing from the source tree: one view and the processed tree again.
+  m_dlg->Config().processedFolder = processed.string();
+  radio(5213)->click();
+  radio(5209)->click();
+  EXPECT_TRUE(radio(5214)->isChecked());
+  EXPECT_FALSE(page.Control(1120)->isVisible());
+  EXPECT_FALSE(m_dlg->Control(1118)->isVisible());
+  EXPECT_FALSE(m_dlg->Control(1128)->isEnabled());
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_TRUE(written().direct);
 }
 
 TEST_F(ManualDlgTest, AutosaveWritesTheStepBeforeTheNextFile) {
