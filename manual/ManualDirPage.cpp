@@ -141,6 +141,9 @@ void CManualDirPage::LoadFolderTree(const std::string& folder, bool processed, b
   CFileFinder& finder = processed ? m_processed : m_source;
   if (!finder.FindFiles(ImageExtensions(), folder)) return;
   finder.PruneEmptyFolders(finder.Root());
+  // The review's results belong to the nodes: a new reading of the processed
+  // folder (its radio pressed again) takes them anew.
+  if (processed && m_window.ManualMode == kManualFromInspection) m_window.AttachInspectionResults();
   if (fill) FillTree(finder);
 }
 
