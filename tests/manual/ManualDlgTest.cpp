@@ -20,6 +20,7 @@
 #include "manual/ManualOptionPage.h"
 #include "platform/ui/UiRecorder.h"
 #include "platform/ui/VirtualKeys.h"
+#include "settings/SystemSettings.h"
 #include "tests/manual/ManualTestSupport.h"
 #include "tests/settings/FakeMainWindow.h"
 #include "tests/ui/QtTestApp.h"
@@ -97,6 +98,26 @@ TEST_F(ManualDlgTest, WithoutManualXmlOpensDirectAndEmpty) {
   for (int id : {5142, 6223, 5214})
     EXPECT_EQ(m_dlg->Control(id)->palette().color(QPalette::WindowText), QColor(200, 127, 0)) << id;
   EXPECT_EQ(static_cast<QLabel*>(m_dlg->Control(6223))->text().toStdString(), "去底色");
+}
+
+TEST_F(ManualDlgTest, TheSystemSettingsChooseTheViewsBackgroundAtEachOpening) {
+  struct {
+    int mode, colour;
+    QColor corner;  // beside the one-pixel placeholder, near the top-left corner
+  } cases[] = {{0, 3, QColor(200, 200, 200)}, {2, 3, QColor(0, 0, 0)}, {2, 0, QColor(199, 237, 204)}};
+  for (const auto& c : cases) {
+    ManualViewBackgroundMode() = c.mode;
+    ManualViewBackgroundColor() = c.colour;
+    Open();
+    for (int id : {1117, 1118}) {
+      auto* view = static_cast<manual::CImagePannel*>(m_dlg->Control(id));
+      view->resize(100, 100);
+      view->Compose();
+      EXPECT_EQ(view->Composed().pixelColor(2, 2), c.corner) << c.mode << " " << c.colour << " " << id;
+    }
+  }
+  ManualViewBackgroundMode() = 0;
+  ManualViewBackgroundColor() = 0;
 }
 
 TEST_F(ManualDlgTest, TwoSubFoldersOpenTheFirstFileAndWrapAtBothEnds) {
