@@ -1,5 +1,6 @@
 #include "manual/ManualDirPage.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -88,7 +89,12 @@ CManualDirPage::CManualDirPage(CManualDlg& window, QWidget* parent) : QWidget(pa
   m_tree->setPalette(palette);
   sourceEdit->setReadOnly(true);
   processedEdit->setReadOnly(true);
-  // The mode radios and the tree radios are two groups.
+  // The mode radios and the tree radios are two groups: a radio pressed
+  // again stays checked.
+  for (auto pair : {std::pair{direct, compare}, std::pair{showSource, showProcessed}}) {
+    auto* group = new QButtonGroup(this);
+    group->addButton(pair.first), group->addButton(pair.second);
+  }
   auto* modes = new QWidget(this);
   auto* modeRow = new QHBoxLayout(modes);
   modeRow->setContentsMargins(0, 0, 0, 0);
@@ -135,6 +141,9 @@ void CManualDirPage::LoadFolderTree(const std::string& folder, bool processed, b
   CFileFinder& finder = processed ? m_processed : m_source;
   if (!finder.FindFiles(ImageExtensions(), folder)) return;
   finder.PruneEmptyFolders(finder.Root());
+  // The review's results belong to the nodes: a new reading of the processed
+  // folder (its radio pressed again) takes them anew.
+  if (processed && m_window.ManualMode == kManualFromInspection) m_window.AttachInspectionResults();
   if (fill) FillTree(finder);
 }
 

@@ -22,6 +22,7 @@
 #include "manual/ManualOptionPage.h"
 #include "manual/ManualToolOptionPages.h"
 #include "platform/ui/Keys.h"
+#include "platform/ui/WindowLooks.h"
 #include "settings/ShotKeyFilter.h"
 #include "settings/SystemSettings.h"
 
@@ -96,7 +97,8 @@ enum : int {
 };
 
 constexpr int kStatusMilliseconds = 3000;
-constexpr char kStatusColour[] = "color: rgb(200, 127, 0);";
+// The status line, the page title and the label "原图" are drawn in this colour.
+const QColor kTextColour(200, 127, 0);
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
@@ -136,10 +138,17 @@ void CManualDlg::BuildControls() {
   auto* columns = new QHBoxLayout(this);
 
   // The left column: the page buttons and the page title.
-  auto* pages = new QWidget(this);
+  auto* pages = m_leftColumn = new QWidget(this);
   auto* pageLayout = new QVBoxLayout(pages);
   pageLayout->setContentsMargins(0, 0, 0, 0);
-  pageLayout->addWidget(m_controls.Register(kCtlPageTitle, new QLabel(this)));
+  auto* title = m_controls.Register(kCtlPageTitle, new QLabel(this));
+  QFont titleFont = title->font();
+  titleFont.setFamilies({"Arial", "Liberation Sans", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+  titleFont.setPixelSize(20);
+  titleFont.setWeight(QFont::ExtraBold);
+  title->setFont(titleFont);
+  ui::SetTextColour(title, kTextColour);
+  pageLayout->addWidget(title);
   for (const PageButton& b : kPageButtons) {
     auto* button = m_controls.Register(b.id, new QPushButton(b.caption, this));
     button->setCheckable(&b - kPageButtons < kMarkedButtons);
@@ -185,7 +194,7 @@ void CManualDlg::BuildControls() {
   connect(addButton(kCtlRestore, "恢复成原图"), &QPushButton::clicked, this, [this] { OnRestoreOriginal(); });
   buttons->addStretch(1);
   m_status = m_controls.Register(kCtlStatus, new QLabel(this));
-  m_status->setStyleSheet(kStatusColour);
+  ui::SetTextColour(m_status, kTextColour);
   m_status->setWordWrap(true);
   m_status->hide();
   buttons->addWidget(m_status);
@@ -194,6 +203,7 @@ void CManualDlg::BuildControls() {
   // The views: the source view has no owner, so a drag on it only pans.
   auto* middle = new QVBoxLayout;
   auto* sourceLabel = m_controls.Register(kCtlSourceLabel, new QLabel("原图", this));
+  ui::SetTextColour(sourceLabel, kTextColour);
   middle->addWidget(sourceLabel, 0, Qt::AlignRight);
   auto* pictures = new QHBoxLayout;
   m_view = m_controls.Register(kCtlProcessedView, new manual::CImagePannel(this, this));
@@ -204,7 +214,7 @@ void CManualDlg::BuildControls() {
   columns->addLayout(middle, 1);
 
   // The right column: the folder page and the history.
-  auto* rightColumn = new QWidget(this);
+  auto* rightColumn = m_rightColumn = new QWidget(this);
   auto* rightLayout = new QVBoxLayout(rightColumn);
   rightLayout->setContentsMargins(0, 0, 0, 0);
   m_dirPage = new CManualDirPage(*this, rightColumn);
@@ -218,7 +228,7 @@ void CManualDlg::BuildControls() {
           [this](QListWidgetItem* item) { m_model.OnHistoryClick(m_historyList->row(item)); });
   connect(lock, &QCheckBox::toggled, this, [this](bool on) { m_lockZoom = on; });
   connect(views, &QPushButton::clicked, this, [this] { SetSingleView(!m_singleView); });
-  connect(left, &QPushButton::clicked, this, [pages] { pages->setVisible(!pages->isVisible()); });
+  connect(left, &QPushButton::clicked, this, [this] { ShowLeftPanel(m_leftColumn->isHidden()); });
   connect(right, &QPushButton::clicked, this,
           [rightColumn] { rightColumn->setVisible(!rightColumn->isVisible()); });
   resize(1200, 800);
@@ -242,8 +252,8 @@ void CManualDlg::InitDialog() {
   m_view->SetImage(white, 1, 1);
   m_sourceView->SetImage(white, 1, 1);
   m_currentName.clear();
-  m_model.ResetHistory();
-  m_historyList->clear();
+  m_model.CloseFile();
+  m_sourceModel.CloseFile();
   m_config = ManualConfig{};
   m_dirPage->ShowFolders({}, {});
   m_dirPage->ClearTree();
@@ -259,6 +269,8 @@ void CManualDlg::InitDialog() {
   }
   Control(kCtlApplyFollowing)->hide();
   Control(kCtlApplyAll)->hide();
+  ShowLeftPanel(true);
+  m_rightColumn->show();
   m_shotKeys = DefaultManualShotKeys();
   MergeShotKeyFile(ManualShotKeyPath(ConfigFolder()), m_shotKeys);
   for (CManualOptionPage* page : m_pages) page->LoadSettings();
@@ -384,6 +396,11 @@ void CManualDlg::SetSingleView(bool single) {
   if (two) FitViews();
 }
 
+void CManualDlg::ShowLeftPanel(bool show) {
+  m_leftColumn->setVisible(show);
+  m_status->setVisible(show && m_statusTimer.isActive());
+}
+
 void CManualDlg::LoadManualConfig() {
   // The review works on the run's folder alone, in direct processing.
   if (ManualMode == kManualFromInspection) return;
@@ -401,7 +418,10 @@ void CManualDlg::LoadManualConfig() {
   // The source finder is read as well, so "恢复成原图" works before the
   // operator has looked at the source tree.
   if (!read.direct) m_dirPage->LoadFolderTree(m_config.sourceFolder, false, false);
-  if (ManualMode == kManualFromMain) m_dirPage->LoadFolderTree(m_config.processedFolder, true, true);
+  // Mode 1 shows its folder again when comparing, so its first file opens
+  // with its source beside it.
+  if (ManualMode == kManualFromMain || !read.direct)
+    m_dirPage->LoadFolderTree(m_config.processedFolder, true, true);
 }
 
 void CManualDlg::SaveManualConfig() {
@@ -447,7 +467,11 @@ void CManualDlg::LoadFile(const fs::path& path, const std::string& name, bool fr
   SetTitle(processed);
   m_currentName = name;
   for (CManualOptionPage* page : m_pages) page->ImageLoaded(m_model.LoadedInColour());
-  if (compare) OpenSource(fromProcessedTree ? ToSourcePath(path) : path);
+  // A file without its source shows none rather than the previous one's.
+  if (compare && !OpenSource(fromProcessedTree ? ToSourcePath(path) : path)) {
+    m_sourceView->FreeImage();
+    m_sourceView->update();
+  }
   if (!compare && ManualMode == kManualFromInspection) m_pages[kReviewPage - 1]->PageShown();
 }
 

@@ -65,6 +65,9 @@ class CManualDlg : public QDialog,
   void LoadManualConfig();
   void SaveManualConfig();
   void SetSingleView(bool single);
+  // The left column (the page buttons, the option page on show, its title
+  // and the status line) shown or hidden.
+  void ShowLeftPanel(bool show);
   void OnPrevPage() { StepFile(-1); }
   void OnNextPage() { StepFile(+1); }
   void OnSave();
@@ -165,6 +168,8 @@ class CManualDlg : public QDialog,
   manual::CImagePannel* m_view = nullptr;
   manual::CImagePannel* m_sourceView = nullptr;
   CManualDirPage* m_dirPage = nullptr;
+  QWidget* m_leftColumn = nullptr;
+  QWidget* m_rightColumn = nullptr;
   std::array<CManualOptionPage*, 14> m_pages{};
   QListWidget* m_historyList = nullptr;
   QLabel* m_status = nullptr;

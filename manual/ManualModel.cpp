@@ -48,6 +48,11 @@ bool CManualModel::LoadFile(const fs::path& path) {
   return true;
 }
 
+void CManualModel::CloseFile() {
+  Forget();
+  ShowRows();
+}
+
 void CManualModel::ExecuteOperation(const ManualOperation& op) {
   if (op.type != kManualOriginal) m_view.ShowStatus("操作开始...");
   if (m_engine && ManualTypeRunsStep(op.type)) {

@@ -58,6 +58,9 @@ class CManualModel {
   // The window's load of a file: OpenImage, then the current file, the
   // picture fitted, and the history started again. False when not loaded.
   bool LoadFile(const std::filesystem::path& path);
+  // No file: the engine, the display copy, the current file and the history
+  // go (a new opening of the window starts so).
+  void CloseFile();
 
   // Takes the record, runs it on the display copy and makes it the newest and
   // current entry (a redo tail is dropped first, then the oldest step after

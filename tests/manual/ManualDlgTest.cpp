@@ -20,7 +20,9 @@
 #include "manual/ManualOptionPage.h"
 #include "platform/ui/UiRecorder.h"
 #include "platform/ui/VirtualKeys.h"
+#include "settings/SystemSettings.h"
 #include "tests/manual/ManualTestSupport.h"
+#include "tests/settings/FakeMainWindow.h"
 #include "tests/ui/QtTestApp.h"
 
 namespace velodoc {
@@ -93,6 +95,29 @@ TEST_F(ManualDlgTest, WithoutManualXmlOpensDirectAndEmpty) {
   EXPECT_FALSE(m_dlg->Control(1127)->isVisible());
   EXPECT_FALSE(m_dlg->Control(1129)->isVisible());
   EXPECT_FALSE(m_dlg->Control(1131)->isVisible());
+  for (int id : {5142, 6223, 5214})
+    EXPECT_EQ(m_dlg->Control(id)->palette().color(QPalette::WindowText), QColor(200, 127, 0)) << id;
+  EXPECT_EQ(static_cast<QLabel*>(m_dlg->Control(6223))->text().toStdString(), "去底色");
+}
+
+TEST_F(ManualDlgTest, TheSystemSettingsChooseTheViewsBackgroundAtEachOpening) {
+  struct {
+    int mode, colour;
+    QColor corner;  // beside the one-pixel placeholder, near the top-left corner
+  } cases[] = {{0, 3, QColor(200, 200, 200)}, {2, 3, QColor(0, 0, 0)}, {2, 0, QColor(199, 237, 204)}};
+  for (const auto& c : cases) {
+    ManualViewBackgroundMode() = c.mode;
+    ManualViewBackgroundColor() = c.colour;
+    Open();
+    for (int id : {1117, 1118}) {
+      auto* view = static_cast<manual::CImagePannel*>(m_dlg->Control(id));
+      view->resize(100, 100);
+      view->Compose();
+      EXPECT_EQ(view->Composed().pixelColor(2, 2), c.corner) << c.mode << " " << c.colour << " " << id;
+    }
+  }
+  ManualViewBackgroundMode() = 0;
+  ManualViewBackgroundColor() = 0;
 }
 
 TEST_F(ManualDlgTest, TwoSubFoldersOpenTheFirstFileAndWrapAtBothEnds) {
@@ -121,6 +146,99 @@ TEST_F(ManualDlgTest, TwoSubFoldersOpenTheFirstFileAndWrapAtBothEnds) {
   for (const auto& step : steps) {
     Click(step.button);
     EXPECT_EQ(Current(), folder / step.expected) << step.button;
+  }
+}
+
+TEST_F(ManualDlgTest, AnOpeningForgetsTheLastFileAndShowsBothColumns) {
+  const fs::path folder = m_root / "pages";
+  WritePages(folder, {"1.png"});
+  WriteConfig(folder, {}, true);
+  Open();
+  ASSERT_EQ(Current(), folder / "1.png");
+  QWidget* left = m_dlg->Control(6223)->parentWidget();
+  QWidget* right = m_dlg->DirPage().parentWidget();
+  Click(1124);  // "没有操作不需保存" on the status line, which goes with the left column
+  Click(5218);
+  Click(5219);
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_FALSE(Status()->isVisible());
+  EXPECT_FALSE(right->isVisible());
+  Click(5218);
+  EXPECT_TRUE(Status()->isVisible());
+  Click(5218);
+  // Without manual.xml the next opening has no file: a step has nothing to
+  // run on and nothing can be saved into the last file.
+  fs::remove(ManualConfigPath(m_root / "config"));
+  const std::string before = Read(folder / "1.png");
+  Open();
+  EXPECT_TRUE(left->isVisible());
+  EXPECT_TRUE(right->isVisible());
+  EXPECT_TRUE(Current().empty());
+  Turn();
+  EXPECT_EQ(m_dlg->Model().History().Count(), 0);
+  EXPECT_EQ(static_cast<QListWidget*>(m_dlg->Control(1126))->count(), 0);
+  Click(1124);
+  EXPECT_TRUE(Read(folder / "1.png") == before) << "the last file was written";
+}
+
+TEST_F(ManualDlgTest, TheFolderButtonsShowTheirTreeAndWriteManualXml) {
+  const fs::path processed = m_root / "done", source = m_root / "orig";
+  WritePages(processed, {"a/1.png", "b/2.png"});
+  WritePages(source, {"a/1.png"}, 100);
+  Open();
+  CManualDirPage& page = m_dlg->DirPage();
+  auto radio = [&page](int id) { return static_cast<QRadioButton*>(page.Control(id)); };
+  auto written = [this] {
+    ManualConfig config;
+    EXPECT_TRUE(LoadManualConfig(ManualConfigPath(m_root / "config"), config));
+    return config;
+  };
+  auto* tree = page.findChild<QTreeWidget*>("ctl1115");
+  radio(5210)->click();
+  EXPECT_FALSE(written().direct);
+  m_recorder.folderAnswers = {source, processed};
+  static_cast<QPushButton*>(page.Control(1121))->click();
+  EXPECT_TRUE(radio(5213)->isChecked());
+  EXPECT_EQ(written().sourceFolder, source.string());
+  static_cast<QPushButton*>(page.Control(1119))->click();
+  EXPECT_TRUE(radio(5214)->isChecked());
+  EXPECT_FALSE(radio(5213)->isChecked());
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_EQ(Current(), processed / "a/1.png");
+  EXPECT_EQ(static_cast<manual::CImagePannel*>(m_dlg->Control(1118))->Frame().imageWidth, 100);
+  EXPECT_EQ(written().processedFolder, processed.string());
+  EXPECT_EQ(m_recorder.Choosers().at(0).title, "请选择目录");
+  // A cancelled choice empties the stored folder, keeps the field and writes nothing.
+  static_cast<QPushButton*>(page.Control(1119))->click();
+  EXPECT_TRUE(m_dlg->Config().processedFolder.empty());
+  EXPECT_EQ(static_cast<QLineEdit*>(page.Control(1118))->text().toStdString(), processed.string());
+  EXPECT_EQ(written().processedFolder, processed.string());
+  // Direct processing from the source tree: one view and the processed tree again.
+  m_dlg->Config().processedFolder = processed.string();
+  radio(5213)->click();
+  radio(5209)->click();
+  EXPECT_TRUE(radio(5214)->isChecked());
+  EXPECT_FALSE(page.Control(1120)->isVisible());
+  EXPECT_FALSE(m_dlg->Control(1118)->isVisible());
+  EXPECT_FALSE(m_dlg->Control(1128)->isEnabled());
+  EXPECT_EQ(tree->topLevelItemCount(), 2);
+  EXPECT_TRUE(written().direct);
+}
+
+TEST_F(ManualDlgTest, AutosaveWritesTheStepBeforeTheNextFile) {
+  const fs::path folder = m_root / "pages";
+  WritePages(folder, {"1.png", "2.png"});
+  WriteConfig(folder, {}, true);
+  testing::FakeMainWindow main;
+  MainWindowServicesRegistration registered(main);
+  for (int autoSave : {0, 1}) {
+    main.autoSave = autoSave;
+    Open();
+    const std::string before = Read(folder / "1.png");
+    Turn();
+    Click(1122);
+    EXPECT_EQ(Current(), folder / "2.png");
+    EXPECT_EQ(Read(folder / "1.png") != before, autoSave == 1) << autoSave;
   }
 }
 
@@ -298,6 +416,34 @@ TEST_F(ManualDlgTest, CompareModeLoadsTheMappedPairFromEitherTree) {
   // One view at a time with 1128.
   Click(1128);
   EXPECT_FALSE(sourceView->isVisible());
+  // A processed file without its source shows no source, not the last one.
+  // Pressing the checked tree radio again reads the folder again and keeps
+  // both radio pairs as they were.
+  Click(1128);
+  WritePages(processed, {"a/2.png"}, 160);
+  for (int i = 0; i < 2; ++i) page->findChild<QRadioButton*>("ctl5214")->click();
+  EXPECT_TRUE(m_dlg->DirPage().ShowsProcessed());
+  EXPECT_FALSE(page->findChild<QRadioButton*>("ctl5213")->isChecked());
+  EXPECT_TRUE(page->findChild<QRadioButton*>("ctl5210")->isChecked());
+  ASSERT_EQ(Current(), processed / "a/1.png");
+  Click(1122);
+  EXPECT_EQ(Current(), processed / "a/2.png");
+  EXPECT_FALSE(sourceView->HasImage());
+}
+
+TEST_F(ManualDlgTest, FromTheScanWindowTheFolderIsTheScanFolderAndManualXmlMayCompare) {
+  const fs::path scans = m_root / "scans", source = m_root / "orig";
+  WritePages(source, {"1.png"}, 100);
+  WritePages(scans, {"1.png"}, 160);
+  WriteConfig(m_root / "elsewhere", source, false);
+  m_dlg->ManualMode = kManualFromScan;
+  m_dlg->ModeFolder = scans.string();
+  Open();
+  EXPECT_EQ(Caption(), "手动处理(从扫描进)--" + (scans / "1.png").string());
+  EXPECT_FALSE(m_dlg->DirPage().DirectMode());
+  EXPECT_EQ(static_cast<QLineEdit*>(m_dlg->DirPage().Control(1118))->text().toStdString(), scans.string());
+  EXPECT_EQ(static_cast<manual::CImagePannel*>(m_dlg->Control(1118))->Frame().imageWidth, 100);
+  EXPECT_FALSE(m_dlg->Control(1131)->isVisible());
 }
 
 TEST_F(ManualDlgTest, TheHistoryListShowsAndChoosesSteps) {

@@ -144,6 +144,10 @@ TEST_F(ManualReviewDlgTest, OpensOnTheRunFolderInDirectModeWhateverManualXmlSays
 TEST_F(ManualReviewDlgTest, AFilteredFileHasNoItemAndTheFileStepsPassOverIt) {
   Open(kReviewFailingFiles);
   EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"sub", "c.png", "a.png"}));
+  // "处理目录：" pressed again reads the folder again with its results.
+  static_cast<QRadioButton*>(m_dlg->DirPage().Control(5214))->click();
+  EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"sub", "c.png", "a.png"}));
+  EXPECT_EQ(ItemColour("c.png"), kRed);
   EXPECT_EQ(Current(), m_run / "a.png") << "the first file the tree shows";
   const char* steps[][2] = {
       {"1122", "sub/c.png"}, {"1122", "a.png"}, {"1121", "sub/c.png"}, {"1121", "a.png"}};
