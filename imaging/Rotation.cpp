@@ -555,6 +555,11 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
   TurnRunScalar<C, false>(r, x, end);
 }
 
+// GCC 12's AVX-512 headers start some results from an undefined register,
+// which it then reports as used uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 // BilinearValue's sum on eight lanes, in its order.
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) inline __m512d BilinearSum8(
     __m512d v00, __m512d v10, __m512d v01, __m512d v11, __m512d fx, __m512d fy, __m512d gx, __m512d gy) {
@@ -573,7 +578,8 @@ __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) inline __m256i Shu
 
 // Eight grey pixels at a time, with the same checks and the same double
 // operations as the four-lane form; a group of eight that any check turns
-// away goes through the four-lane form.
+// away goes through the four-lane form. (Colour pages stay on the four-lane
+// form: an eight-lane gather of their cells is slower than its loads.)
 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void TurnRunBilinearAvx512(
     const RunContext<1>& r, int begin, int end) {
   if (r.exactTurn) return TurnRunScalar<1, false>(r, begin, end);
@@ -678,6 +684,8 @@ __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void TurnRunBiline
   }
   TurnRunBilinearAvx2<1>(r, x, end);
 }
+
+#pragma GCC diagnostic pop
 
 #endif
 
