@@ -16,6 +16,21 @@ std::atomic<bool>& Forced() {
   return forced;
 }
 
+std::atomic<bool>& Avx2Forced() {
+  static std::atomic<bool> forced{false};
+  return forced;
+}
+
+bool CpuHasAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+  return has;
+#else
+  return false;
+#endif
+}
+
 bool CpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool has = __builtin_cpu_supports("avx2");
@@ -36,6 +51,11 @@ bool CpuHasSsse3() {
 
 }  // namespace
 
+bool UseAvx512Kernels() {
+  return CpuHasAvx512() && !Forced().load(std::memory_order_relaxed) &&
+         !Avx2Forced().load(std::memory_order_relaxed);
+}
+
 bool UseAvx2Kernels() {
   return CpuHasAvx2() && !Forced().load(std::memory_order_relaxed);
 }
@@ -50,6 +70,14 @@ void ForceScalarKernels(bool scalar) {
 
 bool ScalarKernelsForced() {
   return Forced().load();
+}
+
+void ForceAvx2Kernels(bool avx2) {
+  Avx2Forced().store(avx2);
+}
+
+bool Avx2KernelsForced() {
+  return Avx2Forced().load();
 }
 
 }  // namespace velodoc

@@ -555,6 +555,138 @@ __attribute__((target("avx2"))) void TurnRunBilinearAvx2(const RunContext<C>& r,
   TurnRunScalar<C, false>(r, x, end);
 }
 
+// GCC 12's AVX-512 headers start some results from an undefined register,
+// which it then reports as used uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// BilinearValue's sum on eight lanes, in its order.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) inline __m512d BilinearSum8(
+    __m512d v00, __m512d v10, __m512d v01, __m512d v11, __m512d fx, __m512d fy, __m512d gx, __m512d gy) {
+  __m512d sum = _mm512_mul_pd(_mm512_mul_pd(v01, gx), fy);
+  sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(v00, gx), gy));
+  sum = _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(v10, fx), gy));
+  return _mm512_add_pd(sum, _mm512_mul_pd(_mm512_mul_pd(v11, fx), fy));
+}
+
+// Bytes of the 16 at `row` picked by `pick` into both halves.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) inline __m256i ShuffledRow(const uint8_t* row,
+                                                                                         __m256i pick) {
+  return _mm256_shuffle_epi8(
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row))), pick);
+}
+
+// Eight grey pixels at a time, with the same checks and the same double
+// operations as the four-lane form; a group of eight that any check turns
+// away goes through the four-lane form. (Colour pages stay on the four-lane
+// form: an eight-lane gather of their cells is slower than its loads.)
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void TurnRunBilinearAvx512(
+    const RunContext<1>& r, int begin, int end) {
+  if (r.exactTurn) return TurnRunScalar<1, false>(r, begin, end);
+  const TurnSource& s = r.canvas.s;
+  const int stride = r.canvas.stride;
+  const __m512d c = _mm512_set1_pd(r.c), sn = _mm512_set1_pd(r.sn);
+  const __m512d bx = _mm512_set1_pd(r.bx), by = _mm512_set1_pd(r.by);
+  const __m512d tie = _mm512_set1_pd(kGridTie), tieHigh = _mm512_set1_pd(1.0 - kGridTie);
+  const __m512d lastX = _mm512_set1_pd(r.lastX), lastY = _mm512_set1_pd(r.lastY);
+  const __m512d one = _mm512_set1_pd(1.0), lanes = _mm512_setr_pd(0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0);
+  const __m256i originX = _mm256_set1_epi32(s.originX), originY = _mm256_set1_epi32(s.originY);
+  // Cells whose four pixels are in the page, and whose 4-byte reads end
+  // inside the page's buffer.
+  const __m256i maxPx = _mm256_set1_epi32(std::min(s.width - 2, stride - 4));
+  const __m256i maxPy = _mm256_set1_epi32(s.height - 2);
+  const __m256i zero = _mm256_setzero_si256(), byteMask = _mm256_set1_epi32(0xFF);
+  const __m256i minusOne = _mm256_set1_epi32(-1);
+  const __m256i lastPx = _mm256_set1_epi32(s.width - 1), lastPy = _mm256_set1_epi32(s.height - 1);
+  const __m256i fill = _mm256_set1_epi32(static_cast<int>(s.outside * 0x01010101u));
+  const __m256i vstride = _mm256_set1_epi32(stride);
+  int x = begin;
+  for (; x + 8 <= end; x += 8) {
+    const __m512d dx = _mm512_add_pd(_mm512_set1_pd(x - r.dstCx), lanes);
+    const __m512d sx = _mm512_add_pd(bx, _mm512_mul_pd(dx, c));
+    const __m512d sy = _mm512_sub_pd(by, _mm512_mul_pd(dx, sn));
+    const __m512d tx = _mm512_roundscale_pd(sx, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d ty = _mm512_roundscale_pd(sy, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d fx = _mm512_sub_pd(sx, tx), fy = _mm512_sub_pd(sy, ty);
+    __mmask8 ok = _mm512_cmp_pd_mask(fx, tie, _CMP_GE_OQ) & _mm512_cmp_pd_mask(fx, tieHigh, _CMP_LE_OQ);
+    ok &= _mm512_cmp_pd_mask(fy, tie, _CMP_GE_OQ) & _mm512_cmp_pd_mask(fy, tieHigh, _CMP_LE_OQ);
+    ok &= _mm512_cmp_pd_mask(sx, lastX, _CMP_LT_OQ) & _mm512_cmp_pd_mask(sy, lastY, _CMP_LT_OQ);
+    if (ok != 0xFF) {
+      TurnRunBilinearAvx2<1>(r, x, x + 8);
+      continue;
+    }
+    const __m256i px = _mm256_sub_epi32(_mm512_cvttpd_epi32(sx), originX);
+    const __m256i py = _mm256_sub_epi32(_mm512_cvttpd_epi32(sy), originY);
+    // As in the four-lane form: a cell inside the page or wholly off it.
+    const __mmask8 inPage =
+        static_cast<__mmask8>(~(_mm256_cmpgt_epi32_mask(px, maxPx) | _mm256_cmpgt_epi32_mask(zero, px) |
+                                _mm256_cmpgt_epi32_mask(py, maxPy) | _mm256_cmpgt_epi32_mask(zero, py)));
+    const __mmask8 offPage = _mm256_cmpgt_epi32_mask(minusOne, px) | _mm256_cmpgt_epi32_mask(px, lastPx) |
+                             _mm256_cmpgt_epi32_mask(minusOne, py) | _mm256_cmpgt_epi32_mask(py, lastPy);
+    if (static_cast<__mmask8>(inPage | offPage) != 0xFF) {
+      TurnRunBilinearAvx2<1>(r, x, x + 8);
+      continue;
+    }
+    const __m512d gx = _mm512_sub_pd(one, fx), gy = _mm512_sub_pd(one, fy);
+    // The lanes' columns and rows rise or fall from the first to the last:
+    // all eight cells within sixteen columns and two rows of each other in
+    // the page come from three 16-byte rows; elsewhere one gather per row.
+    __m256i r0, r1;
+    const int pxFirst = _mm256_cvtsi256_si32(px), pxLast = _mm256_extract_epi32(px, 7);
+    const int pyFirst = _mm256_cvtsi256_si32(py), pyLast = _mm256_extract_epi32(py, 7);
+    const int left = std::min(pxFirst, pxLast), top = std::min(pyFirst, pyLast);
+    const int rows = std::max(pyFirst, pyLast) - top;
+    if (inPage == 0xFF && std::max(pxFirst, pxLast) - left <= 14 && left + 16 <= stride && rows <= 1 &&
+        top + 1 + rows < s.height) {
+      const __m256i at = _mm256_sub_epi32(px, _mm256_set1_epi32(left));
+      const __m256i pick = _mm256_or_si256(
+          _mm256_or_si256(at, _mm256_slli_epi32(_mm256_add_epi32(at, _mm256_set1_epi32(1)), 8)),
+          _mm256_set1_epi32(static_cast<int>(0x80800000u)));
+      const uint8_t* row = s.pixels + static_cast<size_t>(top) * stride + left;
+      const __m256i s0 = ShuffledRow(row, pick), s1 = ShuffledRow(row + stride, pick);
+      if (rows == 0) {
+        r0 = s0;
+        r1 = s1;
+      } else {
+        const __m256i s2 = ShuffledRow(row + 2 * stride, pick);
+        const __mmask8 lower = _mm256_cmpgt_epi32_mask(py, _mm256_set1_epi32(top));
+        r0 = _mm256_mask_blend_epi32(lower, s0, s1);
+        r1 = _mm256_mask_blend_epi32(lower, s1, s2);
+      }
+    } else {
+      const __m256i idx = _mm256_maskz_add_epi32(inPage, _mm256_mullo_epi32(py, vstride), px);
+      r0 = _mm256_mmask_i32gather_epi32(fill, inPage, idx, s.pixels, 1);
+      r1 = _mm256_mmask_i32gather_epi32(fill, inPage, idx, s.pixels + stride, 1);
+    }
+    if (s.levelsOnly && !r.maskRow) {
+      // Cells all white come out white, cells all black black.
+      const __m256i pair = _mm256_set1_epi32(0xFFFF);
+      const __mmask8 white = _mm256_cmpeq_epi32_mask(_mm256_and_si256(_mm256_and_si256(r0, r1), pair), pair);
+      const __mmask8 black = _mm256_cmpeq_epi32_mask(_mm256_and_si256(_mm256_or_si256(r0, r1), pair), zero);
+      if (white == 0xFF || black == 0xFF) {
+        std::memset(r.dstRow + x, white == 0xFF ? 255 : 0, 8);
+        continue;
+      }
+    }
+    const __m512d v00 = _mm512_cvtepi32_pd(_mm256_and_si256(r0, byteMask));
+    const __m512d v10 = _mm512_cvtepi32_pd(_mm256_and_si256(_mm256_srli_epi32(r0, 8), byteMask));
+    const __m512d v01 = _mm512_cvtepi32_pd(_mm256_and_si256(r1, byteMask));
+    const __m512d v11 = _mm512_cvtepi32_pd(_mm256_and_si256(_mm256_srli_epi32(r1, 8), byteMask));
+    const __m256i value = _mm512_cvttpd_epi32(BilinearSum8(v00, v10, v01, v11, fx, fy, gx, gy));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(r.dstRow + x), _mm256_cvtusepi32_epi8(value));
+    if (r.maskRow) {
+      alignas(64) double lx[8], ly[8];
+      _mm512_store_pd(lx, sx);
+      _mm512_store_pd(ly, sy);
+      for (int lane = 0; lane < 8; ++lane)
+        if (r.ClearsMask(lx[lane], ly[lane])) r.maskRow[x + lane] = 0;
+    }
+  }
+  TurnRunBilinearAvx2<1>(r, x, end);
+}
+
+#pragma GCC diagnostic pop
+
 #endif
 
 // Of a page kept only as levels: whether the cells of destination pixels
@@ -636,11 +768,13 @@ void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, co
   const uint8_t fillValue = fill ? 255 : 0;
   const int maskStride = GrayRowStride(dst.width);
   std::vector<TurnRun> runs;
-  bool vector = false;
+  bool vector = false, wide = false;
 #if defined(__x86_64__)
-  // The four-lane path takes 32-bit offsets and a page of at least 2 x 2.
+  // The four- and eight-lane paths take 32-bit offsets and a page of at
+  // least 2 x 2; the eight-lane one grey pages only.
   vector = !Nearest && UseAvx2Kernels() && src.width >= 2 && src.height >= 2 &&
            static_cast<int64_t>(canvas.stride) * src.height < (int64_t{1} << 31);
+  wide = vector && C == 1 && UseAvx512Kernels();
 #endif
   for (int y = 0; y < dst.height; ++y) {
     mapper.RowRuns(y, runs);
@@ -649,8 +783,11 @@ void TurnAll(const TurnSource& src, ImageBuffer& dst, double delta, int fill, co
     const double dy = y - mapper.CentreY();
     for (const TurnRun& run : runs) {
       const RunContext<C> ctx(canvas, run, delta, mapper.CentreX(), dy, row, maskRow, rule, fillValue);
-      const auto turn = [&ctx, vector](int begin, int end) {
+      const auto turn = [&ctx, vector, wide](int begin, int end) {
 #if defined(__x86_64__)
+        if constexpr (C == 1) {
+          if (wide) return TurnRunBilinearAvx512(ctx, begin, end);
+        }
         if (vector) return TurnRunBilinearAvx2<C>(ctx, begin, end);
 #endif
         TurnRunScalar<C, Nearest>(ctx, begin, end);

@@ -65,8 +65,12 @@ TEST_F(KernelForms, BilinearDeskewTurns) {
     page.height = kPageHeight;
     page.bitCount = 8;
     page.srcBitCount = c.colour ? 24 : 8;
-    ImageBuffer vector, scalar;
+    ImageBuffer vector, avx2, scalar;
     ASSERT_TRUE(RotateByAngle(page, c.angle, c.fillMode, 0, 1, c.colour, vector));
+    {
+      ScopedAvx2Kernels force;
+      ASSERT_TRUE(RotateByAngle(page, c.angle, c.fillMode, 0, 1, c.colour, avx2));
+    }
     {
       ScopedScalarKernels force;
       ASSERT_TRUE(RotateByAngle(page, c.angle, c.fillMode, 0, 1, c.colour, scalar));
@@ -75,6 +79,7 @@ TEST_F(KernelForms, BilinearDeskewTurns) {
     ASSERT_EQ(vector.width, scalar.width) << what;
     ASSERT_EQ(vector.height, scalar.height) << what;
     EXPECT_TRUE(vector.pixels == scalar.pixels) << what;
+    EXPECT_TRUE(avx2.pixels == scalar.pixels) << what << " (AVX2)";
   }
 }
 

@@ -27,6 +27,20 @@ RotationPage PageOf(const ImageBuffer& gray, const ImageBuffer* color) {
   return p;
 }
 
+// The kernel forms a turn may run in: the widest the processor has, AVX2,
+// scalar. A form the processor lacks runs the next narrower one.
+enum class KernelForm { kWidest, kAvx2, kScalar };
+constexpr KernelForm kKernelForms[] = {KernelForm::kWidest, KernelForm::kAvx2, KernelForm::kScalar};
+
+struct KernelFormGuard {
+  explicit KernelFormGuard(KernelForm form) {
+    if (form == KernelForm::kAvx2) avx2.emplace();
+    if (form == KernelForm::kScalar) scalar.emplace();
+  }
+  std::optional<ScopedAvx2Kernels> avx2;
+  std::optional<ScopedScalarKernels> scalar;
+};
+
 // Equal pixel for pixel, except that a flat bilinear cell may come out one
 // level apart (there the sum sits within an ulp of the level).
 void ExpectSameTurn(const ImageBuffer& fast, const reference::Turned& ref, const std::string& what) {
@@ -180,9 +194,8 @@ TEST(Rotation, TurnKeptAsLevelsIsTheThresholdOfTheGreyTurn) {
     for (double angle : {1.37, -0.4, -7.5, 30.0, 90.0})
       for (int fillMode : {0, 1})
         for (int interpolation : {0, 1})
-          for (bool scalar : {false, true}) {
-            std::optional<ScopedScalarKernels> force;
-            if (scalar) force.emplace();
+          for (KernelForm form : kKernelForms) {
+            const KernelFormGuard guard(form);
             RotationPage page = PageOf(*source, nullptr);
             ImageBuffer grey, levels;
             ASSERT_TRUE(RotateByAngle(page, angle, fillMode, interpolation, fillMode, false, grey));
@@ -191,7 +204,7 @@ TEST(Rotation, TurnKeptAsLevelsIsTheThresholdOfTheGreyTurn) {
             for (uint8_t& v : grey.pixels) v = v <= 128 ? 0 : 255;
             EXPECT_TRUE(grey.pixels == levels.pixels)
                 << source->width << "x" << source->height << " at " << angle << " fill " << fillMode
-                << " inter " << interpolation << (scalar ? " scalar" : " vector");
+                << " inter " << interpolation << " form " << static_cast<int>(form);
           }
 }
 
@@ -428,14 +441,16 @@ TEST(Rotation, ReadsEndInsideThePageBuffer) {
     page.width = w;
     page.height = h;
     page.srcBitCount = depth;
-    for (double angle : {0.5, -0.5, 3.0, -3.0, 20.0}) {
-      ImageBuffer turned;
-      ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
-      ASSERT_TRUE(RotateManually(page, angle, 0, turned));
-      page.levelsOnly = true;
-      ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
-      page.levelsOnly = false;
-    }
+    for (KernelForm form : kKernelForms)
+      for (double angle : {0.5, -0.5, 3.0, -3.0, 20.0}) {
+        const KernelFormGuard guard(form);
+        ImageBuffer turned;
+        ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
+        ASSERT_TRUE(RotateManually(page, angle, 0, turned));
+        page.levelsOnly = true;
+        ASSERT_TRUE(RotateByAngle(page, angle, 0, 0, 0, depth == 24, turned));
+        page.levelsOnly = false;
+      }
     munmap(base, span + pageSize);
   }
 }
