@@ -928,6 +928,15 @@ bool RotateByAngle(const RotationPage& page, double angle, int fillMode, int int
 bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageBuffer& rotated) {
   rotated = ImageBuffer();
   if (page.width <= 0 || page.height <= 0) return false;
+  // Whole quarters move every pixel to one place: sampled on the turned
+  // canvas, which is a pixel larger each way, every pixel would become the
+  // mean of four and the last row and column would be lost to the fill.
+  if (std::fmod(angle, 90.0) == 0.0 && std::abs(angle) <= 360.0) {
+    const bool colour = page.srcBitCount == 24;
+    const uint8_t* plane = colour ? page.color : page.gray;
+    return plane &&
+           TurnQuarter(plane, page.width, page.height, colour ? 24 : 8, static_cast<int>(angle), rotated);
+  }
   const double a = RotationRadians(angle);
   const TurnedSize size = TurnedPageSize(page.width, page.height, a);
   const bool colour = page.srcBitCount == 24;

@@ -208,7 +208,8 @@ bool RotationDepthSupported(const RotationPage& page, bool retainColor);
 // Manual turn (CImageProcessor::RotateManually): the same turn straight from
 // the working plane (colour whenever the source is 24-bit), always bilinear,
 // with fillMode also the samplers' fill flag; the background fill only for a
-// 24-bit source.
+// 24-bit source. A whole number of quarters (0, ±90, ±180, ±270, ±360) is
+// TurnQuarter of that plane instead: every pixel kept, nothing filled.
 bool RotateManually(const RotationPage& page, double angle, int fillMode, ImageBuffer& rotated);
 
 }  // namespace velodoc

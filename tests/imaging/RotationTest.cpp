@@ -380,7 +380,7 @@ TEST(Rotation, RotateManuallyMatchesStepByStepForm) {
   SetNoticeSink([&](const UserNotice& n) { notices.push_back(n); });
   const ImageBuffer gray = reference::RandomPage(33, 20, 8, 21);
   const ImageBuffer color = reference::RandomPage(33, 20, 24, 22);
-  for (double angle : {90.0, -90.0, 0.5, -2.0, 180.0})
+  for (double angle : {0.5, -2.0, 44.0})
     for (int fillMode : {0, 1, 2})
       for (bool colour : {false, true}) {
         RotationPage page = PageOf(gray, colour ? &color : nullptr);
@@ -418,6 +418,45 @@ TEST(Rotation, RotateManuallyMatchesStepByStepForm) {
       }
   EXPECT_TRUE(notices.empty());
   SetNoticeSink({});
+}
+
+// Whole quarters in the manual window keep every pixel: the turn is the exact
+// quarter turn of the working plane, in the direction the sampled turn takes
+// (a dark block lands where the sampled turn puts it), with nothing filled.
+TEST(Rotation, RotateManuallyTurnsWholeQuartersExactly) {
+  ImageBuffer gray(33, 20, 8, 255);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 3; x < 9; ++x) gray.Row(y)[x] = 0;
+  ImageBuffer color(33, 20, 24, 255);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 3; x < 9; ++x) std::fill_n(color.Row(y) + 3 * x, 3, uint8_t{0});
+  // The mean place of the dark pixels.
+  auto centre = [](const ImageBuffer& b) {
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x)
+        if (b.Row(y)[x * (b.bitCount / 8)] < 128) sx += x, sy += y, n += 1;
+    return std::pair{sx / n, sy / n};
+  };
+  for (double angle : {90.0, -90.0, 180.0, -270.0, 0.0})
+    for (bool colour : {false, true}) {
+      RotationPage page = PageOf(gray, colour ? &color : nullptr);
+      page.srcBitCount = colour ? 24 : 8;
+      ImageBuffer turned, exact;
+      ASSERT_TRUE(RotateManually(page, angle, 1, turned));
+      ASSERT_TRUE(TurnQuarter((colour ? color : gray).Data(), 33, 20, colour ? 24 : 8,
+                              static_cast<int>(angle), exact));
+      EXPECT_EQ(turned.width, exact.width) << angle;
+      EXPECT_EQ(turned.height, exact.height) << angle;
+      EXPECT_EQ(turned.pixels, exact.pixels) << angle << " colour " << colour;
+      // The sampled turn of a hair more than the angle shows the direction.
+      ImageBuffer sampled;
+      ASSERT_TRUE(RotateManually(page, angle + 1e-4, 1, sampled));
+      const auto [ex, ey] = centre(turned);
+      const auto [sx, sy] = centre(sampled);
+      EXPECT_NEAR(ex, sx, 1.5) << angle;
+      EXPECT_NEAR(ey, sy, 1.5) << angle;
+    }
 }
 
 // The fast sampler reads four or eight bytes at a time; on a page whose rows
