@@ -164,13 +164,11 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
     Control(5202)->setEnabled(!on);
     NamingChanged();
   });
-  for (int id : {5198, 5202, 5200, 5201, 5203})
+  for (int id : {5202, 5200, 5201, 5203})
     connect(Edit(id), &QLineEdit::textEdited, this, [this] { NamingChanged(); });
-  connect(Edit(5198), &QLineEdit::textChanged, this, [this] {
-    if (m_syncing) return;
-    NamingChanged();
-    if (onFolderChanged) onFolderChanged({});
-  });
+  // Written by the tree's selection too: only the naming follows, the tree
+  // stays as it is.
+  connect(Edit(5198), &QLineEdit::textChanged, this, [this] { NamingChanged(); });
   Control(1255)->setToolTip("如果文件夹不存在，就会创建空文件夹");
   Control(1256)->setToolTip("按当前文件夹名称+1，创建一个新文件夹");
   Control(5199)->setToolTip("勾选后，文件夹会随右侧目录选中项改变");

@@ -208,6 +208,25 @@ TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   dlg->reject();
 }
 
+// With the target folder following the tree (as it starts), choosing a file
+// in a sub-folder names that folder and keeps the file chosen.
+TEST_F(ScanWindow, TheSubFolderFollowsTheTreeSelection) {
+  TempFolder scan;
+  fs::create_directories(scan.Path() / "S");
+  for (const char* name : {"a.jpg", "S/c.tif"}) std::ofstream(scan.Path() / name) << "x";
+  ScanGlobals().settings.ScanToSelectedFolder = 1;
+  auto dlg = Open(PathToUtf8(scan.Path()));
+  EXPECT_EQ(Current(*dlg), "a.jpg");
+  Select(*dlg, "c.tif");
+  EXPECT_EQ(Current(*dlg), "c.tif");
+  EXPECT_EQ(S(Ctl<QLineEdit>(dlg->SettingPage(), 5198)->text()), "S");
+  EXPECT_EQ(ScanGlobals().settings.ScanSubFolder, "S");
+  Select(*dlg, "a.jpg");
+  EXPECT_EQ(Current(*dlg), "a.jpg");
+  EXPECT_EQ(ScanGlobals().settings.ScanSubFolder, "");
+  dlg->reject();
+}
+
 // Renames the selected file through the rename dialog, typing each name in
 // turn and confirming; the dialog is cancelled when it is still open after.
 void RenameTo(CScanDlg& dlg, std::vector<std::string> names) {
