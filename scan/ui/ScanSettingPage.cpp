@@ -132,10 +132,7 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   connect(static_cast<QPushButton*>(Control(1254)), &QPushButton::clicked, this,
           [this] { OpenTimedScanDialog(); });
   connect(List(5184), &QComboBox::activated, this, [this] { SelectScanSource(); });
-  connect(List(5191), &QComboBox::activated, this, [this](int index) {
-    ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
-    SyncControls();
-  });
+  connect(List(5191), &QComboBox::activated, this, [this](int index) { ApplyPlanAt(index); });
   for (int id : {5185, 5188, 5189, 5190, 5192})
     connect(List(id), &QComboBox::currentIndexChanged, this, [this] { ApplyControls(); });
   connect(List(5193), &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -233,9 +230,20 @@ QLineEdit* CScanSettingPage::Edit(int id) const {
 }
 
 void CScanSettingPage::SyncControls() {
+  velodoc::SyncControls(ScanGlobals().settings, m_state);
+  ShowControls();
+}
+
+// The controls show a plan as it was applied: its compression item and its
+// "自动连续扫描" as the plan holds them, not as the settings read back.
+void CScanSettingPage::ApplyPlanAt(int index) {
+  ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
+  ShowControls();
+}
+
+void CScanSettingPage::ShowControls() {
   m_syncing = true;
-  ScanSessionSettings& s = ScanGlobals().settings;
-  velodoc::SyncControls(s, m_state);
+  const ScanSessionSettings& s = ScanGlobals().settings;
   Edit(1000)->setText(QString::fromStdString(s.ScanFolder));
   List(5185)->setCurrentIndex(m_state.dpiIndex);
   List(5188)->setCurrentIndex(m_state.paperIndex);
@@ -249,7 +257,8 @@ void CScanSettingPage::SyncControls() {
   compression->setCurrentIndex(m_state.compressionIndex);
   static_cast<QSlider*>(Control(5195))->setValue(m_state.jpegQuality);
   static_cast<QLabel*>(Control(5196))->setText(QString::number(m_state.jpegQuality));
-  static_cast<QCheckBox*>(Control(5186))->setChecked(m_state.useSourceUi);
+  static_cast<QCheckBox*>(Control(5186))->setChecked(s.ScanUseSourceUi != 0);
+  static_cast<QCheckBox*>(Control(5187))->setChecked(m_state.autoScan);
   static_cast<QCheckBox*>(Control(5199))->setChecked(s.ScanToSelectedFolder != 0);
   static_cast<QCheckBox*>(Control(5205))->setChecked(s.ScanPrefixFromFolder != 0);
   Control(5202)->setEnabled(s.ScanPrefixFromFolder == 0);
@@ -368,8 +377,7 @@ void CScanSettingPage::HandleScanHotkey(int virtualKey, bool ctrlHeld) {
       return;
     }
     List(5191)->setCurrentIndex(index);
-    ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
-    SyncControls();
+    ApplyPlanAt(index);
     return;
   }
   const ShotKeyEntry* entry = scanKeys ? FindShotKey(*scanKeys, virtualKey, ctrlHeld) : nullptr;

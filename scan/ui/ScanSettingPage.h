@@ -72,6 +72,8 @@ class CScanSettingPage : public QWidget, public ui::CMessageTarget {
   QComboBox* List(int id) const;
   QLineEdit* Edit(int id) const;
   void ApplyControls();  // lists → settings
+  void ApplyPlanAt(int index);
+  void ShowControls();  // m_state and the settings → the controls
   void UpdateExample();
   void NamingChanged();
   void CreateAndShow(const std::string& subFolder);

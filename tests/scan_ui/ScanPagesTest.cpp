@@ -146,6 +146,39 @@ TEST_F(ScanPages, PlansThroughThePlanDialog) {
   EXPECT_TRUE(stored.empty());
 }
 
+// A plan shows what it holds, also where the settings would read back
+// another item; a box ticked on the page stays ticked when the page shows
+// the settings again.
+TEST_F(ScanPages, PlansShowTheirOwnItems) {
+  ScanPlan jpeg2000;
+  jpeg2000.name = "J";
+  jpeg2000.compress = "JPEG-2000";
+  jpeg2000.autocontinous = 0;
+  ScanPlan rle = jpeg2000;
+  rle.name = "R";
+  rle.filetype = "tif";
+  rle.compress = "RLE";
+  ASSERT_TRUE(SaveScanPlans(work.Path() / kScanConfigFile, {BuiltInPlan(), jpeg2000, rle}));
+  auto dlg = Open(scan.Path());
+  CScanSettingPage* page = dlg->SettingPage();
+  auto* compression = Ctl<QComboBox>(page, 5194);
+  const std::tuple<int, const char*, bool> cases[] = {
+      {0x62, "JPEG-2000", false}, {0x63, "RLE", false}, {0x61, "JPEG", true}};
+  for (const auto& [key, item, autoScan] : cases) {
+    page->HandleScanHotkey(key, false);
+    EXPECT_EQ(S(compression->currentText()), item);
+    EXPECT_EQ(page->CaptureControls().autoScan, autoScan) << item;
+    EXPECT_EQ(CapturePlan(page->CaptureControls()).compress, item);
+  }
+
+  auto* sourceUi = Ctl<QCheckBox>(page, 5186);
+  sourceUi->click();
+  ASSERT_EQ(ScanGlobals().settings.ScanUseSourceUi, 1);
+  page->SyncControls();
+  EXPECT_TRUE(sourceUi->isChecked());
+  EXPECT_EQ(ScanGlobals().settings.ScanUseSourceUi, 1);
+}
+
 TEST_F(ScanPages, TimedScanningOnAFakeClock) {
   auto dlg = Open(scan.Path());
   CScanSettingPage* page = dlg->SettingPage();
