@@ -1,5 +1,6 @@
 #include "scan/ui/ScanDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -102,6 +103,7 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainW
   m_setupTimer->setSingleShot(true);
   connect(m_setupTimer, &QTimer::timeout, this, [this] { OnSetupTimer(); });
   resize(1100, 700);
+  qApp->installEventFilter(this);  // the wheel, wherever it turns in this window
 }
 
 CScanDlg::~CScanDlg() {
@@ -155,8 +157,7 @@ void CScanDlg::OnInitDialog() {
   m_view->FitToWindow();
   m_nextScannedFile = ScanGlobals().ScannedFileCount();  // those are in the tree
   m_previewPage->FillFolderTree({});
-  UpdateScanStateText();
-  m_keepRatio->setChecked(false);
+  UpdateScanStateText();  // "保持比例" stays as it was left
   m_setupTimer->start(kSetupDelayMs);
 }
 
@@ -342,10 +343,13 @@ void CScanDlg::keyReleaseEvent(QKeyEvent* event) {
   event->accept();
 }
 
-void CScanDlg::wheelEvent(QWheelEvent* event) {
-  if (event->modifiers() & Qt::ControlModifier) return QDialog::wheelEvent(event);
-  StepFile(event->angleDelta().y() < 0 ? 1 : -1);
-  event->accept();
+bool CScanDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+  if (static_cast<QWidget*>(watched)->window() != this) return false;
+  const auto* wheel = static_cast<QWheelEvent*>(event);
+  if (wheel->modifiers() & Qt::ControlModifier) return false;
+  StepFile(wheel->angleDelta().y() < 0 ? 1 : -1);
+  return true;
 }
 
 }  // namespace velodoc

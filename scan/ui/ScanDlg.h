@@ -115,7 +115,9 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
+  // The wheel over any part of the window steps through the files (with
+  // Ctrl it goes where it points).
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ScannedFileArrived();

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -126,6 +127,21 @@ TEST_F(ScanWindow, ThreePagesFillTheTreeAndThePageTexts) {
   EXPECT_EQ(PageText(*dlg), "2 / 3 页");
   dlg->NextFile();
   EXPECT_EQ(Current(*dlg), first);
+  // The wheel steps through the files wherever it turns, over the view too
+  // (toward the user: the next file).
+  auto turn = [&](QWidget* over, int delta) {
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(over, &wheel);
+  };
+  const float fitted = dlg->View()->Zoom();
+  turn(dlg->View(), -120);
+  EXPECT_EQ(Current(*dlg), files[1]->name);
+  turn(Tree(*dlg)->viewport(), 120);
+  turn(dlg.get(), 120);
+  EXPECT_EQ(Current(*dlg), last);
+  EXPECT_FLOAT_EQ(dlg->View()->Zoom(), fitted);
+  dlg->NextFile();
 
   // The zoom stays within its limits and the label follows.
   for (int i = 0; i < 12; ++i) Own<QPushButton>(dlg.get(), 1125)->click();
@@ -140,6 +156,9 @@ TEST_F(ScanWindow, ThreePagesFillTheTreeAndThePageTexts) {
   Own<QCheckBox>(dlg.get(), 5186)->setChecked(true);
   dlg->NextFile();
   EXPECT_NEAR(dlg->View()->Zoom(), kScanZoomMin, 1e-6);
+  dlg->reject();
+  dlg->OnInitDialog();
+  EXPECT_TRUE(Own<QCheckBox>(dlg.get(), 5186)->isChecked()) << "kept from the last opening";
   dlg->reject();
 }
 
