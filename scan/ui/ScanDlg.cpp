@@ -23,6 +23,7 @@
 #include "platform/ui/Keys.h"
 #include "scan/check/ScanPathFile.h"
 #include "scan/ui/ScanPreviewPage.h"
+#include "scan/ui/ScanSettingMorePage.h"
 #include "scan/ui/ScanSettingPage.h"
 #include "settings/SettingDlg.h"
 
@@ -333,22 +334,24 @@ void CScanDlg::reject() {
   QDialog::reject();
 }
 
-void CScanDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) return event->accept();
-  QDialog::keyPressEvent(event);
-}
-
-void CScanDlg::keyReleaseEvent(QKeyEvent* event) {
-  if (m_settingPage) m_settingPage->HandleScanHotkey(ui::VirtualKeyOf(*event), false);
-  event->accept();
-}
-
 bool CScanDlg::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
-  if (static_cast<QWidget*>(watched)->window() != this) return false;
-  const auto* wheel = static_cast<QWheelEvent*>(event);
-  if (wheel->modifiers() & Qt::ControlModifier) return false;
-  StepFile(wheel->angleDelta().y() < 0 ? 1 : -1);
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  if (!watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != this) return false;
+  if (type == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) return false;
+    StepFile(wheel->angleDelta().y() < 0 ? 1 : -1);
+    return true;
+  }
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (type == QEvent::KeyPress) return key->key() == Qt::Key_Space;
+  if (ui::IsEditControl(widget) || !m_settingPage) return false;
+  if (key->isAutoRepeat()) return true;  // a key held down acts once
+  const bool onPage = m_settingPage->isAncestorOf(widget) || (m_morePage && m_morePage->isAncestorOf(widget));
+  m_settingPage->HandleScanHotkey(ui::VirtualKeyOf(*key), onPage && (key->modifiers() & Qt::ControlModifier));
   return true;
 }
 

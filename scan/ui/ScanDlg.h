@@ -113,10 +113,10 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   void SaveScanFolder(const std::string& folder) override;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-  // The wheel over any part of the window steps through the files (with
-  // Ctrl it goes where it points).
+  // What the window takes before its controls do: the wheel over any part
+  // of it steps through the files (with Ctrl it goes where it points); the
+  // space bar presses no button; a key released outside an edit box goes to
+  // the scan keys (with Ctrl on the settings and "更多" pages).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -179,6 +179,28 @@ TEST_F(ScanPages, PlansShowTheirOwnItems) {
   EXPECT_EQ(ScanGlobals().settings.ScanUseSourceUi, 1);
 }
 
+// The space bar, the default scan key, presses no button of the window:
+// with "插扫" focused it starts a scan, and a key held down scans once.
+TEST_F(ScanPages, TheSpaceBarScansWhateverButtonHasTheFocus) {
+  SystemSettingsState keys;
+  keys.WorkFolder = work.Path();
+  LoadDefaultShotKeys(keys);
+  auto dlg = Open(scan.Path());
+  CScanSettingPage* page = dlg->SettingPage();
+  page->scanKeys = &keys.ScanShotKeyTable;
+  std::vector<int> modes;
+  page->onStartScan = [&](int mode) { modes.push_back(mode); };
+  auto* insert = Ctl<QPushButton>(page, 1120);
+  for (bool repeat : {false, true, false}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 0, 0x20, 0, " ", repeat);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, 0, 0x20, 0, " ", repeat);
+    QCoreApplication::sendEvent(insert, &press);
+    QCoreApplication::sendEvent(insert, &release);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(insert->isDown());
+}
+
 TEST_F(ScanPages, TimedScanningOnAFakeClock) {
   auto dlg = Open(scan.Path());
   CScanSettingPage* page = dlg->SettingPage();
