@@ -146,6 +146,7 @@ void CScanDlg::OnInitDialog() {
   };
   m_settingPage->scanKeys = ScanKeys;
   m_previewPage = new CScanPreviewPage(m_previewHost);
+  m_previewPage->mainWindowPresent = m_mainWindowPresent;
   m_previewHost->layout()->addWidget(m_previewPage);
   m_previewPage->onShowSelected = [this](const std::string& path) { ShowSelectedFile(path); };
   m_previewPage->onSetSubFolder = [this](const std::string& text) { m_settingPage->SetSubFolderText(text); };

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -74,12 +75,14 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   list(5191, "模板", {});
   QStringList dpis;
   for (int dpi : kScanDpiItems) dpis << QString::number(dpi);
-  list(5185, "DPI", dpis);
+  auto* dpiList = list(5185, "DPI", dpis);
+  for (int i = 0; i < dpiList->count(); ++i) dpiList->setItemData(i, kScanDpiItems[i]);
   auto* autoScan = m_controls.Register(5187, new QCheckBox("自动连续扫描", this));
   autoScan->hide();
   list(5188, "幅面", Items({"A4", "A3", "A2"}));
   list(5189, "单双面", Items({"单面", "双面"}));
-  list(5190, "位深度", Items({"1", "8", "24"}));
+  auto* depthList = list(5190, "位深度", Items({"1", "8", "24"}));
+  for (int i = 0; i < depthList->count(); ++i) depthList->setItemData(i, kScanDepthItems[i]);
   list(5192, "顔色", Items({"B/W", "灰度", "RGB"}));
   list(5193, "格式", Items({"Jpg", "Tif"}));
   list(5194, "压缩算法", {});
@@ -103,9 +106,12 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   prefixRow->addWidget(m_controls.Register(5202, new QLineEdit(this)), 1);
   prefixRow->addWidget(m_controls.Register(5205, new QCheckBox("按文件夹", this)));
   form->addRow("前缀 ", prefixRow);
-  form->addRow("起始码", m_controls.Register(5200, new QLineEdit(this)));
+  auto* start = m_controls.Register(5200, new QLineEdit(this));
+  form->addRow("起始码", start);
   auto* length = m_controls.Register(5201, new QLineEdit(this));
   length->setMaxLength(1);
+  for (QLineEdit* number : {start, length})  // digits only, as typed
+    number->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), number));
   form->addRow("编码长度", length);
   form->addRow("后缀 ", m_controls.Register(5203, new QLineEdit(this)));
   auto* example = m_controls.Register(5204, new QLineEdit(this));

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -225,6 +226,15 @@ TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   EXPECT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(dlg->PreviewPage()->Files().size(), 2u);
   dlg->reject();
+
+  // Without the main window the folder name and the names stay as they are.
+  CScanDlg alone(nullptr, work.Path());
+  alone.OnInitDialog();
+  Select(alone, "c.tif");
+  Ctl<QPushButton>(alone.PreviewPage(), 5210)->click();
+  Ctl<QPushButton>(alone.PreviewPage(), 1232)->click();  // no rename dialog to answer
+  EXPECT_EQ(S(Ctl<QLineEdit>(alone.SettingPage(), 5198)->text()), "");
+  EXPECT_TRUE(fs::exists(scan.Path() / "S" / "c.tif"));
 }
 
 // With the target folder following the tree (as it starts), choosing a file
@@ -333,6 +343,18 @@ TEST_F(ScanWindow, KeypadKeysApplyPlansAndSubFolderSteps) {
   ASSERT_EQ(rec.Boxes().size(), 1u);
   EXPECT_EQ(rec.Boxes()[0].text, "当前文件夹不是以数字结尾");
   EXPECT_EQ(rec.Boxes()[0].caption, "提示");
+
+  // The number edits take digits only, the code length one of them.
+  auto* length = Ctl<QLineEdit>(page, 5201);
+  auto* start = Ctl<QLineEdit>(page, 5200);
+  length->clear();
+  QTest::keyClicks(length, "x37");
+  EXPECT_EQ(S(length->text()), "3");
+  start->clear();
+  QTest::keyClicks(start, "-1a2");
+  EXPECT_EQ(S(start->text()), "12");
+  EXPECT_EQ(ScanGlobals().settings.ScanStartCode, 12u);
+  EXPECT_EQ(S(Ctl<QLineEdit>(page, 5204)->text()), "Scan/012.jpg");
   dlg->reject();
 }
 
