@@ -20,12 +20,12 @@
 #include "engine/ManualSteps.h"
 #include "manual/ImagePannel.h"
 #include "manual/ManualDlg.h"
-#include "platform/ui/Keys.h"
 #include "scan/check/ScanPathFile.h"
 #include "scan/ui/ScanPreviewPage.h"
 #include "scan/ui/ScanSettingMorePage.h"
 #include "scan/ui/ScanSettingPage.h"
 #include "settings/SettingDlg.h"
+#include "settings/ShotKeyFilter.h"
 
 namespace velodoc {
 
@@ -104,7 +104,8 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainW
   m_setupTimer->setSingleShot(true);
   connect(m_setupTimer, &QTimer::timeout, this, [this] { OnSetupTimer(); });
   resize(1100, 700);
-  qApp->installEventFilter(this);  // the wheel, wherever it turns in this window
+  qApp->installEventFilter(this);  // the wheel and the space bar, wherever in this window
+  new CShotKeyFilter(this, [this](int key, bool ctrl) { return ScanKeyReleased(key, ctrl); });
 }
 
 CScanDlg::~CScanDlg() {
@@ -337,7 +338,7 @@ void CScanDlg::reject() {
 
 bool CScanDlg::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::Wheel && type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  if (type != QEvent::Wheel && type != QEvent::KeyPress) return false;
   if (!watched->isWidgetType()) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != this) return false;
@@ -347,12 +348,17 @@ bool CScanDlg::eventFilter(QObject* watched, QEvent* event) {
     StepFile(wheel->angleDelta().y() < 0 ? 1 : -1);
     return true;
   }
-  const auto* key = static_cast<QKeyEvent*>(event);
-  if (type == QEvent::KeyPress) return key->key() == Qt::Key_Space;
-  if (ui::IsEditControl(widget) || !m_settingPage) return false;
-  if (key->isAutoRepeat()) return true;  // a key held down acts once
-  const bool onPage = m_settingPage->isAncestorOf(widget) || (m_morePage && m_morePage->isAncestorOf(widget));
-  m_settingPage->HandleScanHotkey(ui::VirtualKeyOf(*key), onPage && (key->modifiers() & Qt::ControlModifier));
+  return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
+}
+
+// A key released outside an edit box, once: the settings and "更多" pages
+// pass Ctrl as it is, the rest of the window as not held.
+bool CScanDlg::ScanKeyReleased(int key, bool ctrl) {
+  if (!m_settingPage) return false;
+  const QWidget* focus = QApplication::focusWidget();
+  const bool onPage =
+      focus && (m_settingPage->isAncestorOf(focus) || (m_morePage && m_morePage->isAncestorOf(focus)));
+  m_settingPage->HandleScanHotkey(key, onPage && ctrl);
   return true;
 }
 

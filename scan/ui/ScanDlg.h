@@ -115,12 +115,12 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
  protected:
   // What the window takes before its controls do: the wheel over any part
   // of it steps through the files (with Ctrl it goes where it points); the
-  // space bar presses no button; a key released outside an edit box goes to
-  // the scan keys (with Ctrl on the settings and "更多" pages).
+  // space bar presses no button.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ScannedFileArrived();
+  bool ScanKeyReleased(int key, bool ctrl);
   void ScannedFileDecoded();
   std::filesystem::path TargetFolder() const;
   void ShowPageCount(int count);

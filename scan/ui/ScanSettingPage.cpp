@@ -1,11 +1,9 @@
 #include "scan/ui/ScanSettingPage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +15,6 @@
 
 #include "core/Files.h"
 #include "core/Messages.h"
-#include "platform/ui/Keys.h"
 #include "platform/ui/UiServices.h"
 #include "scan/ScanPageRules.h"
 #include "scan/check/ScanPathFile.h"
@@ -389,17 +386,6 @@ void CScanSettingPage::HandleScanHotkey(int virtualKey, bool ctrlHeld) {
   const ShotKeyEntry* entry = scanKeys ? FindShotKey(*scanKeys, virtualKey, ctrlHeld) : nullptr;
   if (!entry || entry->operation < kShotKeyScan || entry->operation > kShotKeyScan + 2) return;
   if (onStartScan) onStartScan(entry->operation - kShotKeyScan + 1);
-}
-
-void CScanSettingPage::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) return event->accept();  // the space bar presses no button
-  QWidget::keyPressEvent(event);
-}
-
-void CScanSettingPage::keyReleaseEvent(QKeyEvent* event) {
-  if (ui::IsEditControl(QApplication::focusWidget())) return QWidget::keyReleaseEvent(event);
-  HandleScanHotkey(ui::VirtualKeyOf(*event), event->modifiers() & Qt::ControlModifier);
-  event->accept();
 }
 
 }  // namespace velodoc

@@ -64,10 +64,6 @@ class CScanSettingPage : public QWidget, public ui::CMessageTarget {
   const std::vector<ScanPlan>& Plans() const { return m_plans; }
   std::vector<ScanPlan>& Plans() { return m_plans; }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-
  private:
   QComboBox* List(int id) const;
   QLineEdit* Edit(int id) const;

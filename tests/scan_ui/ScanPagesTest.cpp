@@ -191,6 +191,9 @@ TEST_F(ScanPages, TheSpaceBarScansWhateverButtonHasTheFocus) {
   std::vector<int> modes;
   page->onStartScan = [&](int mode) { modes.push_back(mode); };
   auto* insert = Ctl<QPushButton>(page, 1120);
+  dlg->show();
+  insert->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == insert; }));
   for (bool repeat : {false, true, false}) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 0, 0x20, 0, " ", repeat);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, 0, 0x20, 0, " ", repeat);
