@@ -198,6 +198,16 @@ TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   dlg->PreviewPage()->FillFolderTree(PathToUtf8(scan.Path() / "S" / "c.tif"));
   EXPECT_EQ(Current(*dlg), "c.tif");
 
+  // Expand and collapse reach every folder, S and T inside it.
+  auto expanded = [&] {
+    QTreeWidgetItem* s = tree->topLevelItem(0);
+    return std::pair{s->isExpanded(), s->child(0)->isExpanded()};
+  };
+  Ctl<QPushButton>(dlg->PreviewPage(), 5204)->click();
+  EXPECT_EQ(expanded(), std::pair(true, true));
+  Ctl<QPushButton>(dlg->PreviewPage(), 5205)->click();
+  EXPECT_EQ(expanded(), std::pair(false, false));
+
   // "设置为扫描目录": a file directly in the folder empties the name; T inside S gives S/T.
   auto* subFolder = Ctl<QLineEdit>(dlg->SettingPage(), 5198);
   Select(*dlg, "T");
