@@ -442,6 +442,12 @@ TEST_F(ScanWindow, ClosingInTheMiddleOfASession) {
     const size_t before = ScanGlobals().ScannedFiles().size();
     Ctl<QPushButton>(dlg->SettingPage(), 1118)->click();
     ASSERT_TRUE(WaitFor([&] { return ScanGlobals().ScannedFiles().size() > before; }));
+    // A device choice meanwhile is refused: the scanning object stays, the list shows it.
+    auto* devices = Ctl<QComboBox>(dlg->SettingPage(), 5184);
+    const TwainAppCMD* scanning = dlg->Session()->ScanObject();
+    emit devices->activated(0);
+    EXPECT_EQ(dlg->Session()->ScanObject(), scanning);
+    EXPECT_EQ(devices->currentIndex(), 0);
     dlg->reject();
     EXPECT_EQ(ScanGlobals().ScanState.load(), 0);
     const size_t saved = ScanGlobals().ScannedFiles().size() - before;
