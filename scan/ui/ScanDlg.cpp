@@ -1,5 +1,6 @@
 #include "scan/ui/ScanDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,11 +20,12 @@
 #include "engine/ManualSteps.h"
 #include "manual/ImagePannel.h"
 #include "manual/ManualDlg.h"
-#include "platform/ui/Keys.h"
 #include "scan/check/ScanPathFile.h"
 #include "scan/ui/ScanPreviewPage.h"
+#include "scan/ui/ScanSettingMorePage.h"
 #include "scan/ui/ScanSettingPage.h"
 #include "settings/SettingDlg.h"
+#include "settings/ShotKeyFilter.h"
 
 namespace velodoc {
 
@@ -102,6 +104,8 @@ CScanDlg::CScanDlg(QWidget* parent, std::filesystem::path workFolder, bool mainW
   m_setupTimer->setSingleShot(true);
   connect(m_setupTimer, &QTimer::timeout, this, [this] { OnSetupTimer(); });
   resize(1100, 700);
+  qApp->installEventFilter(this);  // the wheel and the space bar, wherever in this window
+  new CShotKeyFilter(this, [this](int key, bool ctrl) { return ScanKeyReleased(key, ctrl); });
 }
 
 CScanDlg::~CScanDlg() {
@@ -143,6 +147,7 @@ void CScanDlg::OnInitDialog() {
   };
   m_settingPage->scanKeys = ScanKeys;
   m_previewPage = new CScanPreviewPage(m_previewHost);
+  m_previewPage->mainWindowPresent = m_mainWindowPresent;
   m_previewHost->layout()->addWidget(m_previewPage);
   m_previewPage->onShowSelected = [this](const std::string& path) { ShowSelectedFile(path); };
   m_previewPage->onSetSubFolder = [this](const std::string& text) { m_settingPage->SetSubFolderText(text); };
@@ -155,8 +160,7 @@ void CScanDlg::OnInitDialog() {
   m_view->FitToWindow();
   m_nextScannedFile = ScanGlobals().ScannedFileCount();  // those are in the tree
   m_previewPage->FillFolderTree({});
-  UpdateScanStateText();
-  m_keepRatio->setChecked(false);
+  UpdateScanStateText();  // "保持比例" stays as it was left
   m_setupTimer->start(kSetupDelayMs);
 }
 
@@ -332,20 +336,30 @@ void CScanDlg::reject() {
   QDialog::reject();
 }
 
-void CScanDlg::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) return event->accept();
-  QDialog::keyPressEvent(event);
+bool CScanDlg::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::Wheel && type != QEvent::KeyPress) return false;
+  if (!watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != this) return false;
+  if (type == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    if (wheel->modifiers() & Qt::ControlModifier) return false;
+    StepFile(wheel->angleDelta().y() < 0 ? 1 : -1);
+    return true;
+  }
+  return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space;
 }
 
-void CScanDlg::keyReleaseEvent(QKeyEvent* event) {
-  if (m_settingPage) m_settingPage->HandleScanHotkey(ui::VirtualKeyOf(*event), false);
-  event->accept();
-}
-
-void CScanDlg::wheelEvent(QWheelEvent* event) {
-  if (event->modifiers() & Qt::ControlModifier) return QDialog::wheelEvent(event);
-  StepFile(event->angleDelta().y() < 0 ? 1 : -1);
-  event->accept();
+// A key released outside an edit box, once: the settings and "更多" pages
+// pass Ctrl as it is, the rest of the window as not held.
+bool CScanDlg::ScanKeyReleased(int key, bool ctrl) {
+  if (!m_settingPage) return false;
+  const QWidget* focus = QApplication::focusWidget();
+  const bool onPage =
+      focus && (m_settingPage->isAncestorOf(focus) || (m_morePage && m_morePage->isAncestorOf(focus)));
+  m_settingPage->HandleScanHotkey(key, onPage && ctrl);
+  return true;
 }
 
 }  // namespace velodoc

@@ -113,12 +113,14 @@ class CScanDlg : public QDialog, public ui::CMessageTarget, public ScanSessionHo
   void SaveScanFolder(const std::string& folder) override;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
+  // What the window takes before its controls do: the wheel over any part
+  // of it steps through the files (with Ctrl it goes where it points); the
+  // space bar presses no button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ScannedFileArrived();
+  bool ScanKeyReleased(int key, bool ctrl);
   void ScannedFileDecoded();
   std::filesystem::path TargetFolder() const;
   void ShowPageCount(int count);

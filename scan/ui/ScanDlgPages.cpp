@@ -32,7 +32,6 @@ void CScanDlg::CreateSwitchedPages() {
   m_morePage->disconnectOnClose = &DisconnectScannerOnClose;
   m_morePage->mainSettings = MainSystemSettings;
   m_morePage->mainWindowPresent = m_mainWindowPresent;
-  m_morePage->onScanKey = [this](int key, bool ctrl) { m_settingPage->HandleScanHotkey(key, ctrl); };
   m_morePage->onBackground = [this](int style, int colour) { m_view->SetBackground(style, colour); };
   m_morePage->InitPage();
   m_whitePage = new CScanWhitePage(m_pageHost);

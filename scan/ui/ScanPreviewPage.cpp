@@ -212,7 +212,7 @@ void CScanPreviewPage::DeleteSelectedFile() {
 
 void CScanPreviewPage::SetAsScanFolder() {
   const FileTreeNode* node = SelectedNode();
-  if (!node) return;
+  if (!node || !mainWindowPresent) return;
   std::string path;
   if (node->kind == kNodeFolder) {
     path = node->fullPath;
@@ -230,7 +230,7 @@ void CScanPreviewPage::SetAsScanFolder() {
 void CScanPreviewPage::RenameSelectedFile() {
   QTreeWidgetItem* item = m_tree->currentItem();
   FileTreeNode* node = NodeOf(item);
-  if (!node || node->kind == kNodeFolder) return;
+  if (!node || node->kind == kNodeFolder || !mainWindowPresent) return;
   CRenameDlg dlg(this);
   dlg.m_oldName = node->name;
   dlg.m_parentNode = node->parent;

@@ -27,6 +27,8 @@ class CScanPreviewPage : public QWidget {
   std::function<void(const std::string&)> onShowSelected;
   // Called with the folder name "设置为扫描目录" gives.
   std::function<void(const std::string&)> onSetSubFolder;
+  // Without the main window "设置为扫描目录" and "重命名" do nothing.
+  bool mainWindowPresent = false;
 
   // Empties and refills the tree from ScanFolder, then selects the item of
   // `select` (exact path), else the first file.

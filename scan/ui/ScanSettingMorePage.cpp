@@ -1,11 +1,9 @@
 #include "scan/ui/ScanSettingMorePage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "core/Files.h"
-#include "platform/ui/Keys.h"
 #include "platform/ui/UiServices.h"
 #include "scan/ui/ScanCheckPageDlg.h"
 #include "scan/ui/ScanWindowValues.h"
@@ -190,14 +187,6 @@ void CScanSettingMorePage::CheckPageCounts() {
   if (v.PageCountList.empty()) return;
   CScanCheckPageDlg dialog(v.PageCountList, mainWindowPresent, this);
   dialog.exec();
-}
-
-void CScanSettingMorePage::keyReleaseEvent(QKeyEvent* event) {
-  // The scan keys work while this page is shown; a key released in an edit
-  // box is the box's.
-  if (!ui::IsEditControl(QApplication::focusWidget()) && onScanKey)
-    onScanKey(ui::VirtualKeyOf(*event), event->modifiers() & Qt::ControlModifier);
-  event->accept();
 }
 
 }  // namespace velodoc

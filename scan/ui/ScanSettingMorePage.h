@@ -24,8 +24,6 @@ class CScanSettingMorePage : public QWidget {
   // The main window's system settings (null: none), and whether it exists.
   SystemSettingsState* mainSettings = nullptr;
   bool mainWindowPresent = false;
-  // A released key for the settings page's scan keys.
-  std::function<void(int virtualKey, bool ctrlHeld)> onScanKey;
   // The view's background: style (0 or 2) and colour index.
   std::function<void(int style, int colour)> onBackground;
 
@@ -39,9 +37,6 @@ class CScanSettingMorePage : public QWidget {
 
   CSystemSettingDlg* KeySettings() const { return m_keySettings.get(); }
   QWidget* Control(int id) const { return m_controls.Find(id); }
-
- protected:
-  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void BackgroundChosen();

@@ -1,14 +1,13 @@
 #include "scan/ui/ScanSettingPage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -16,7 +15,6 @@
 
 #include "core/Files.h"
 #include "core/Messages.h"
-#include "platform/ui/Keys.h"
 #include "platform/ui/UiServices.h"
 #include "scan/ScanPageRules.h"
 #include "scan/check/ScanPathFile.h"
@@ -74,12 +72,14 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   list(5191, "模板", {});
   QStringList dpis;
   for (int dpi : kScanDpiItems) dpis << QString::number(dpi);
-  list(5185, "DPI", dpis);
+  auto* dpiList = list(5185, "DPI", dpis);
+  for (int i = 0; i < dpiList->count(); ++i) dpiList->setItemData(i, kScanDpiItems[i]);
   auto* autoScan = m_controls.Register(5187, new QCheckBox("自动连续扫描", this));
   autoScan->hide();
   list(5188, "幅面", Items({"A4", "A3", "A2"}));
   list(5189, "单双面", Items({"单面", "双面"}));
-  list(5190, "位深度", Items({"1", "8", "24"}));
+  auto* depthList = list(5190, "位深度", Items({"1", "8", "24"}));
+  for (int i = 0; i < depthList->count(); ++i) depthList->setItemData(i, kScanDepthItems[i]);
   list(5192, "顔色", Items({"B/W", "灰度", "RGB"}));
   list(5193, "格式", Items({"Jpg", "Tif"}));
   list(5194, "压缩算法", {});
@@ -103,9 +103,12 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   prefixRow->addWidget(m_controls.Register(5202, new QLineEdit(this)), 1);
   prefixRow->addWidget(m_controls.Register(5205, new QCheckBox("按文件夹", this)));
   form->addRow("前缀 ", prefixRow);
-  form->addRow("起始码", m_controls.Register(5200, new QLineEdit(this)));
+  auto* start = m_controls.Register(5200, new QLineEdit(this));
+  form->addRow("起始码", start);
   auto* length = m_controls.Register(5201, new QLineEdit(this));
   length->setMaxLength(1);
+  for (QLineEdit* number : {start, length})  // digits only, as typed
+    number->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), number));
   form->addRow("编码长度", length);
   form->addRow("后缀 ", m_controls.Register(5203, new QLineEdit(this)));
   auto* example = m_controls.Register(5204, new QLineEdit(this));
@@ -132,10 +135,7 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
   connect(static_cast<QPushButton*>(Control(1254)), &QPushButton::clicked, this,
           [this] { OpenTimedScanDialog(); });
   connect(List(5184), &QComboBox::activated, this, [this] { SelectScanSource(); });
-  connect(List(5191), &QComboBox::activated, this, [this](int index) {
-    ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
-    SyncControls();
-  });
+  connect(List(5191), &QComboBox::activated, this, [this](int index) { ApplyPlanAt(index); });
   for (int id : {5185, 5188, 5189, 5190, 5192})
     connect(List(id), &QComboBox::currentIndexChanged, this, [this] { ApplyControls(); });
   connect(List(5193), &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -164,13 +164,11 @@ CScanSettingPage::CScanSettingPage(QWidget* parent, std::filesystem::path workFo
     Control(5202)->setEnabled(!on);
     NamingChanged();
   });
-  for (int id : {5198, 5202, 5200, 5201, 5203})
+  for (int id : {5202, 5200, 5201, 5203})
     connect(Edit(id), &QLineEdit::textEdited, this, [this] { NamingChanged(); });
-  connect(Edit(5198), &QLineEdit::textChanged, this, [this] {
-    if (m_syncing) return;
-    NamingChanged();
-    if (onFolderChanged) onFolderChanged({});
-  });
+  // Written by the tree's selection too: only the naming follows, the tree
+  // stays as it is.
+  connect(Edit(5198), &QLineEdit::textChanged, this, [this] { NamingChanged(); });
   Control(1255)->setToolTip("如果文件夹不存在，就会创建空文件夹");
   Control(1256)->setToolTip("按当前文件夹名称+1，创建一个新文件夹");
   Control(5199)->setToolTip("勾选后，文件夹会随右侧目录选中项改变");
@@ -235,9 +233,20 @@ QLineEdit* CScanSettingPage::Edit(int id) const {
 }
 
 void CScanSettingPage::SyncControls() {
+  velodoc::SyncControls(ScanGlobals().settings, m_state);
+  ShowControls();
+}
+
+// The controls show a plan as it was applied: its compression item and its
+// "自动连续扫描" as the plan holds them, not as the settings read back.
+void CScanSettingPage::ApplyPlanAt(int index) {
+  ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
+  ShowControls();
+}
+
+void CScanSettingPage::ShowControls() {
   m_syncing = true;
-  ScanSessionSettings& s = ScanGlobals().settings;
-  velodoc::SyncControls(s, m_state);
+  const ScanSessionSettings& s = ScanGlobals().settings;
   Edit(1000)->setText(QString::fromStdString(s.ScanFolder));
   List(5185)->setCurrentIndex(m_state.dpiIndex);
   List(5188)->setCurrentIndex(m_state.paperIndex);
@@ -251,7 +260,8 @@ void CScanSettingPage::SyncControls() {
   compression->setCurrentIndex(m_state.compressionIndex);
   static_cast<QSlider*>(Control(5195))->setValue(m_state.jpegQuality);
   static_cast<QLabel*>(Control(5196))->setText(QString::number(m_state.jpegQuality));
-  static_cast<QCheckBox*>(Control(5186))->setChecked(m_state.useSourceUi);
+  static_cast<QCheckBox*>(Control(5186))->setChecked(s.ScanUseSourceUi != 0);
+  static_cast<QCheckBox*>(Control(5187))->setChecked(m_state.autoScan);
   static_cast<QCheckBox*>(Control(5199))->setChecked(s.ScanToSelectedFolder != 0);
   static_cast<QCheckBox*>(Control(5205))->setChecked(s.ScanPrefixFromFolder != 0);
   Control(5202)->setEnabled(s.ScanPrefixFromFolder == 0);
@@ -370,24 +380,12 @@ void CScanSettingPage::HandleScanHotkey(int virtualKey, bool ctrlHeld) {
       return;
     }
     List(5191)->setCurrentIndex(index);
-    ApplyPlan(m_plans, index, m_state, ScanGlobals().settings);
-    SyncControls();
+    ApplyPlanAt(index);
     return;
   }
   const ShotKeyEntry* entry = scanKeys ? FindShotKey(*scanKeys, virtualKey, ctrlHeld) : nullptr;
   if (!entry || entry->operation < kShotKeyScan || entry->operation > kShotKeyScan + 2) return;
   if (onStartScan) onStartScan(entry->operation - kShotKeyScan + 1);
-}
-
-void CScanSettingPage::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space) return event->accept();  // the space bar presses no button
-  QWidget::keyPressEvent(event);
-}
-
-void CScanSettingPage::keyReleaseEvent(QKeyEvent* event) {
-  if (ui::IsEditControl(QApplication::focusWidget())) return QWidget::keyReleaseEvent(event);
-  HandleScanHotkey(ui::VirtualKeyOf(*event), event->modifiers() & Qt::ControlModifier);
-  event->accept();
 }
 
 }  // namespace velodoc

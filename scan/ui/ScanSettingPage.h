@@ -64,14 +64,12 @@ class CScanSettingPage : public QWidget, public ui::CMessageTarget {
   const std::vector<ScanPlan>& Plans() const { return m_plans; }
   std::vector<ScanPlan>& Plans() { return m_plans; }
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
-
  private:
   QComboBox* List(int id) const;
   QLineEdit* Edit(int id) const;
   void ApplyControls();  // lists → settings
+  void ApplyPlanAt(int index);
+  void ShowControls();  // m_state and the settings → the controls
   void UpdateExample();
   void NamingChanged();
   void CreateAndShow(const std::string& subFolder);

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -126,6 +128,21 @@ TEST_F(ScanWindow, ThreePagesFillTheTreeAndThePageTexts) {
   EXPECT_EQ(PageText(*dlg), "2 / 3 页");
   dlg->NextFile();
   EXPECT_EQ(Current(*dlg), first);
+  // The wheel steps through the files wherever it turns, over the view too
+  // (toward the user: the next file).
+  auto turn = [&](QWidget* over, int delta) {
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(over, &wheel);
+  };
+  const float fitted = dlg->View()->Zoom();
+  turn(dlg->View(), -120);
+  EXPECT_EQ(Current(*dlg), files[1]->name);
+  turn(Tree(*dlg)->viewport(), 120);
+  turn(dlg.get(), 120);
+  EXPECT_EQ(Current(*dlg), last);
+  EXPECT_FLOAT_EQ(dlg->View()->Zoom(), fitted);
+  dlg->NextFile();
 
   // The zoom stays within its limits and the label follows.
   for (int i = 0; i < 12; ++i) Own<QPushButton>(dlg.get(), 1125)->click();
@@ -140,6 +157,9 @@ TEST_F(ScanWindow, ThreePagesFillTheTreeAndThePageTexts) {
   Own<QCheckBox>(dlg.get(), 5186)->setChecked(true);
   dlg->NextFile();
   EXPECT_NEAR(dlg->View()->Zoom(), kScanZoomMin, 1e-6);
+  dlg->reject();
+  dlg->OnInitDialog();
+  EXPECT_TRUE(Own<QCheckBox>(dlg.get(), 5186)->isChecked()) << "kept from the last opening";
   dlg->reject();
 }
 
@@ -178,6 +198,16 @@ TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   dlg->PreviewPage()->FillFolderTree(PathToUtf8(scan.Path() / "S" / "c.tif"));
   EXPECT_EQ(Current(*dlg), "c.tif");
 
+  // Expand and collapse reach every folder, S and T inside it.
+  auto expanded = [&] {
+    QTreeWidgetItem* s = tree->topLevelItem(0);
+    return std::pair{s->isExpanded(), s->child(0)->isExpanded()};
+  };
+  Ctl<QPushButton>(dlg->PreviewPage(), 5204)->click();
+  EXPECT_EQ(expanded(), std::pair(true, true));
+  Ctl<QPushButton>(dlg->PreviewPage(), 5205)->click();
+  EXPECT_EQ(expanded(), std::pair(false, false));
+
   // "设置为扫描目录": a file directly in the folder empties the name; T inside S gives S/T.
   auto* subFolder = Ctl<QLineEdit>(dlg->SettingPage(), 5198);
   Select(*dlg, "T");
@@ -205,6 +235,34 @@ TEST_F(ScanWindow, FolderTreeAndItsOperations) {
   EXPECT_TRUE(rec.Boxes().empty());
   EXPECT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(dlg->PreviewPage()->Files().size(), 2u);
+  dlg->reject();
+
+  // Without the main window the folder name and the names stay as they are.
+  CScanDlg alone(nullptr, work.Path());
+  alone.OnInitDialog();
+  Select(alone, "c.tif");
+  Ctl<QPushButton>(alone.PreviewPage(), 5210)->click();
+  Ctl<QPushButton>(alone.PreviewPage(), 1232)->click();  // no rename dialog to answer
+  EXPECT_EQ(S(Ctl<QLineEdit>(alone.SettingPage(), 5198)->text()), "");
+  EXPECT_TRUE(fs::exists(scan.Path() / "S" / "c.tif"));
+}
+
+// With the target folder following the tree (as it starts), choosing a file
+// in a sub-folder names that folder and keeps the file chosen.
+TEST_F(ScanWindow, TheSubFolderFollowsTheTreeSelection) {
+  TempFolder scan;
+  fs::create_directories(scan.Path() / "S");
+  for (const char* name : {"a.jpg", "S/c.tif"}) std::ofstream(scan.Path() / name) << "x";
+  ScanGlobals().settings.ScanToSelectedFolder = 1;
+  auto dlg = Open(PathToUtf8(scan.Path()));
+  EXPECT_EQ(Current(*dlg), "a.jpg");
+  Select(*dlg, "c.tif");
+  EXPECT_EQ(Current(*dlg), "c.tif");
+  EXPECT_EQ(S(Ctl<QLineEdit>(dlg->SettingPage(), 5198)->text()), "S");
+  EXPECT_EQ(ScanGlobals().settings.ScanSubFolder, "S");
+  Select(*dlg, "a.jpg");
+  EXPECT_EQ(Current(*dlg), "a.jpg");
+  EXPECT_EQ(ScanGlobals().settings.ScanSubFolder, "");
   dlg->reject();
 }
 
@@ -295,6 +353,18 @@ TEST_F(ScanWindow, KeypadKeysApplyPlansAndSubFolderSteps) {
   ASSERT_EQ(rec.Boxes().size(), 1u);
   EXPECT_EQ(rec.Boxes()[0].text, "当前文件夹不是以数字结尾");
   EXPECT_EQ(rec.Boxes()[0].caption, "提示");
+
+  // The number edits take digits only, the code length one of them.
+  auto* length = Ctl<QLineEdit>(page, 5201);
+  auto* start = Ctl<QLineEdit>(page, 5200);
+  length->clear();
+  QTest::keyClicks(length, "x37");
+  EXPECT_EQ(S(length->text()), "3");
+  start->clear();
+  QTest::keyClicks(start, "-1a2");
+  EXPECT_EQ(S(start->text()), "12");
+  EXPECT_EQ(ScanGlobals().settings.ScanStartCode, 12u);
+  EXPECT_EQ(S(Ctl<QLineEdit>(page, 5204)->text()), "Scan/012.jpg");
   dlg->reject();
 }
 
@@ -372,6 +442,12 @@ TEST_F(ScanWindow, ClosingInTheMiddleOfASession) {
     const size_t before = ScanGlobals().ScannedFiles().size();
     Ctl<QPushButton>(dlg->SettingPage(), 1118)->click();
     ASSERT_TRUE(WaitFor([&] { return ScanGlobals().ScannedFiles().size() > before; }));
+    // A device choice meanwhile is refused: the scanning object stays, the list shows it.
+    auto* devices = Ctl<QComboBox>(dlg->SettingPage(), 5184);
+    const TwainAppCMD* scanning = dlg->Session()->ScanObject();
+    emit devices->activated(0);
+    EXPECT_EQ(dlg->Session()->ScanObject(), scanning);
+    EXPECT_EQ(devices->currentIndex(), 0);
     dlg->reject();
     EXPECT_EQ(ScanGlobals().ScanState.load(), 0);
     const size_t saved = ScanGlobals().ScannedFiles().size() - before;

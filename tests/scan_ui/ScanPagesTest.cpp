@@ -146,6 +146,64 @@ TEST_F(ScanPages, PlansThroughThePlanDialog) {
   EXPECT_TRUE(stored.empty());
 }
 
+// A plan shows what it holds, also where the settings would read back
+// another item; a box ticked on the page stays ticked when the page shows
+// the settings again.
+TEST_F(ScanPages, PlansShowTheirOwnItems) {
+  ScanPlan jpeg2000;
+  jpeg2000.name = "J";
+  jpeg2000.compress = "JPEG-2000";
+  jpeg2000.autocontinous = 0;
+  ScanPlan rle = jpeg2000;
+  rle.name = "R";
+  rle.filetype = "tif";
+  rle.compress = "RLE";
+  ASSERT_TRUE(SaveScanPlans(work.Path() / kScanConfigFile, {BuiltInPlan(), jpeg2000, rle}));
+  auto dlg = Open(scan.Path());
+  CScanSettingPage* page = dlg->SettingPage();
+  auto* compression = Ctl<QComboBox>(page, 5194);
+  const std::tuple<int, const char*, bool> cases[] = {
+      {0x62, "JPEG-2000", false}, {0x63, "RLE", false}, {0x61, "JPEG", true}};
+  for (const auto& [key, item, autoScan] : cases) {
+    page->HandleScanHotkey(key, false);
+    EXPECT_EQ(S(compression->currentText()), item);
+    EXPECT_EQ(page->CaptureControls().autoScan, autoScan) << item;
+    EXPECT_EQ(CapturePlan(page->CaptureControls()).compress, item);
+  }
+
+  auto* sourceUi = Ctl<QCheckBox>(page, 5186);
+  sourceUi->click();
+  ASSERT_EQ(ScanGlobals().settings.ScanUseSourceUi, 1);
+  page->SyncControls();
+  EXPECT_TRUE(sourceUi->isChecked());
+  EXPECT_EQ(ScanGlobals().settings.ScanUseSourceUi, 1);
+}
+
+// The space bar, the default scan key, presses no button of the window:
+// with "插扫" focused it starts a scan, and a key held down scans once.
+TEST_F(ScanPages, TheSpaceBarScansWhateverButtonHasTheFocus) {
+  SystemSettingsState keys;
+  keys.WorkFolder = work.Path();
+  LoadDefaultShotKeys(keys);
+  auto dlg = Open(scan.Path());
+  CScanSettingPage* page = dlg->SettingPage();
+  page->scanKeys = &keys.ScanShotKeyTable;
+  std::vector<int> modes;
+  page->onStartScan = [&](int mode) { modes.push_back(mode); };
+  auto* insert = Ctl<QPushButton>(page, 1120);
+  dlg->show();
+  insert->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == insert; }));
+  for (bool repeat : {false, true, false}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, 0, 0x20, 0, " ", repeat);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, 0, 0x20, 0, " ", repeat);
+    QCoreApplication::sendEvent(insert, &press);
+    QCoreApplication::sendEvent(insert, &release);
+  }
+  EXPECT_EQ(modes, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(insert->isDown());
+}
+
 TEST_F(ScanPages, TimedScanningOnAFakeClock) {
   auto dlg = Open(scan.Path());
   CScanSettingPage* page = dlg->SettingPage();
