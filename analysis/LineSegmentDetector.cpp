@@ -374,9 +374,9 @@ class LevelLineBuilder {
     uint8_t* use = &f.usage[row];
     int x = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time with the same single-precision operations; the
-    // direction and magnitude of a pixel without a level line are written
-    // too, in the place the next pixel with one takes.
+    // Four pixels at a time with the same single-precision operations; where
+    // one of the four has a level line, the direction and magnitude of those
+    // without are written too, in the place the next pixel with one takes.
     const __m128 limit = _mm_set1_ps(limit2), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 maxLanes = _mm_setzero_ps();
@@ -387,6 +387,11 @@ class LevelLineBuilder {
       const __m128 gx = _mm_add_ps(com1, com2), gy = _mm_sub_ps(com1, com2);
       const __m128 g2 = _mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy));
       const __m128 isDefined = _mm_cmpgt_ps(g2, limit);
+      const int lanes = _mm_movemask_ps(isDefined);
+      if (lanes == 0) {  // most of a page: nothing to keep
+        std::memset(use + x, 0, 4);
+        continue;
+      }
       maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, isDefined));
       const __m128 length = _mm_sqrt_ps(g2);
       const __m128 inv = _mm_div_ps(one, length);
@@ -395,7 +400,6 @@ class LevelLineBuilder {
       _mm_store_ps(uy, _mm_mul_ps(gx, inv));
       alignas(16) float norm[4];
       _mm_store_ps(norm, _mm_mul_ps(length, half));
-      const int lanes = _mm_movemask_ps(isDefined);
       for (int j = 0; j < 4; ++j) {
         cells[count] = {ux[j], uy[j]};
         norms[count] = norm[j];
