@@ -191,7 +191,19 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
   std::vector<float> lower(static_cast<size_t>(outW)), upper(static_cast<size_t>(outW));
   std::vector<float> sampled(static_cast<size_t>(outW)), previous(static_cast<size_t>(outW));
   const auto sampleRow = [&](const float* source, float* target) {
-    for (int x = 0; x < outW; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four at a time, each with the same single-precision operations.
+    for (; x + 4 <= outW; x += 4) {
+      const int32_t* at = cols.first.data() + x;
+      const __m128 a = _mm_setr_ps(source[at[0]], source[at[1]], source[at[2]], source[at[3]]);
+      const __m128 b =
+          _mm_setr_ps(source[at[0] + 1], source[at[1] + 1], source[at[2] + 1], source[at[3] + 1]);
+      const __m128 w = _mm_loadu_ps(cols.weight.data() + x);
+      _mm_storeu_ps(target + x, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w)));
+    }
+#endif
+    for (; x < outW; ++x) {
       const float a = source[cols.first[x]], b = source[cols.first[x] + 1];
       target[x] = a + (b - a) * cols.weight[x];
     }
