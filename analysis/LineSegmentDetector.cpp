@@ -120,6 +120,19 @@ LinearTaps LinearSampling(int sourceSize, int outputSize, double scale) {
   return t;
 }
 
+// Whether the first `width` bytes of a row are all 255.
+bool IsWhiteRow(const uint8_t* row, int width) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    uint64_t word;
+    std::memcpy(&word, row + x, 8);
+    if (word != ~uint64_t{0}) return false;
+  }
+  for (; x < width; ++x)
+    if (row[x] != 255) return false;
+  return true;
+}
+
 // The size of the page sub-sampled by `scale`; false below 2 x 2.
 bool SampledSize(int width, int height, const LsdParameters& p, int& outW, int& outH) {
   outW = p.scale == 1.0 ? width : static_cast<int>(std::lround(width * p.scale));
@@ -133,19 +146,28 @@ bool SampledSize(int width, int height, const LsdParameters& p, int& outW, int& 
 // mirrored at the edges, then linear sampling at the centres of the output
 // pixels. The page is blurred a strip of rows at a time straight from its
 // bottom-up rows (the Gaussian is symmetric), and each output row is handed
-// on as it is made, with the one before it: onRow(i, row, previous), previous
-// null for row 0, both valid only during the call. No turned, blurred or
-// sampled copy of the whole page is made. outW x outH is SampledSize's.
+// on as it is made, with the one before it: onRow(i, row, previous, blank),
+// previous null for row 0, both valid only during the call. No turned,
+// blurred or sampled copy of the whole page is made. outW x outH is
+// SampledSize's.
+//
+// Where a row and the rows on both sides of it are blurred from white source
+// rows only, all three are 255 but for the rounding, far below any gradient
+// threshold: that row is not blurred at all but given as a copy of the one
+// before it, and the pair of it and the row before as blank (no pixel of the
+// two rows has a level line). Rows next to any other are made as always, so
+// every gradient that can pass a threshold is the same.
 template <class OnRow>
 void SubSample(const uint8_t* plane, int width, int height, const LsdParameters& p, int outW, int outH,
                OnRow&& onRow) {
-  const cv::Mat bottomUp(height, width, CV_8UC1, const_cast<uint8_t*>(plane),
-                         static_cast<size_t>(GrayRowStride(width)));
+  const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  const cv::Mat bottomUp(height, width, CV_8UC1, const_cast<uint8_t*>(plane), stride);
   if (p.scale == 1.0) {
     cv::Mat topDown, pixels;
     cv::flip(bottomUp, topDown, 0);
     topDown.convertTo(pixels, CV_32F);
-    for (int i = 0; i < outH; ++i) onRow(i, pixels.ptr<float>(i), i > 0 ? pixels.ptr<float>(i - 1) : nullptr);
+    for (int i = 0; i < outH; ++i)
+      onRow(i, pixels.ptr<float>(i), i > 0 ? pixels.ptr<float>(i - 1) : nullptr, false);
     return;
   }
   const double sigma = p.scale < 1.0 ? p.sigmaScale / p.scale : p.sigmaScale;
@@ -154,17 +176,46 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
   const LinearTaps cols = LinearSampling(width, outW, p.scale);
   const LinearTaps rows = LinearSampling(height, outH, p.scale);
   constexpr int kStripRows = 48;  // output rows per strip
+  // The source rows with a pixel other than white before each top-down row.
+  std::vector<int32_t> darkBefore(static_cast<size_t>(height) + 1, 0);
+  for (int t = 0; t < height; ++t)
+    darkBefore[t + 1] = darkBefore[t] + (IsWhiteRow(plane + (height - 1 - t) * stride, width) ? 0 : 1);
+  const auto whiteRow = [&](int i) {
+    const int lo = std::max(0, rows.first[i] - half), hi = std::min(height - 1, rows.first[i] + 1 + half);
+    return darkBefore[hi + 1] == darkBefore[lo];
+  };
+  const auto copied = [&](int i) {
+    return i > 0 && i + 1 < outH && whiteRow(i - 1) && whiteRow(i) && whiteRow(i + 1);
+  };
   cv::Mat blurred;
   std::vector<float> lower(static_cast<size_t>(outW)), upper(static_cast<size_t>(outW));
   std::vector<float> sampled(static_cast<size_t>(outW)), previous(static_cast<size_t>(outW));
   const auto sampleRow = [&](const float* source, float* target) {
-    for (int x = 0; x < outW; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four at a time, each with the same single-precision operations.
+    for (; x + 4 <= outW; x += 4) {
+      const int32_t* at = cols.first.data() + x;
+      const __m128 a = _mm_setr_ps(source[at[0]], source[at[1]], source[at[2]], source[at[3]]);
+      const __m128 b =
+          _mm_setr_ps(source[at[0] + 1], source[at[1] + 1], source[at[2] + 1], source[at[3] + 1]);
+      const __m128 w = _mm_loadu_ps(cols.weight.data() + x);
+      _mm_storeu_ps(target + x, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w)));
+    }
+#endif
+    for (; x < outW; ++x) {
       const float a = source[cols.first[x]], b = source[cols.first[x] + 1];
       target[x] = a + (b - a) * cols.weight[x];
     }
   };
-  for (int i0 = 0; i0 < outH; i0 += kStripRows) {
-    const int i1 = std::min(outH, i0 + kStripRows);
+  for (int i0 = 0, i1 = 0; i0 < outH; i0 = i1) {
+    if (copied(i0)) {
+      onRow(i0, previous.data(), previous.data(), true);
+      i1 = i0 + 1;
+      continue;
+    }
+    i1 = i0 + 1;
+    while (i1 < outH && i1 - i0 < kStripRows && !copied(i1)) ++i1;
     // Top-down source rows t0..t1 are bottom-up rows height-1-t1 .. height-1-t0.
     const int t0 = rows.first[i0], t1 = std::min(height - 1, rows.first[i1 - 1] + 1);
     const cv::Rect strip(0, height - 1 - t1, width, t1 - t0 + 1);
@@ -194,7 +245,7 @@ void SubSample(const uint8_t* plane, int width, int height, const LsdParameters&
       }
 #endif
       for (; x < outW; ++x) sampled[x] = lower[x] + (upper[x] - lower[x]) * w;
-      onRow(i, sampled.data(), i > 0 ? previous.data() : nullptr);
+      onRow(i, sampled.data(), i > 0 ? previous.data() : nullptr, false);
       std::swap(sampled, previous);
     }
   }
@@ -316,6 +367,9 @@ class LevelLineBuilder {
     }
   }
 
+  // Row y without a level line.
+  void Blank(int y) { std::memset(&m_f.usage[m_f.At(-1, y)], 0, static_cast<size_t>(m_w) + 2); }
+
   void Row(int y, const float* r0, const float* r1) {
     LevelLines& f = m_f;
     const int w = m_w;
@@ -332,9 +386,9 @@ class LevelLineBuilder {
     uint8_t* use = &f.usage[row];
     int x = 0;
 #if defined(__SSE2__)
-    // Four pixels at a time with the same single-precision operations; the
-    // direction and magnitude of a pixel without a level line are written
-    // too, in the place the next pixel with one takes.
+    // Four pixels at a time with the same single-precision operations; where
+    // one of the four has a level line, the direction and magnitude of those
+    // without are written too, in the place the next pixel with one takes.
     const __m128 limit = _mm_set1_ps(limit2), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 maxLanes = _mm_setzero_ps();
@@ -345,6 +399,11 @@ class LevelLineBuilder {
       const __m128 gx = _mm_add_ps(com1, com2), gy = _mm_sub_ps(com1, com2);
       const __m128 g2 = _mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy));
       const __m128 isDefined = _mm_cmpgt_ps(g2, limit);
+      const int lanes = _mm_movemask_ps(isDefined);
+      if (lanes == 0) {  // most of a page: nothing to keep
+        std::memset(use + x, 0, 4);
+        continue;
+      }
       maxLanes = _mm_max_ps(maxLanes, _mm_and_ps(g2, isDefined));
       const __m128 length = _mm_sqrt_ps(g2);
       const __m128 inv = _mm_div_ps(one, length);
@@ -353,7 +412,6 @@ class LevelLineBuilder {
       _mm_store_ps(uy, _mm_mul_ps(gx, inv));
       alignas(16) float norm[4];
       _mm_store_ps(norm, _mm_mul_ps(length, half));
-      const int lanes = _mm_movemask_ps(isDefined);
       for (int j = 0; j < 4; ++j) {
         cells[count] = {ux[j], uy[j]};
         norms[count] = norm[j];
@@ -501,10 +559,18 @@ class RegionFinder {
           const int k = std::countr_zero(free);
           free &= free - 1;
           const ptrdiff_t q = left + k;
-          const LevelCell& c = cells[before[q >> LevelLines::kGroupShift] + (usage[q] & LevelLines::kPlace)];
+          const int32_t group = before[q >> LevelLines::kGroupShift];
+          const ptrdiff_t packed = group + (usage[q] & LevelLines::kPlace);
+          const LevelCell& c = cells[packed];
           const float ux = c.ux, uy = c.uy;
           if (ux * cx + uy * cy < cosTol) continue;
           usage[q] &= static_cast<uint8_t>(~LevelLines::kFree);
+          // Its neighbourhood is read when its turn comes: the rows above
+          // and below into the caches now (as LevelLines::Prefetch does).
+          for (const ptrdiff_t row : {-st, st}) {
+            __builtin_prefetch(&usage[q + row - 1]);
+            __builtin_prefetch(&cells[packed + before[(q + row) >> LevelLines::kGroupShift] - group]);
+          }
           region[size++] = {p.x + k - 1, p.y + dy};
           sx += ux;
           sy += uy;
@@ -779,8 +845,13 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
       const float threshold = static_cast<float>(parameters.quant / std::sin(tolerance));
       LevelLineBuilder build(outW, outH, threshold, planes, field);
       SubSample(grayPlane, width, height, parameters, outW, outH,
-                [&build](int i, const float* row, const float* previous) {
-                  if (i > 0) build.Row(i - 1, previous, row);
+                [&build](int i, const float* row, const float* previous, bool blank) {
+                  if (i == 0) return;
+                  if (blank) {
+                    build.Blank(i - 1);
+                  } else {
+                    build.Row(i - 1, previous, row);
+                  }
                 });
       build.Finish();
     }

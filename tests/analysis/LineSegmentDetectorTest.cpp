@@ -81,6 +81,25 @@ TEST(LineSegmentDetector, TheVoteAgreesWithOpenCvsDetector) {
   }
 }
 
+TEST(LineSegmentDetector, WhiteBandsGiveTheSegmentsOfAPageWithoutThem) {
+  // The same page with one pixel of every row a level below white, far from
+  // the print: no row is white any more, and no gradient near the print
+  // changes.
+  for (const double turn : {0.0, 1.7, -4.2}) {
+    const ImageBuffer page = FormPage(turn);
+    ImageBuffer marked = page;
+    for (int y = 0; y < marked.height; ++y) marked.Row(y)[0] = 254;
+    std::vector<DetectedSegment> plain, everywhere;
+    ASSERT_TRUE(DetectLsdSegments(page.Data(), page.width, page.height, LsdParameters{}, nullptr, plain));
+    ASSERT_TRUE(
+        DetectLsdSegments(marked.Data(), marked.width, marked.height, LsdParameters{}, nullptr, everywhere));
+    ASSERT_FALSE(plain.empty()) << turn;
+    ASSERT_EQ(plain.size(), everywhere.size()) << turn;
+    for (size_t i = 0; i < plain.size(); ++i)
+      EXPECT_TRUE(SameSegment(plain[i], everywhere[i])) << turn << " " << i;
+  }
+}
+
 TEST(LineSegmentDetector, BadInputFindsNothing) {
   std::vector<DetectedSegment> out{{1, 2, 3, 4, 5}};
   const ImageBuffer blank(300, 200, 8, 255);
