@@ -311,9 +311,9 @@ ProcessSettings Only(int32_t ops) {
 
 // A 240 x 180 page at 300 DPI on paper of the given grey: a dark block and,
 // on colour pages, a red one.
-BmpImage TestSource(int bits, uint8_t paper) {
+BmpImage TestSource(int bits, uint8_t paper, int yDpi = 300) {
   BmpImage page;
-  page.Allocate(240, 180, bits, bits == 8 ? GreyPalette() : std::vector<BmpPaletteEntry>{}, 300, 300);
+  page.Allocate(240, 180, bits, bits == 8 ? GreyPalette() : std::vector<BmpPaletteEntry>{}, 300, yDpi);
   std::fill(page.pixels.begin(), page.pixels.end(), paper);
   const int bytes = bits / 8;
   for (int y = 60; y < 120; ++y) {
@@ -334,10 +334,10 @@ struct SpiedRun {
   std::unique_ptr<CImageProcessor> e;
 
   SpiedRun(const ProcessSettings& settings, int bits, uint8_t paper = 255,
-           const DetectSettings& criteria = DetectSettings(), int32_t mode = kModeProcess) {
+           const DetectSettings& criteria = DetectSettings(), int32_t mode = kModeProcess, int yDpi = 300) {
     fs::create_directory(dir / "src");
     const fs::path source = dir / "src" / "page.png";
-    WriteSource(source, TestSource(bits, paper), ImageFormat::kPng);
+    WriteSource(source, TestSource(bits, paper, yDpi), ImageFormat::kPng);
     e = std::make_unique<CImageProcessor>(
         settings, std::vector<OperationOrderEntry>(OperationTable().begin(), OperationTable().end()),
         ScanStepFlags{}, criteria);
@@ -691,7 +691,9 @@ TEST(StepRequests, DefaultStainsAreAtMost517Points) {
   EXPECT_EQ(remover.StainLimitPixels(), 517);
 }
 
-// The inspection's requests, every item on, on a colour page.
+// The inspection's requests, every item on, on a colour page whose vertical
+// resolution differs from its horizontal one: the checks measure by the
+// horizontal one.
 TEST(StepRequests, InspectionChecks) {
   DetectSettings d;
   for (const int32_t bit : kCheckBitOrder) d.SetCheckEnabled(bit, true);
@@ -701,7 +703,7 @@ TEST(StepRequests, InspectionChecks) {
   d.blanktextratio = 0.5f;
   ProcessSettings s = Only(0);
   s.rmblankpage.type = 1;
-  SpiedRun run(s, 24, 255, d, kModeInspect);
+  SpiedRun run(s, 24, 255, d, kModeInspect, 200);
   const std::vector<std::string> expected = {"Skew", "BlackBorderRemover", "BlackBorderRemover",
                                              "BlankPageDetector", "TextDirectionAnalyzer"};
   ASSERT_EQ(run.spy.Types(), expected);
