@@ -154,7 +154,7 @@ PageApply ApplyCutByBkColor(const PageForm& f, ManualPageSettings& s) {
   c.marginunit = f.Value(kMarginUnit);
   c.areamaxcancel = ClampPage(ReadPageFloat(f.Text(kGiveUp)), 0.0f, 100.0f);
   c.searchtype = f.Value(kSearch);
-  c.detectwidth = ReadPageInt(f.Text(kDetectWidth));
+  c.detectwidth = ParseIntLenient(f.Text(kDetectWidth));
   return PageStep(kManualCutByBkColor, s);
 }
 
@@ -181,11 +181,11 @@ PageApply ApplyCutWhite(const PageForm& f, ManualPageSettings& s) {
   ManualPageSettings::Cutwhite& c = s.cutwhite;
   c.checkscale = ClampPage(ReadPageFloat(f.Text(kScale)), 0.1f, 80.0f);
   c.threholdtype = f.Value(kThresholdType);
-  c.threhold = ReadPageInt(f.Text(kThreshold));
+  c.threhold = ParseIntLenient(f.Text(kThreshold));
   c.marginunit = f.Value(kMarginUnit);
   for (size_t i = 0; i < kMargins.size(); ++i) {
     if (c.marginunit == kPixels) {
-      *PixelMargins(c)[i] = ReadPageInt(f.Text(kMargins[i]));
+      *PixelMargins(c)[i] = ParseIntLenient(f.Text(kMargins[i]));
     } else {
       *MillimetreMargins(c)[i] = ReadPageFloat(f.Text(kMargins[i]));
     }
@@ -205,8 +205,8 @@ std::array<std::string, 4> CutWhiteUnitChosen(int32_t unit, ManualPageSettings& 
   c.marginunit = unit;
   std::array<std::string, 4> texts;
   for (size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = unit == cutwhite::kPixels ? ShowPageInt(*PixelMargins(c)[i])
-                                         : ShowPageFloat0(*MillimetreMargins(c)[i]);
+    texts[i] =
+        unit == cutwhite::kPixels ? FormatInt(*PixelMargins(c)[i]) : FormatFixed(*MillimetreMargins(c)[i], 0);
   }
   return texts;
 }

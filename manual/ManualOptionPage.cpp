@@ -162,37 +162,13 @@ void CManualOptionPage::Hand(PageApply outcome) {
 }
 
 std::array<CManualOptionPage*, 14> CreateManualOptionPages(CManualDlg& owner, QWidget* parent) {
-  std::array<CManualOptionPage*, 14> pages{};
-
-  pages[0] = new CManualCenterPage(owner, parent);
-
-  pages[1] = new CManualCorrectPage(owner, parent);
-
-  pages[2] = new CManualCutedgePage(owner, parent);
-
-  pages[3] = new CManualRmbkcolorPage(owner, parent);
-
-  pages[4] = new CManualRmblackboardPage(owner, parent);
-
-  pages[5] = new CManualRmstainsPage(owner, parent);
-
-  pages[6] = new CManualBindHolePage(owner, parent);
-
-  pages[7] = new CManualAutocontrastPage(owner, parent);
-
-  pages[8] = new CManualEraseStainsPage(owner, parent);
-
-  pages[9] = new CManualOutputSizePage(owner, parent);
-
-  pages[10] = new CManualTailPage(owner, parent);
-
-  pages[11] = new CManualBkColorPage(owner, parent);
-
-  pages[12] = new CManualCheckPage(owner, parent);
-
-  pages[13] = new CManualPencilPage(owner, parent);
-
-  return pages;
+  return {new CManualCenterPage(owner, parent),       new CManualCorrectPage(owner, parent),
+          new CManualCutedgePage(owner, parent),      new CManualRmbkcolorPage(owner, parent),
+          new CManualRmblackboardPage(owner, parent), new CManualRmstainsPage(owner, parent),
+          new CManualBindHolePage(owner, parent),     new CManualAutocontrastPage(owner, parent),
+          new CManualEraseStainsPage(owner, parent),  new CManualOutputSizePage(owner, parent),
+          new CManualTailPage(owner, parent),         new CManualBkColorPage(owner, parent),
+          new CManualCheckPage(owner, parent),        new CManualPencilPage(owner, parent)};
 }
 
 }  // namespace velodoc

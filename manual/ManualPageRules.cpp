@@ -7,10 +7,6 @@
 
 namespace velodoc {
 
-int32_t ReadPageInt(std::string_view text) {
-  return ParseIntLenient(text);
-}
-
 float ReadPageFloat(std::string_view text) {
   const double v = ParseDoubleLenient(text);
   if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return 0.0f;
@@ -29,13 +25,13 @@ int32_t PageForm::Value(int id) const {
 }
 
 void PutInt(PageForm& f, int id, int32_t value) {
-  f.texts[id] = ShowPageInt(value);
+  f.texts[id] = FormatInt(value);
 }
 void PutFloat1(PageForm& f, int id, float value) {
-  f.texts[id] = ShowPageFloat1(value);
+  f.texts[id] = FormatFloat1(value);
 }
 void PutFloat2(PageForm& f, int id, float value) {
-  f.texts[id] = ShowPageFloat2(value);
+  f.texts[id] = FormatFloat2(value);
 }
 
 void RestoreGroupDefaults(const PageGroupRules& group, ManualPageSettings& s) {
@@ -48,19 +44,6 @@ PageApply PageStep(int32_t type, const ManualPageSettings& s) {
 
 PageApply PageRefusal(const char* text) {
   return PageApply{nullptr, text};
-}
-
-std::string ShowPageInt(long long value) {
-  return FormatInt(value);
-}
-std::string ShowPageFloat0(double value) {
-  return FormatFixed(value, 0);
-}
-std::string ShowPageFloat1(double value) {
-  return FormatFloat1(value);
-}
-std::string ShowPageFloat2(double value) {
-  return FormatFloat2(value);
 }
 
 }  // namespace velodoc

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/ManualOperation.h"
+#include "core/NumberFormat.h"
 #include "manual/ManualPageSettings.h"
 
 namespace velodoc {
@@ -16,18 +17,13 @@ namespace velodoc {
 // The caption of the pages' refusal boxes.
 inline constexpr char kPageBoxCaption[] = "提示";
 
-// An edit read as a whole number the way atoi reads it: the number at the
-// start after blanks, 0 for text that is no number.
-int32_t ReadPageInt(std::string_view text);
+// An edit is read as a whole number by ParseIntLenient (core/NumberFormat.h)
+// and shown by FormatInt, FormatFixed, FormatFloat1 and FormatFloat2, in the
+// C locale whatever the user's locale.
+//
 // An edit read as a decimal number: 0 for text that is no number and for a
 // number the float fields cannot hold ("1e39", "inf", "nan").
 float ReadPageFloat(std::string_view text);
-
-// The controls' texts, in the C locale whatever the user's locale.
-std::string ShowPageInt(long long value);  // "%d"
-std::string ShowPageFloat0(double value);  // "%.0f"
-std::string ShowPageFloat1(double value);  // "%.1f"
-std::string ShowPageFloat2(double value);  // "%.2f"
 
 // The clamps of the tables, written once.
 inline float ClampPage(float value, float low, float high) {

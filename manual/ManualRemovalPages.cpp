@@ -15,7 +15,7 @@ void PutInts(PageForm& f, const Fields& fields) {
 }
 template <class Fields>
 void ReadInts(const PageForm& f, const Fields& fields) {
-  for (const auto& [id, field] : fields) *field = ReadPageInt(f.Text(id));
+  for (const auto& [id, field] : fields) *field = ParseIntLenient(f.Text(id));
 }
 
 template <class Border>
@@ -101,7 +101,7 @@ PageApply ApplyRmbkcolor(const PageForm& f, ManualPageSettings& s) {
   using namespace rmbkcolor;
   ManualPageSettings::Rmbkcolor& r = s.rmbkcolor;
   StoreSliders(f, r);
-  const int32_t delta = ReadPageInt(f.Text(kColourDelta));
+  const int32_t delta = ParseIntLenient(f.Text(kColourDelta));
   if (delta < 1 || delta > 100) return PageRefusal(kColourDeltaRefused);
   r.colordelta = delta;
   const float saturation = ReadPageFloat(f.Text(kSaturation));
@@ -119,7 +119,7 @@ std::unique_ptr<ManualOperation> RmbkcolorPreview(const PageForm& f, const Manua
   ManualPageSettings trial = s;
   ManualPageSettings::Rmbkcolor& r = trial.rmbkcolor;
   StoreSliders(f, r);
-  r.colordelta = ClampPage(ReadPageInt(f.Text(kColourDelta)), 1, 100);
+  r.colordelta = ClampPage(ParseIntLenient(f.Text(kColourDelta)), 1, 100);
   const float saturation = ReadPageFloat(f.Text(kSaturation));
   r.colorsatuation = saturation > 1.0f || saturation < 0.0f ? 1.0f : saturation;
   FillRemovalChoices(f, r);
@@ -159,7 +159,7 @@ PageApply ApplyRmblackboard(const PageForm& f, ManualPageSettings& s) {
   ManualPageSettings::Rmblackboard& b = s.rmblackboard;
   b.radiation = ClampPage(ReadPageFloat(f.Text(kRadiation)), 0.0f, 3.0f);
   b.detectwidth = ClampPage(ReadPageFloat(f.Text(kDetectWidth)), 0.1f, 100.0f);
-  b.threshold = ReadPageInt(f.Text(kThreshold));
+  b.threshold = ParseIntLenient(f.Text(kThreshold));
   b.includecolorpixel = f.Checked(kColourPixels) ? 1 : 0;
   b.fillcolor = f.Value(kFill);
   return PageStep(kManualBlackBackground, s);
@@ -211,7 +211,7 @@ PageApply ApplyRmstains(const PageForm& f, ManualPageSettings& s) {
   ManualPageSettings::Rmstains& t = s.rmstains;
   const float area = ReadPageFloat(f.Text(kArea));
   t.areamax = area < 0.0f ? 0.0f : area;
-  t.threshold = ClampPage(ReadPageInt(f.Text(kThreshold)), 0, 254);
+  t.threshold = ClampPage(ParseIntLenient(f.Text(kThreshold)), 0, 254);
   t.senseimprove = f.Checked(kText) ? 1 : 0;
   t.radius = ReadPageFloat(f.Text(kRadius));
   t.fillcolor = f.Value(kFill);

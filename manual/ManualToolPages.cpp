@@ -44,7 +44,7 @@ namespace {
 // A side of the fixed output: an empty edit keeps the stored value.
 void ReadSide(const std::string& text, int32_t& side) {
   if (text.empty()) return;
-  side = ClampPage(ReadPageInt(text), static_cast<int32_t>(kRangeOutputPixels.lo),
+  side = ClampPage(ParseIntLenient(text), static_cast<int32_t>(kRangeOutputPixels.lo),
                    static_cast<int32_t>(kRangeOutputPixels.hi));
 }
 

@@ -20,7 +20,7 @@ TEST(ManualPageRules, EditsReadAsNumbersOrZero) {
       {"inf", 0, 0.0f},  {"nan", 0, 0.0f},  {"1e2", 1, 100.0f}, {"1e-50", 1, 0.0f},
   };
   for (const ReadCase& c : cases) {
-    EXPECT_EQ(ReadPageInt(c.text), c.asInt) << c.text;
+    EXPECT_EQ(ParseIntLenient(c.text), c.asInt) << c.text;
     EXPECT_EQ(ReadPageFloat(c.text), c.asFloat) << c.text;
   }
 }
@@ -29,10 +29,10 @@ TEST(ManualPageRules, NumbersShowInTheCLocaleWhateverTheUsersLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   const std::string kept = old ? old : "C";
   std::setlocale(LC_ALL, "de_DE.UTF-8");  // a comma locale where installed
-  EXPECT_EQ(ShowPageFloat1(0.5f), "0.5");
-  EXPECT_EQ(ShowPageFloat2(0.15f), "0.15");
-  EXPECT_EQ(ShowPageFloat0(3.0f), "3");
-  EXPECT_EQ(ShowPageInt(-50), "-50");
+  EXPECT_EQ(FormatFloat1(0.5f), "0.5");
+  EXPECT_EQ(FormatFloat2(0.15f), "0.15");
+  EXPECT_EQ(FormatFixed(3.0f, 0), "3");
+  EXPECT_EQ(FormatInt(-50), "-50");
   EXPECT_EQ(ReadPageFloat("2.5"), 2.5f);
   std::setlocale(LC_ALL, kept.c_str());
 }
