@@ -14,6 +14,7 @@
 #include <new>
 #include <opencv2/imgproc.hpp>
 #include <span>
+#include <vector>
 
 #include "core/Image.h"
 
@@ -480,23 +481,126 @@ class LevelLineBuilder {
   size_t m_count = 0;
 };
 
+// Regions grow over 8-neighbours with a level line only, so a region never
+// leaves the 8-connected piece of such pixels it starts in, and its rectangle
+// is no longer than the diagonal of the piece's bounding box. A piece whose
+// diagonal cannot give a segment the caller keeps (a letter, a short word)
+// gives nothing: its pixels are taken before growing starts. Pieces share no
+// pixel, so the regions of the other pieces and the segments they give stay
+// exactly what they are without this.
+class ShortPieces {
+ public:
+  // Takes every pixel of the pieces whose bounding-box diagonal is below
+  // `diagonal` field pixels.
+  static void Take(LevelLines& f, double diagonal) {
+    ShortPieces pieces;
+    pieces.Label(f);
+    pieces.TakeShort(f, diagonal * diagonal);
+  }
+
+ private:
+  struct Run {
+    int32_t y, x0, x1;  // pixels x0 .. x1 of row y
+    int32_t parent;
+  };
+  struct Box {
+    int32_t x0, x1, y0, y1;
+  };
+
+  int32_t Root(int32_t i) {
+    while (m_runs[i].parent != i) {
+      m_runs[i].parent = m_runs[m_runs[i].parent].parent;
+      i = m_runs[i].parent;
+    }
+    return i;
+  }
+
+  void Join(int32_t a, int32_t b) {
+    a = Root(a);
+    b = Root(b);
+    if (a == b) return;
+    if (b < a) std::swap(a, b);
+    m_runs[b].parent = a;
+    Box& box = m_boxes[a];
+    const Box& other = m_boxes[b];
+    box.x0 = std::min(box.x0, other.x0);
+    box.x1 = std::max(box.x1, other.x1);
+    box.y0 = std::min(box.y0, other.y0);
+    box.y1 = std::max(box.y1, other.y1);
+  }
+
+  // The runs of pixels with a level line, row by row, joined with the runs of
+  // the row above that touch them (diagonally too).
+  void Label(const LevelLines& f) {
+    size_t above = 0, aboveEnd = 0;  // the runs of the row above
+    for (int y = 0; y < f.height; ++y) {
+      const uint8_t* use = &f.usage[f.At(0, y)];
+      const size_t rowStart = m_runs.size();
+      for (int x = 0; x < f.width;) {
+        if (x + 8 <= f.width) {
+          uint64_t word;
+          std::memcpy(&word, use + x, sizeof word);
+          if ((word & 0x4040404040404040ull) == 0) {
+            x += 8;
+            continue;
+          }
+        }
+        if (!(use[x] & LevelLines::kDefined)) {
+          ++x;
+          continue;
+        }
+        const int x0 = x;
+        while (x < f.width && (use[x] & LevelLines::kDefined)) ++x;
+        const auto id = static_cast<int32_t>(m_runs.size());
+        m_runs.push_back({y, x0, x - 1, id});
+        m_boxes.push_back({x0, x - 1, y, y});
+        // The runs above from x0 - 1 to x: one that ends before x0 - 1
+        // touches no later run of this row either.
+        while (above < aboveEnd && m_runs[above].x1 < x0 - 1) ++above;
+        for (size_t a = above; a < aboveEnd && m_runs[a].x0 <= x; ++a) Join(static_cast<int32_t>(a), id);
+      }
+      above = rowStart;
+      aboveEnd = m_runs.size();
+    }
+  }
+
+  void TakeShort(LevelLines& f, double limit2) {
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+      const Box& b = m_boxes[Root(static_cast<int32_t>(i))];
+      const double dx = b.x1 - b.x0, dy = b.y1 - b.y0;
+      if (dx * dx + dy * dy >= limit2) continue;
+      const Run& r = m_runs[i];
+      uint8_t* use = &f.usage[f.At(0, r.y)];
+      for (int x = r.x0; x <= r.x1; ++x) use[x] &= static_cast<uint8_t>(~LevelLines::kFree);
+    }
+  }
+
+  std::vector<Run> m_runs;
+  std::vector<Box> m_boxes;
+};
+
 // Pixels that may start a region, from the strongest gradient down: 1024
 // bins between 0 and the largest magnitude, in scan order within a bin; in
-// the thread's plane for it.
+// the thread's plane for it. Pixels already taken are left out.
 std::span<const int32_t> PseudoOrder(const LevelLines& f, int bins, KeptPlane<int32_t>& plane) {
-  std::vector<int32_t> start(static_cast<size_t>(bins) + 1, 0);
+  std::vector<int32_t> start(static_cast<size_t>(bins) + 2, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
-  // Highest first: the reversed bin.
+  // Highest first: the reversed bin; a taken pixel in the last (bins).
   const auto binOf = [&](size_t i) {
+    if (!f.Free(static_cast<size_t>(f.defined[i]))) return bins;
     const int b = static_cast<int>(f.norms[i] * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
   const size_t count = f.definedCount;
   for (size_t i = 0; i < count; ++i) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  int32_t* order = plane.Reserve(count);
-  for (size_t i = 0; i < count; ++i) order[start[binOf(i)]++] = f.defined[i];
-  return {order, count};
+  const auto seeds = static_cast<size_t>(start[bins]);
+  int32_t* order = plane.Reserve(seeds);
+  for (size_t i = 0; i < count; ++i) {
+    const int bin = binOf(i);
+    if (bin < bins) order[start[bin]++] = f.defined[i];
+  }
+  return {order, seeds};
 }
 
 struct Pixel {
@@ -866,6 +970,12 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     // page pixels.
     const double endSlack = 5 * 0.25 / parameters.scale + 1e-6;
 
+    if (keep) {
+      // A piece d x d' field pixels large gives rectangles at most
+      // sqrt(d^2 + d'^2) long; one page pixel to spare.
+      const double shortest = keep->minUnits * keep->pixelsPerUnit - 1.0;
+      if (shortest > 0.0) ShortPieces::Take(field, shortest * parameters.scale);
+    }
     const std::span<const int32_t> order = PseudoOrder(field, parameters.bins, planes.order);
     RegionFinder finder(field, tolerance);
     // The seeds jump about the page, and the work planes are far larger than

@@ -12,7 +12,9 @@
 // one worker and deskew (0x2) alone over the folder of those files, as
 // `batch_run --ops 0x2 --workers 1` runs it. The summary at the end gives each
 // kind's milliseconds a page from the medians and the batch's multiple of its
-// floor. Pin it to one processor for steady figures:
+// floor. BM_LineSegments/<kind>: the deskew's line detector alone over the
+// same pages as the engine loads them (the largest single part of the
+// batch's time). Pin it to one processor for steady figures:
 //
 //   taskset -c 3 ./bench_deskew_floor --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/LineSkewDetector.h"
 #include "app/BatchController.h"
 #include "bench/CorpusPages.h"
 #include "bench/batch/BatchBenchSupport.h"
@@ -152,8 +155,36 @@ void BM_Deskew(benchmark::State& state) {
   state.SetLabel(kKindNames[kind]);
 }
 
+void BM_LineSegments(benchmark::State& state) {
+  const auto kind = static_cast<int>(state.range(0));
+  const KindPages& pages = ThePages().kinds[kind];
+  std::vector<bench::CorpusPage> loaded;
+  for (const fs::directory_entry& e : fs::directory_iterator(pages.folder)) {
+    bench::CorpusPage page;
+    if (bench::LoadCorpusPage(e.path(), page)) loaded.push_back(std::move(page));
+  }
+  if (loaded.empty()) {
+    state.SkipWithError("no corpus pages");
+    return;
+  }
+  std::vector<DetectedSegment> segments;
+  for (auto _ : state) {
+    for (const bench::CorpusPage& page : loaded) {
+      const LineSkewRequest r = LineSkewRequestOver(ReaderViewOf(page.grey), 0.05f);
+      FindVotedLineSegments(r.page.gray, r.page.width, r.page.height, page.dpi, r.minLengthMm, r.margin,
+                            segments);
+      benchmark::DoNotOptimize(segments.data());
+    }
+  }
+  state.counters["ms_a_page"] =
+      benchmark::Counter(static_cast<double>(loaded.size()) / 1000.0,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(kKindNames[kind]);
+}
+
 BENCHMARK(BM_Floor)->Arg(kG4)->Arg(kGreyJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Deskew)->Arg(kG4)->Arg(kGreyJpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineSegments)->Arg(kG4)->Arg(kGreyJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velodoc

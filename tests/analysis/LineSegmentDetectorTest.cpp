@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,23 +32,38 @@ bool SameSegment(const DetectedSegment& a, const DetectedSegment& b) {
   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.width == b.width;
 }
 
+// Bars about as long as the shortest segment the vote keeps (10 mm at 300
+// dpi: 118 pixels), alone on the page, at small turns: the filter must keep
+// every one that the whole detector gives long enough.
+ImageBuffer ShortBarsPage() {
+  cv::Mat page(1400, 1700, CV_8UC1, cv::Scalar(255));
+  int y = 200;
+  for (int length = 104; length <= 140; length += 3, y += 80) {
+    const double a = (length % 7 - 3) * 0.02;
+    const cv::Point from(300 + length, y), to(300 + 2 * length, y + static_cast<int>(length * a));
+    cv::line(page, from, to, cv::Scalar(0), 3);
+  }
+  return test::FromTopDown(page);
+}
+
 TEST(LineSegmentDetector, TheFilterKeepsExactlyWhatTheWholeDetectorWouldKeep) {
-  for (const double turn : {0.0, 1.7, -4.2}) {
-    const ImageBuffer page = FormPage(turn);
+  const std::pair<const char*, ImageBuffer> pages[] = {{"form 0", FormPage(0.0)},
+                                                       {"form 1.7", FormPage(1.7)},
+                                                       {"form -4.2", FormPage(-4.2)},
+                                                       {"short bars", ShortBarsPage()}};
+  for (const auto& [name, page] : pages) {
     std::vector<DetectedSegment> all, kept;
     ASSERT_TRUE(DetectLsdSegments(page.Data(), page.width, page.height, LsdParameters{}, nullptr, all));
     ASSERT_TRUE(FindVotedLineSegments(page.Data(), page.width, page.height, 300, 10, 0.05f, kept));
     // The vote over both lists is the same, segment for segment.
     const LineVote a = VoteLineSegments(all, page.width, page.height, 300, 10, 0.05f);
     const LineVote b = VoteLineSegments(kept, page.width, page.height, 300, 10, 0.05f);
-    EXPECT_GT(all.size(), kept.size() * 5) << turn;  // most regions were never validated
-    EXPECT_TRUE(a.success) << turn;
-    EXPECT_EQ(a.success, b.success) << turn;
-    EXPECT_EQ(a.longLines, b.longLines) << turn;
-    EXPECT_EQ(a.winningBin, b.winningBin) << turn;
-    EXPECT_EQ(a.angle, b.angle) << turn;
-    EXPECT_EQ(a.totalMm, b.totalMm) << turn;
-    ASSERT_EQ(a.kept.size(), b.kept.size()) << turn;
+    EXPECT_EQ(a.success, b.success) << name;
+    EXPECT_EQ(a.longLines, b.longLines) << name;
+    EXPECT_EQ(a.winningBin, b.winningBin) << name;
+    EXPECT_EQ(a.angle, b.angle) << name;
+    EXPECT_EQ(a.totalMm, b.totalMm) << name;
+    ASSERT_EQ(a.kept.size(), b.kept.size()) << name;
     // The filter lets through only what the vote keeps before its bin filter.
     size_t voted = 0;
     for (const DetectedSegment& s : all) {
@@ -56,9 +72,16 @@ TEST(LineSegmentDetector, TheFilterKeepsExactlyWhatTheWholeDetectorWouldKeep) {
       ++voted;
       bool found = false;
       for (const DetectedSegment& k : kept) found = found || SameSegment(s, k);
-      EXPECT_TRUE(found) << turn << ": " << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
+      EXPECT_TRUE(found) << name << ": " << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
     }
-    EXPECT_EQ(voted, kept.size()) << turn;
+    EXPECT_EQ(voted, kept.size()) << name;
+    if (std::string(name).starts_with("form")) {
+      EXPECT_TRUE(a.success) << name;
+      EXPECT_GT(all.size(), kept.size() * 5) << name;  // most regions were never validated
+    } else {
+      // Some bars' edges are just long enough, some just too short.
+      EXPECT_TRUE(voted > 0 && voted < all.size()) << voted << " of " << all.size();
+    }
   }
 }
 
