@@ -280,6 +280,9 @@ struct FieldPlanes {
   KeptPlane<int32_t> before;
   KeptPlane<int32_t> defined;
   KeptPlane<int32_t> order;
+  KeptPlane<int32_t> pieceOf;
+  KeptPlane<int32_t> byBin;
+  KeptPlane<int32_t> rank;
 
   // The planes for one page; on leaving, a plane above the kept size is
   // given back.
@@ -292,6 +295,9 @@ struct FieldPlanes {
       planes.before.ReleaseAbove(kKeptPlaneBytes);
       planes.defined.ReleaseAbove(kKeptPlaneBytes);
       planes.order.ReleaseAbove(kKeptPlaneBytes);
+      planes.pieceOf.ReleaseAbove(kKeptPlaneBytes);
+      planes.byBin.ReleaseAbove(kKeptPlaneBytes);
+      planes.rank.ReleaseAbove(kKeptPlaneBytes);
     }
   };
 };
@@ -483,19 +489,23 @@ class LevelLineBuilder {
 
 // Regions grow over 8-neighbours with a level line only, so a region never
 // leaves the 8-connected piece of such pixels it starts in, and its rectangle
-// is no longer than the diagonal of the piece's bounding box. A piece whose
-// diagonal cannot give a segment the caller keeps (a letter, a short word)
-// gives nothing: its pixels are taken before growing starts. Pieces share no
-// pixel, so the regions of the other pieces and the segments they give stay
-// exactly what they are without this.
-class ShortPieces {
+// is no longer than the diagonal of the piece's bounding box. Two things
+// follow. A piece whose diagonal cannot give a segment the caller keeps (a
+// letter, a short word) gives nothing: its pixels are taken before growing
+// starts. And the pieces can be grown one after another, each with its own
+// seeds in their order: a piece's regions are the same whatever happens in
+// another, and its pixels lie close together, where the jumps of the seeds
+// across the whole page found them far from the caches.
+class Pieces {
  public:
-  // Takes every pixel of the pieces whose bounding-box diagonal is below
-  // `diagonal` field pixels.
-  static void Take(LevelLines& f, double diagonal) {
-    ShortPieces pieces;
-    pieces.Label(f);
-    pieces.TakeShort(f, diagonal * diagonal);
+  // Labels the pieces of f. pieceOf[i], for the i-th pixel with a level line
+  // in scan order, is its piece's number, or -1 where the piece's diagonal is
+  // below `shortest` field pixels (its pixels are then taken). Gives the
+  // number of pieces.
+  static int32_t Label(LevelLines& f, double shortest, int32_t* pieceOf) {
+    Pieces pieces;
+    pieces.FindRuns(f);
+    return pieces.Number(f, shortest * shortest, pieceOf);
   }
 
  private:
@@ -505,6 +515,7 @@ class ShortPieces {
   };
   struct Box {
     int32_t x0, x1, y0, y1;
+    int32_t piece = -2;  // of a root: its number once given, -1 set aside
   };
 
   int32_t Root(int32_t i) {
@@ -531,7 +542,7 @@ class ShortPieces {
 
   // The runs of pixels with a level line, row by row, joined with the runs of
   // the row above that touch them (diagonally too).
-  void Label(const LevelLines& f) {
+  void FindRuns(const LevelLines& f) {
     size_t above = 0, aboveEnd = 0;  // the runs of the row above
     for (int y = 0; y < f.height; ++y) {
       const uint8_t* use = &f.usage[f.At(0, y)];
@@ -564,15 +575,25 @@ class ShortPieces {
     }
   }
 
-  void TakeShort(LevelLines& f, double limit2) {
+  // The runs in scan order hold the pixels with a level line in scan order.
+  int32_t Number(LevelLines& f, double limit2, int32_t* pieceOf) {
+    int32_t pieces = 0;
+    size_t next = 0;
     for (size_t i = 0; i < m_runs.size(); ++i) {
-      const Box& b = m_boxes[Root(static_cast<int32_t>(i))];
-      const double dx = b.x1 - b.x0, dy = b.y1 - b.y0;
-      if (dx * dx + dy * dy >= limit2) continue;
+      Box& b = m_boxes[Root(static_cast<int32_t>(i))];
+      if (b.piece == -2) {
+        const double dx = b.x1 - b.x0, dy = b.y1 - b.y0;
+        b.piece = dx * dx + dy * dy < limit2 ? -1 : pieces++;
+      }
       const Run& r = m_runs[i];
+      const auto length = static_cast<size_t>(r.x1 - r.x0 + 1);
+      std::fill_n(pieceOf + next, length, b.piece);
+      next += length;
+      if (b.piece >= 0) continue;
       uint8_t* use = &f.usage[f.At(0, r.y)];
       for (int x = r.x0; x <= r.x1; ++x) use[x] &= static_cast<uint8_t>(~LevelLines::kFree);
     }
+    return pieces;
   }
 
   std::vector<Run> m_runs;
@@ -581,13 +602,19 @@ class ShortPieces {
 
 // Pixels that may start a region, from the strongest gradient down: 1024
 // bins between 0 and the largest magnitude, in scan order within a bin; in
-// the thread's plane for it. Pixels already taken are left out.
-std::span<const int32_t> PseudoOrder(const LevelLines& f, int bins, KeptPlane<int32_t>& plane) {
+// the thread's plane for it. Pixels already taken are left out. Then grouped
+// piece by piece, in that order within each piece; rank gives each seed's
+// place in the order over the whole page.
+struct Seeds {
+  std::span<const int32_t> order, rank;
+};
+
+Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t pieces, FieldPlanes& planes) {
   std::vector<int32_t> start(static_cast<size_t>(bins) + 2, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin; a taken pixel in the last (bins).
   const auto binOf = [&](size_t i) {
-    if (!f.Free(static_cast<size_t>(f.defined[i]))) return bins;
+    if (pieceOf[i] < 0) return bins;
     const int b = static_cast<int>(f.norms[i] * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
@@ -595,12 +622,23 @@ std::span<const int32_t> PseudoOrder(const LevelLines& f, int bins, KeptPlane<in
   for (size_t i = 0; i < count; ++i) ++start[binOf(i) + 1];
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
   const auto seeds = static_cast<size_t>(start[bins]);
-  int32_t* order = plane.Reserve(seeds);
+  int32_t* byBin = planes.byBin.Reserve(seeds);
   for (size_t i = 0; i < count; ++i) {
     const int bin = binOf(i);
-    if (bin < bins) order[start[bin]++] = f.defined[i];
+    if (bin < bins) byBin[start[bin]++] = static_cast<int32_t>(i);
   }
-  return {order, seeds};
+  std::vector<int32_t> first(static_cast<size_t>(pieces) + 1, 0);
+  for (size_t r = 0; r < seeds; ++r) ++first[pieceOf[byBin[r]] + 1];
+  for (int32_t p = 0; p < pieces; ++p) first[p + 1] += first[p];
+  int32_t* order = planes.order.Reserve(seeds);
+  int32_t* rank = planes.rank.Reserve(seeds);
+  for (size_t r = 0; r < seeds; ++r) {
+    const int32_t i = byBin[r];
+    const int32_t at = first[pieceOf[i]]++;
+    order[at] = f.defined[i];
+    rank[at] = static_cast<int32_t>(r);
+  }
+  return {{order, seeds}, {rank, seeds}};
 }
 
 struct Pixel {
@@ -970,33 +1008,17 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     // page pixels.
     const double endSlack = 5 * 0.25 / parameters.scale + 1e-6;
 
-    if (keep) {
-      // A piece d x d' field pixels large gives rectangles at most
-      // sqrt(d^2 + d'^2) long; one page pixel to spare.
-      const double shortest = keep->minUnits * keep->pixelsPerUnit - 1.0;
-      if (shortest > 0.0) ShortPieces::Take(field, shortest * parameters.scale);
-    }
-    const std::span<const int32_t> order = PseudoOrder(field, parameters.bins, planes.order);
+    // A piece d x d' field pixels large gives rectangles at most
+    // sqrt(d^2 + d'^2) long; one page pixel to spare.
+    const double shortest = keep ? std::max(0.0, keep->minUnits * keep->pixelsPerUnit - 1.0) : 0.0;
+    int32_t* pieceOf = planes.pieceOf.Reserve(field.definedCount);
+    const int32_t pieces = Pieces::Label(field, shortest * parameters.scale, pieceOf);
+    const Seeds seeds = PseudoOrder(field, parameters.bins, pieceOf, pieces, planes);
     RegionFinder finder(field, tolerance);
-    // The seeds jump about the page, and the work planes are far larger than
-    // the caches: the usage bytes of the seeds well ahead, and the
-    // neighbourhoods of the next few free seeds, are fetched before they are
-    // read. A seed that is taken in the meantime was fetched for nothing.
-    constexpr size_t kUsageAhead = 64, kFreeAhead = 6, kRing = 8;
-    const size_t seeds = order.size();
-    std::array<size_t, kRing> fetched{};  // positions of the free seeds fetched
-    size_t first = 0, last = 0, ahead = 0;
-    for (size_t i = 0; i < seeds; ++i) {
-      while (last - first < kFreeAhead && ahead < seeds) {
-        if (ahead + kUsageAhead < seeds) __builtin_prefetch(&field.usage[order[ahead + kUsageAhead]]);
-        if (field.Free(order[ahead])) {
-          field.Prefetch(order[ahead]);
-          fetched[last++ % kRing] = ahead;
-        }
-        ++ahead;
-      }
-      if (first != last && fetched[first % kRing] == i) ++first;
-      const int32_t index = order[i];
+    // The segments with the ranks of their seeds: given out in that order.
+    std::vector<std::pair<int32_t, DetectedSegment>> found;
+    for (size_t i = 0; i < seeds.order.size(); ++i) {
+      const int32_t index = seeds.order[i];
       if (!field.Free(index)) continue;
       const Pixel seed{index % field.stride - 1, index / field.stride - 1};
       finder.Grow(seed, tolerance);
@@ -1008,8 +1030,11 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
         continue;
       const DetectedSegment s = SegmentOf(rect, parameters.scale);
       if (keep && !Keeps(*keep, s, 0.0)) continue;
-      out.push_back(s);
+      found.emplace_back(seeds.rank[i], s);
     }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.reserve(found.size());
+    for (const auto& [rank, s] : found) out.push_back(s);
   } catch (const std::bad_alloc&) {
     out.clear();
     return false;
