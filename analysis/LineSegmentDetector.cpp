@@ -609,7 +609,8 @@ struct Seeds {
   std::span<const int32_t> order, rank;
 };
 
-Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t pieces, FieldPlanes& planes) {
+Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t pieces,
+                  FieldPlanes& planes) {
   std::vector<int32_t> start(static_cast<size_t>(bins) + 2, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin; a taken pixel in the last (bins).
@@ -664,14 +665,20 @@ class RegionFinder {
   // Room for a region of every pixel with a level line: a pixel joins one
   // region at a time.
   RegionFinder(LevelLines& f, double tolerance)
-      : m_f(f), m_tolerance(tolerance), m_region(new Pixel[f.definedCount + 1]) {}
+      : m_f(f),
+        m_tolerance(tolerance),
+        m_cosToleranceD(std::cos(tolerance)),
+        m_cosTolerance(tolerance >= kPi ? -2.0f : static_cast<float>(m_cosToleranceD)),
+        m_region(new Pixel[f.definedCount + 1]) {}
 
   // Grows the region of aligned level lines from the seed with tolerance
   // `tol` (radians): every not yet used 8-neighbour of a region pixel whose
   // level line lies within tol of the region's direction joins it, and the
   // direction follows the sum of the unit vectors.
   void Grow(Pixel seed, double tol) {
-    const float cosTol = tol >= kPi ? -2.0f : static_cast<float>(std::cos(tol));
+    const float cosTol = tol == m_tolerance ? m_cosTolerance
+                         : tol >= kPi       ? -2.0f
+                                            : static_cast<float>(std::cos(tol));
     const size_t s = m_f.At(seed.x, seed.y);
     // The planes and the region in locals: the byte stores into the usage
     // would otherwise make every pointer be read again.
@@ -688,38 +695,39 @@ class RegionFinder {
     for (size_t i = 0; i < size; ++i) {
       const Pixel p = region[i];
       const ptrdiff_t base = static_cast<ptrdiff_t>(m_f.At(p.x, p.y));
-      // The neighbours row by row, left to right.
-      for (int dy = -1; dy <= 1; ++dy) {
-        const ptrdiff_t left = base + dy * st - 1;
-        // The free ones of the three, found together: taking one of them
-        // leaves the others as they are.
-        const auto isFree = [usage](ptrdiff_t q) {
-          return static_cast<unsigned>((usage[q] & LevelLines::kFree) != 0);
-        };
-        unsigned free = isFree(left) | isFree(left + 1) << 1 | isFree(left + 2) << 2;
-        while (free) {
-          const int k = std::countr_zero(free);
-          free &= free - 1;
-          const ptrdiff_t q = left + k;
-          const int32_t group = before[q >> LevelLines::kGroupShift];
-          const ptrdiff_t packed = group + (usage[q] & LevelLines::kPlace);
-          const LevelCell& c = cells[packed];
-          const float ux = c.ux, uy = c.uy;
-          if (ux * cx + uy * cy < cosTol) continue;
-          usage[q] &= static_cast<uint8_t>(~LevelLines::kFree);
-          // Its neighbourhood is read when its turn comes: the rows above
-          // and below into the caches now (as LevelLines::Prefetch does).
-          for (const ptrdiff_t row : {-st, st}) {
-            __builtin_prefetch(&usage[q + row - 1]);
-            __builtin_prefetch(&cells[packed + before[(q + row) >> LevelLines::kGroupShift] - group]);
-          }
-          region[size++] = {p.x + k - 1, p.y + dy};
-          sx += ux;
-          sy += uy;
-          const float len = std::sqrt(sx * sx + sy * sy);
-          cx = sx / len;
-          cy = sy / len;
+      // The neighbours row by row, left to right. The free ones of all three
+      // rows are found together: taking one of them leaves the others as they
+      // are.
+      const auto isFree = [usage](ptrdiff_t q) {
+        return static_cast<unsigned>((usage[q] & LevelLines::kFree) != 0);
+      };
+      const ptrdiff_t above = base - st - 1, same = base - 1, below = base + st - 1;
+      unsigned free = isFree(above) | isFree(above + 1) << 1 | isFree(above + 2) << 2 | isFree(same) << 3 |
+                      isFree(same + 2) << 5 | isFree(below) << 6 | isFree(below + 1) << 7 |
+                      isFree(below + 2) << 8;
+      while (free) {
+        const int k = std::countr_zero(free);
+        free &= free - 1;
+        const int dy = k / 3 - 1, dx = k % 3 - 1;
+        const ptrdiff_t q = base + dy * st + dx;
+        const int32_t group = before[q >> LevelLines::kGroupShift];
+        const ptrdiff_t packed = group + (usage[q] & LevelLines::kPlace);
+        const LevelCell& c = cells[packed];
+        const float ux = c.ux, uy = c.uy;
+        if (ux * cx + uy * cy < cosTol) continue;
+        usage[q] &= static_cast<uint8_t>(~LevelLines::kFree);
+        // Its neighbourhood is read when its turn comes: the rows above and
+        // below into the caches now (as LevelLines::Prefetch does).
+        for (const ptrdiff_t row : {-st, st}) {
+          __builtin_prefetch(&usage[q + row - 1]);
+          __builtin_prefetch(&cells[packed + before[(q + row) >> LevelLines::kGroupShift] - group]);
         }
+        region[size++] = {p.x + dx, p.y + dy};
+        sx += ux;
+        sy += uy;
+        const float len = std::sqrt(sx * sx + sy * sy);
+        cx = sx / len;
+        cy = sy / len;
       }
     }
     m_size = size;
@@ -751,7 +759,7 @@ class RegionFinder {
     }
     double theta = 0.5 * std::atan2(2.0 * mxy, mxx - myy);
     // The axis points the way of the level lines.
-    if (std::cos(theta) * m_dirX + std::sin(theta) * m_dirY < std::cos(m_tolerance)) theta += kPi;
+    if (std::cos(theta) * m_dirX + std::sin(theta) * m_dirY < m_cosToleranceD) theta += kPi;
     r.theta = theta;
     r.dx = std::cos(theta);
     r.dy = std::sin(theta);
@@ -836,6 +844,8 @@ class RegionFinder {
 
   LevelLines& m_f;
   double m_tolerance;
+  double m_cosToleranceD;  // its cosine, once
+  float m_cosTolerance;    // as growing compares it
   std::unique_ptr<Pixel[]> m_region;
   size_t m_size = 0;
   float m_dirX = 0.0f, m_dirY = 0.0f;
