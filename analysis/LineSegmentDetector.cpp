@@ -270,6 +270,11 @@ struct LevelCell {
   float ux, uy;
 };
 
+// A seed while the seeds are ordered: its usage place and its piece.
+struct LevelSeed {
+  int32_t place, piece;
+};
+
 // What is kept of the planes between pages: enough for an A3 page at 300 dpi.
 constexpr size_t kKeptPlaneBytes = size_t{96} << 20;
 
@@ -281,7 +286,7 @@ struct FieldPlanes {
   KeptPlane<int32_t> defined;
   KeptPlane<int32_t> order;
   KeptPlane<int32_t> pieceOf;
-  KeptPlane<int32_t> byBin;
+  KeptPlane<LevelSeed> byBin;
   KeptPlane<int32_t> rank;
 
   // The planes for one page; on leaving, a plane above the kept size is
@@ -612,31 +617,33 @@ struct Seeds {
 Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t pieces,
                   FieldPlanes& planes) {
   std::vector<int32_t> start(static_cast<size_t>(bins) + 2, 0);
+  std::vector<int32_t> first(static_cast<size_t>(pieces) + 1, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
-  // Highest first: the reversed bin; a taken pixel in the last (bins).
+  // Highest first: the reversed bin.
   const auto binOf = [&](size_t i) {
-    if (pieceOf[i] < 0) return bins;
     const int b = static_cast<int>(f.norms[i] * k);
     return b >= bins ? 0 : bins - 1 - b;
   };
+  // Every pass but the last reads the pixels in scan order; the pieces go
+  // along with the places so that no pass looks them up out of order.
   const size_t count = f.definedCount;
-  for (size_t i = 0; i < count; ++i) ++start[binOf(i) + 1];
-  for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
-  const auto seeds = static_cast<size_t>(start[bins]);
-  int32_t* byBin = planes.byBin.Reserve(seeds);
   for (size_t i = 0; i < count; ++i) {
-    const int bin = binOf(i);
-    if (bin < bins) byBin[start[bin]++] = static_cast<int32_t>(i);
+    if (pieceOf[i] < 0) continue;
+    ++start[binOf(i) + 1];
+    ++first[pieceOf[i] + 1];
   }
-  std::vector<int32_t> first(static_cast<size_t>(pieces) + 1, 0);
-  for (size_t r = 0; r < seeds; ++r) ++first[pieceOf[byBin[r]] + 1];
+  for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
   for (int32_t p = 0; p < pieces; ++p) first[p + 1] += first[p];
+  const auto seeds = static_cast<size_t>(start[bins]);
+  LevelSeed* byBin = planes.byBin.Reserve(seeds);
+  for (size_t i = 0; i < count; ++i) {
+    if (pieceOf[i] >= 0) byBin[start[binOf(i)]++] = {f.defined[i], pieceOf[i]};
+  }
   int32_t* order = planes.order.Reserve(seeds);
   int32_t* rank = planes.rank.Reserve(seeds);
   for (size_t r = 0; r < seeds; ++r) {
-    const int32_t i = byBin[r];
-    const int32_t at = first[pieceOf[i]]++;
-    order[at] = f.defined[i];
+    const int32_t at = first[byBin[r].piece]++;
+    order[at] = byBin[r].place;
     rank[at] = static_cast<int32_t>(r);
   }
   return {{order, seeds}, {rank, seeds}};
