@@ -508,9 +508,12 @@ class Pieces {
   // below `shortest` field pixels (its pixels are then taken). Gives the
   // number of pieces.
   static int32_t Label(LevelLines& f, double shortest, int32_t* pieceOf) {
-    Pieces pieces;
+    // The thread's lists, kept from page to page.
+    thread_local Pieces pieces;
     pieces.FindRuns(f);
-    return pieces.Number(f, shortest * shortest, pieceOf);
+    const int32_t count = pieces.Number(f, shortest * shortest, pieceOf);
+    if (pieces.m_runs.capacity() * (sizeof(Run) + sizeof(Box)) > kKeptPlaneBytes) pieces = Pieces();
+    return count;
   }
 
  private:
@@ -548,25 +551,19 @@ class Pieces {
   // The runs of pixels with a level line, row by row, joined with the runs of
   // the row above that touch them (diagonally too).
   void FindRuns(const LevelLines& f) {
+    m_runs.clear();
+    m_boxes.clear();
+    const int w = f.width;
+    m_rowBits.assign(static_cast<size_t>(w + 63) / 64 + 1, 0);
+    uint64_t* bits = m_rowBits.data();
     size_t above = 0, aboveEnd = 0;  // the runs of the row above
     for (int y = 0; y < f.height; ++y) {
       const uint8_t* use = &f.usage[f.At(0, y)];
+      RowBits(use, w, bits);
       const size_t rowStart = m_runs.size();
-      for (int x = 0; x < f.width;) {
-        if (x + 8 <= f.width) {
-          uint64_t word;
-          std::memcpy(&word, use + x, sizeof word);
-          if ((word & 0x4040404040404040ull) == 0) {
-            x += 8;
-            continue;
-          }
-        }
-        if (!(use[x] & LevelLines::kDefined)) {
-          ++x;
-          continue;
-        }
+      for (int x = NextBit(bits, 0, w, false); x < w;) {
         const int x0 = x;
-        while (x < f.width && (use[x] & LevelLines::kDefined)) ++x;
+        x = NextBit(bits, x, w, true);
         const auto id = static_cast<int32_t>(m_runs.size());
         m_runs.push_back({y, x0, x - 1, id});
         m_boxes.push_back({x0, x - 1, y, y});
@@ -574,10 +571,43 @@ class Pieces {
         // touches no later run of this row either.
         while (above < aboveEnd && m_runs[above].x1 < x0 - 1) ++above;
         for (size_t a = above; a < aboveEnd && m_runs[a].x0 <= x; ++a) Join(static_cast<int32_t>(a), id);
+        x = NextBit(bits, x, w, false);
       }
       above = rowStart;
       aboveEnd = m_runs.size();
     }
+  }
+
+  // One bit for each of the w pixels of a row: whether it has a level line.
+  static void RowBits(const uint8_t* use, int w, uint64_t* bits) {
+    std::memset(bits, 0, static_cast<size_t>(w + 63) / 64 * sizeof(uint64_t));
+    int x = 0;
+#if defined(__SSE2__)
+    // The usage bit of a level line moved to the top of each byte.
+    static_assert(LevelLines::kDefined == 0x40);
+    for (; x + 16 <= w; x += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(use + x));
+      const auto m = static_cast<uint64_t>(_mm_movemask_epi8(_mm_slli_epi16(v, 1)) & 0xFFFF);
+      bits[x >> 6] |= m << (x & 63);
+    }
+#endif
+    for (; x < w; ++x)
+      if (use[x] & LevelLines::kDefined) bits[x >> 6] |= uint64_t{1} << (x & 63);
+  }
+
+  // The first pixel from x on whose bit is set (clear when `clear`), w when
+  // there is none.
+  static int NextBit(const uint64_t* bits, int x, int w, bool clear) {
+    if (x >= w) return w;
+    size_t i = static_cast<size_t>(x) >> 6;
+    const uint64_t flip = clear ? ~uint64_t{0} : 0;
+    uint64_t m = (bits[i] ^ flip) & (~uint64_t{0} << (x & 63));
+    const size_t words = static_cast<size_t>(w + 63) / 64;
+    while (m == 0) {
+      if (++i >= words) return w;
+      m = bits[i] ^ flip;
+    }
+    return std::min(w, static_cast<int>(i * 64) + std::countr_zero(m));
   }
 
   // The runs in scan order hold the pixels with a level line in scan order.
@@ -603,6 +633,7 @@ class Pieces {
 
   std::vector<Run> m_runs;
   std::vector<Box> m_boxes;
+  std::vector<uint64_t> m_rowBits;
 };
 
 // Pixels that may start a region, from the strongest gradient down: 1024
