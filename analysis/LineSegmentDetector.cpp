@@ -1,6 +1,7 @@
 #include "analysis/LineSegmentDetector.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/Image.h"
+#include "core/Kernels.h"
 
 namespace velodoc {
 
@@ -356,6 +358,61 @@ struct LevelLines {
   }
 };
 
+// What a row of the field gives: its pixels with a level line, in scan order.
+struct LevelRowOut {
+  LevelCell* cells;
+  float* norms;
+  int32_t* defined;
+  uint8_t* use;  // the usage bytes of the row, from its pixel 0
+  size_t row;    // the usage place of pixel 0
+  size_t count;  // pixels with a level line so far
+  float max2;    // the largest squared gradient so far
+};
+
+#if defined(__x86_64__)
+// Sixteen pixels of a row at a time, from x on while x + 17 <= w, with the
+// same single-precision operations as the row's other forms. Gives the first
+// pixel left.
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) int LevelRowAvx512(const float* r0,
+                                                                                 const float* r1, int x,
+                                                                                 int w, float limit2,
+                                                                                 LevelRowOut& o) {
+  const __m512 limit = _mm512_set1_ps(limit2), half = _mm512_set1_ps(0.5f), one = _mm512_set1_ps(1.0f);
+  const __m512 sign = _mm512_set1_ps(-0.0f);
+  __m512 maxLanes = _mm512_setzero_ps();
+  const __m128i mark = _mm_set1_epi8(static_cast<char>(LevelLines::kFree | LevelLines::kDefined));
+  size_t count = o.count;
+  for (; x + 17 <= w; x += 16) {
+    const __m512 a = _mm512_loadu_ps(r0 + x), b = _mm512_loadu_ps(r0 + x + 1);
+    const __m512 c = _mm512_loadu_ps(r1 + x), d = _mm512_loadu_ps(r1 + x + 1);
+    const __m512 com1 = _mm512_sub_ps(d, a), com2 = _mm512_sub_ps(b, c);
+    const __m512 gx = _mm512_add_ps(com1, com2), gy = _mm512_sub_ps(com1, com2);
+    const __m512 g2 = _mm512_add_ps(_mm512_mul_ps(gx, gx), _mm512_mul_ps(gy, gy));
+    const __mmask16 lanes = _mm512_cmp_ps_mask(g2, limit, _CMP_GT_OQ);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o.use + x), _mm_maskz_mov_epi8(lanes, mark));
+    if (lanes == 0) continue;  // most of a page: nothing to keep
+    maxLanes = _mm512_mask_max_ps(maxLanes, lanes, maxLanes, g2);
+    const __m512 length = _mm512_maskz_sqrt_ps(0xFFFF, g2);  // the plain form warns in GCC 12
+    const __m512 inv = _mm512_div_ps(one, length);
+    alignas(64) float ux[16], uy[16], norm[16];
+    _mm512_store_ps(ux, _mm512_mul_ps(_mm512_xor_ps(gy, sign), inv));
+    _mm512_store_ps(uy, _mm512_mul_ps(gx, inv));
+    _mm512_store_ps(norm, _mm512_mul_ps(length, half));
+    for (unsigned m = lanes; m; m &= m - 1) {
+      const int j = std::countr_zero(m);
+      o.cells[count] = {ux[j], uy[j]};
+      o.norms[count] = norm[j];
+      o.defined[count++] = static_cast<int32_t>(o.row + x + j);
+    }
+  }
+  o.count = count;
+  alignas(64) float maxOf[16];
+  _mm512_store_ps(maxOf, maxLanes);
+  for (const float m : maxOf) o.max2 = std::max(o.max2, m);
+  return x;
+}
+#endif
+
 // Builds the field of a w x h sub-sampled page row by row: Row(y, r0, r1)
 // for y = 0 .. h - 2 with the page's rows y and y + 1, then Finish().
 class LevelLineBuilder {
@@ -397,6 +454,14 @@ class LevelLineBuilder {
     int32_t* defined = f.defined;
     uint8_t* use = &f.usage[row];
     int x = 0;
+#if defined(__x86_64__)
+    if (UseAvx512Kernels()) {
+      LevelRowOut o{cells, norms, defined, use, row, count, max2};
+      x = LevelRowAvx512(r0, r1, x, w, limit2, o);
+      count = o.count;
+      max2 = o.max2;
+    }
+#endif
 #if defined(__SSE2__)
     // Four pixels at a time with the same single-precision operations; where
     // one of the four has a level line, the direction and magnitude of those

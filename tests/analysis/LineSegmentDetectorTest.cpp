@@ -11,6 +11,7 @@
 
 #include "analysis/LineSegmentDetector.h"
 #include "analysis/LineSkewDetector.h"
+#include "core/Kernels.h"
 #include "tests/analysis/SkewFixtures.h"
 
 namespace velodoc {
@@ -121,6 +122,21 @@ TEST(LineSegmentDetector, WhiteBandsGiveTheSegmentsOfAPageWithoutThem) {
     for (size_t i = 0; i < plain.size(); ++i)
       EXPECT_TRUE(SameSegment(plain[i], everywhere[i])) << turn << " " << i;
   }
+}
+
+// The field's rows made sixteen pixels at a time give the segments of the
+// four-at-a-time and single forms.
+TEST(LineSegmentDetector, EveryFormOfTheFieldGivesTheSameSegments) {
+  if (!UseAvx512Kernels()) GTEST_SKIP() << "no AVX-512 here";
+  const ImageBuffer page = FormPage(1.7);
+  std::vector<DetectedSegment> wide, narrow;
+  ASSERT_TRUE(DetectLsdSegments(page.Data(), page.width, page.height, LsdParameters{}, nullptr, wide));
+  {
+    const ScopedScalarKernels scalar;
+    ASSERT_TRUE(DetectLsdSegments(page.Data(), page.width, page.height, LsdParameters{}, nullptr, narrow));
+  }
+  ASSERT_EQ(wide.size(), narrow.size());
+  for (size_t i = 0; i < wide.size(); ++i) EXPECT_TRUE(SameSegment(wide[i], narrow[i])) << i;
 }
 
 TEST(LineSegmentDetector, BadInputFindsNothing) {
