@@ -12,6 +12,8 @@
 //                                           one method; sets Angle() and Score()
 //   float Angle() const, float Score() const
 //   float WithinAngle() const               of the last Run: its best angle within the maximum
+//   bool Across() const                     of the last Run: its success came from the search across
+//                                           the page's text direction, the one along it having failed
 //   void SetAngle(float angle, int method)  the angle that stands, and whose it is
 //   void MakeLevelledCopy()                 the levelled copy with 1 % clipping
 //   void NoMethodFound()                    the fallback to 0 (writes the debug line)
@@ -76,6 +78,12 @@ inline int ValidSkewMethod(int method) {
 // The text-mask method's angle is not taken more than 0.3 degrees from the
 // lines' angle.
 //
+// A projection method whose search along the page's text direction failed
+// and whose search across it succeeded has read the page from its margins
+// and the gaps between words, not from its lines: that success is not
+// accepted by its score, and where no method is accepted it stands only
+// after every success along the text direction (before the lines).
+//
 // The wider search does not stop at the first angle it accepts: the other
 // methods run too, and one that scores higher and reads the page more than a
 // degree away from it (the first was a peak of the text's own) is taken
@@ -96,9 +104,12 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
   int state[kSkewMethodCount] = {};
   float angle[kSkewMethodCount] = {};
   float score[kSkewMethodCount] = {};
+  bool across[kSkewMethodCount] = {};
   const float limit = static_cast<float>(std::abs(maxAngle));
   const bool widest = limit >= 29.0f;  // no wider search to go to
   const auto beyond = [limit](float a) { return std::fabs(a) > limit; };
+  // Whether method i's success scores high enough to be accepted.
+  const auto scoresAccepted = [&](int i) { return score[i] >= kSkewAcceptScore && !across[i]; };
   // The line-segment method into its slot (score 0); its success.
   const auto runLines = [&] {
     const bool ok = m.RunLines();
@@ -159,12 +170,13 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
     const bool ok = m.Run(maxAngle, method, s.twoColumns);
     angle[method] = m.Angle();
     score[method] = m.Score();
+    across[method] = m.Across();
     if (ok) {
       state[method] = kSucceeded;
       if (method == kSkewLineMethod && m.LongLines()) {
         if (!beyond(m.Angle())) return true;
         wider = s.autoTryOther != 0;
-      } else if (score[method] >= kSkewAcceptScore) {
+      } else if (scoresAccepted(method)) {
         if (!beyond(m.Angle())) {
           if (takes(method, m.Angle()) && accept(method)) return true;
         } else {
@@ -194,12 +206,13 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
         const bool ok = m.Run(maxAngle, i, columns);
         angle[i] = m.Angle();
         score[i] = m.Score();
+        across[i] = m.Across();
         if (!ok) {
           wider = stillRisingBeyond();
           continue;
         }
         state[i] = kSucceeded;
-        if (score[i] >= kSkewAcceptScore) {
+        if (scoresAccepted(i)) {
           if (beyond(m.Angle())) {
             wider = accepted < 0;
           } else if (takes(i, m.Angle()) && accept(i)) {
@@ -211,25 +224,33 @@ bool DetectSkewAngleWith(Methods& m, const SkewDriverSettings& s, int maxAngle, 
     if (accepted >= 0) {
       int taken = accepted;
       for (int i = 0; i < kSkewMethodCount; ++i) {
-        if (i != kSkewLineMethod && state[i] == kSucceeded && score[i] > score[taken] && !beyond(angle[i]) &&
-            std::fabs(angle[i] - angle[accepted]) > kSkewLinesAgreement && takes(i, angle[i]))
+        if (i != kSkewLineMethod && state[i] == kSucceeded && scoresAccepted(i) && score[i] > score[taken] &&
+            !beyond(angle[i]) && std::fabs(angle[i] - angle[accepted]) > kSkewLinesAgreement &&
+            takes(i, angle[i]))
           taken = i;
       }
       m.SetAngle(angle[taken], taken);
       return true;
     }
     if (!wider) {
-      // Of the projection methods that succeeded, the one with the highest
-      // score (the configured one on a tie), else the lines; the configured
-      // line method keeps its own angle. One beyond the maximum sends the
-      // driver wider instead.
-      const auto candidate = [&](int i) { return state[i] == kSucceeded && takes(i, angle[i]); };
-      int taken = candidate(method) ? method : -1;
-      if (taken != kSkewLineMethod) {
+      // Of the projection methods that succeeded along the text direction,
+      // the one with the highest score (the configured one on a tie), else
+      // the same across it, else the lines; the configured line method keeps
+      // its own angle. One beyond the maximum sends the driver wider instead.
+      const auto best = [&](bool crossing) {
+        const auto candidate = [&](int i) {
+          return i != kSkewLineMethod && state[i] == kSucceeded && across[i] == crossing &&
+                 takes(i, angle[i]);
+        };
+        int found = candidate(method) ? method : -1;
         for (int i = 0; i < kSkewMethodCount; ++i) {
-          if (i != kSkewLineMethod && (taken < 0 || score[i] > score[taken]) && candidate(i)) taken = i;
+          if ((found < 0 || score[i] > score[found]) && candidate(i)) found = i;
         }
-      }
+        return found;
+      };
+      int taken = method == kSkewLineMethod && state[method] == kSucceeded ? method : -1;
+      if (taken < 0) taken = best(false);
+      if (taken < 0) taken = best(true);
       if (taken < 0 && state[kSkewLineMethod] == kSucceeded) taken = kSkewLineMethod;
       if (acceptedOnly) return false;
       if (taken >= 0) {

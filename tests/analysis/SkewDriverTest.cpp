@@ -18,6 +18,7 @@ struct Outcome {
   float angle = 0.0f;
   float score = 0.0f;
   float within = kSameWithin;  // the best angle within the maximum; kSameWithin: the angle
+  bool across = false;         // succeeded across the text direction only
 };
 
 // Methods whose outcomes are given per method and per maximum angle; every
@@ -30,6 +31,7 @@ struct FakeMethods {
   float angle = 123.0f;
   float score = 0.0f;
   float within = 0.0f;
+  bool across = false;
   int whose = -2;
   int fallbacks = 0;
 
@@ -46,6 +48,7 @@ struct FakeMethods {
     if (method == 3) {
       const bool ok = RunLines();
       score = 0.0f;
+      across = false;
       return ok;
     }
     Note("R" + std::to_string(method) + "/" + std::to_string(maxAngle) + (twoColumns ? "c" : ""));
@@ -54,12 +57,14 @@ struct FakeMethods {
     angle = o.angle;
     score = o.score;
     within = o.within == kSameWithin ? o.angle : o.within;
+    across = o.across;
     whose = method;
     return o.ok;
   }
   float Angle() const { return angle; }
   float Score() const { return score; }
   float WithinAngle() const { return within; }
+  bool Across() const { return across; }
   void SetAngle(float a, int method) {
     angle = a;
     whose = method;
@@ -648,6 +653,32 @@ TEST(SkewDriver, AcceptanceSwitchingWiderSearchAndFallback) {
        0.1f,
        0,
        "L R0/5",
+       0},
+      {"a success across the text direction is not accepted: the best along it stands",
+       on,
+       5,
+       0,
+       {{{0, 5}, {true, 1.125f, 0.02f}},
+        {{1, 5}, {true, 1.61f, 0.28f, kSameWithin, true}},
+        {{2, 5}, {true, 1.15f, 0.1f}}},
+       {true, 1.35f},
+       false,
+       true,
+       1.15f,
+       2,
+       "L R0/5 R1/5 M R2/5c",
+       0},
+      {"with nothing along the text direction a success across it stands before the lines",
+       on,
+       5,
+       0,
+       {{{0, 5}, {true, -0.55f, 0.3f, kSameWithin, true}}, {{2, 5}, {true, -0.5f, 0.02f, kSameWithin, true}}},
+       {true, -0.18f},
+       false,
+       true,
+       -0.55f,
+       0,
+       "L R0/5 R1/5 M R2/5c",
        0},
       {"two columns: inverted for method 2 only",
        {1, true},
