@@ -277,6 +277,10 @@ struct LevelSeed {
   int32_t place, piece;
 };
 
+struct Pixel {
+  int32_t x, y;
+};
+
 // What is kept of the planes between pages: enough for an A3 page at 300 dpi.
 constexpr size_t kKeptPlaneBytes = size_t{96} << 20;
 
@@ -290,6 +294,7 @@ struct FieldPlanes {
   KeptPlane<int32_t> pieceOf;
   KeptPlane<LevelSeed> byBin;
   KeptPlane<int32_t> rank;
+  KeptPlane<Pixel> region;
 
   // The planes for one page; on leaving, a plane above the kept size is
   // given back.
@@ -305,6 +310,7 @@ struct FieldPlanes {
       planes.pieceOf.ReleaseAbove(kKeptPlaneBytes);
       planes.byBin.ReleaseAbove(kKeptPlaneBytes);
       planes.rank.ReleaseAbove(kKeptPlaneBytes);
+      planes.region.ReleaseAbove(kKeptPlaneBytes);
     }
   };
 };
@@ -731,12 +737,15 @@ Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t
   for (int b = 0; b < bins; ++b) start[b + 1] += start[b];
   for (int32_t p = 0; p < pieces; ++p) first[p + 1] += first[p];
   const auto seeds = static_cast<size_t>(start[bins]);
-  LevelSeed* byBin = planes.byBin.Reserve(seeds);
+  // Room for every pixel of the field: a plane that grew to the exact need
+  // of one page would be made again for the next that needs more.
+  const auto room = static_cast<size_t>(f.width) * f.height;
+  LevelSeed* byBin = planes.byBin.Reserve(room);
   for (size_t i = 0; i < count; ++i) {
     if (pieceOf[i] >= 0) byBin[start[binOf(i)]++] = {f.defined[i], pieceOf[i]};
   }
-  int32_t* order = planes.order.Reserve(seeds);
-  int32_t* rank = planes.rank.Reserve(seeds);
+  int32_t* order = planes.order.Reserve(room);
+  int32_t* rank = planes.rank.Reserve(room);
   for (size_t r = 0; r < seeds; ++r) {
     const int32_t at = first[byBin[r].piece]++;
     order[at] = byBin[r].place;
@@ -744,10 +753,6 @@ Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t
   }
   return {{order, seeds}, {rank, seeds}};
 }
-
-struct Pixel {
-  int32_t x, y;
-};
 
 struct Rect {
   double x1, y1, x2, y2;  // the ends of the centre line
@@ -767,12 +772,12 @@ class RegionFinder {
  public:
   // Room for a region of every pixel with a level line: a pixel joins one
   // region at a time.
-  RegionFinder(LevelLines& f, double tolerance)
+  RegionFinder(LevelLines& f, double tolerance, Pixel* region)
       : m_f(f),
         m_tolerance(tolerance),
         m_cosToleranceD(std::cos(tolerance)),
         m_cosTolerance(tolerance >= kPi ? -2.0f : static_cast<float>(m_cosToleranceD)),
-        m_region(new Pixel[f.definedCount + 1]) {}
+        m_region(region) {}
 
   // Grows the region of aligned level lines from the seed with tolerance
   // `tol` (radians): every not yet used 8-neighbour of a region pixel whose
@@ -785,7 +790,7 @@ class RegionFinder {
     const size_t s = m_f.At(seed.x, seed.y);
     // The planes and the region in locals: the byte stores into the usage
     // would otherwise make every pointer be read again.
-    Pixel* region = m_region.get();
+    Pixel* region = m_region;
     size_t size = 0;
     region[size++] = seed;
     m_f.Take(s);
@@ -943,13 +948,13 @@ class RegionFinder {
   size_t Size() const { return m_size; }
 
  private:
-  std::span<const Pixel> Region() const { return {m_region.get(), m_size}; }
+  std::span<const Pixel> Region() const { return {m_region, m_size}; }
 
   LevelLines& m_f;
   double m_tolerance;
   double m_cosToleranceD;  // its cosine, once
   float m_cosTolerance;    // as growing compares it
-  std::unique_ptr<Pixel[]> m_region;
+  Pixel* m_region;         // room for every pixel with a level line
   size_t m_size = 0;
   float m_dirX = 0.0f, m_dirY = 0.0f;
 };
@@ -1124,10 +1129,11 @@ bool DetectLsdSegments(const uint8_t* grayPlane, int width, int height, const Ls
     // A piece d x d' field pixels large gives rectangles at most
     // sqrt(d^2 + d'^2) long; one page pixel to spare.
     const double shortest = keep ? std::max(0.0, keep->minUnits * keep->pixelsPerUnit - 1.0) : 0.0;
-    int32_t* pieceOf = planes.pieceOf.Reserve(field.definedCount);
+    const auto room = static_cast<size_t>(field.width) * field.height;  // as the seeds' planes
+    int32_t* pieceOf = planes.pieceOf.Reserve(room);
     const int32_t pieces = Pieces::Label(field, shortest * parameters.scale, pieceOf);
     const Seeds seeds = PseudoOrder(field, parameters.bins, pieceOf, pieces, planes);
-    RegionFinder finder(field, tolerance);
+    RegionFinder finder(field, tolerance, planes.region.Reserve(room));
     // The segments with the ranks of their seeds: given out in that order.
     std::vector<std::pair<int32_t, DetectedSegment>> found;
     for (size_t i = 0; i < seeds.order.size(); ++i) {
