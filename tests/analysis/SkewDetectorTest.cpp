@@ -228,6 +228,51 @@ TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
   }
 }
 
+TEST(SkewMasks, TheLevelledMaskOfThePageEqualsTheMaskOfItsLevelledCopy) {
+  struct Case {
+    ImageBuffer page;
+    const char* what;
+  };
+  std::vector<Case> cases;
+  // Text in a narrow range of greys: levelling spreads it.
+  ImageBuffer faint = TextPageTurned(1.3).grey;
+  for (uint8_t& v : faint.pixels) v = static_cast<uint8_t>(90 + v * 80 / 255);
+  cases.push_back({faint, "faint text"});
+  ImageBuffer noise(301, 203, 8, 0);
+  for (size_t i = 0; i < noise.pixels.size(); ++i)
+    noise.pixels[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+  cases.push_back({noise, "noise"});
+  ImageBuffer twoLevel(300, 200, 8, 255);
+  for (int y = 0; y < 200; y += 7) std::fill_n(twoLevel.Row(y), 300, uint8_t{0});
+  cases.push_back({twoLevel, "only 0 and 255"});
+  cases.push_back({ImageBuffer(300, 200, 8, 100), "uniform"});
+  cases.push_back({ImageBuffer(300, 200, 8, 255), "all white: every value levels to 0"});
+  for (Case& c : cases) {
+    Page p;
+    p.grey = c.page;
+    // The plain form: the levelled copy, its mask at 128, the search on it.
+    ImageBuffer levelled = c.page, mask;
+    AutoLevels(levelled.Data(), levelled.width, levelled.height, 1.0f, 1.0f);
+    MakeBinaryMask(levelled.Data(), levelled.width, levelled.height, 8, mask);
+    const int below = LevelledMaskBelow(c.page.Data(), c.page.width, c.page.height);
+    int wrong = 0;
+    for (int y = 0; y < mask.height && below >= 0; ++y)
+      for (int x = 0; x < mask.width; ++x) wrong += (c.page.Row(y)[x] < below) != (mask.Row(y)[x] == 0);
+    EXPECT_EQ(wrong, 0) << c.what << ", level " << below;
+    CSkewProjection fromMask;
+    fromMask.SetMask(mask.Data(), mask.width, mask.height);
+    const ProjectionSkewResult plain = ProjectionSkewSearch(fromMask, 15, 2, false, true);
+    for (bool given : {false, true}) {
+      if (given) p.levelled = levelled;
+      CSkewDetector d;
+      float angle = -99.0f, score = -99.0f;
+      EXPECT_EQ(d.RunSkewMethod(RequestFor(p), 15, 2, false, angle, score), plain.success) << c.what;
+      EXPECT_EQ(angle, plain.angle) << c.what << (given ? ", copy given" : "");
+      EXPECT_EQ(score, plain.score) << c.what << (given ? ", copy given" : "");
+    }
+  }
+}
+
 TEST(KeepOriginalSize, TheTurnedPageIsCutBackToItsSize) {
   // A page with a dark centre mark and a gradient, turned by 3 degrees.
   ImageBuffer grey(400, 300, 8, 255);
