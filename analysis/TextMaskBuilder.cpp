@@ -72,12 +72,14 @@ int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, i
     // neighbour is light, a column's run at one whose upper neighbour is.
     const __m128i limit = _mm_set1_epi8(static_cast<char>(threshold));
     const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
-    __m128i leftDark = zero;  // the last pixel of the step before, in byte 0
+    __m128i leftDark = zero;   // the last pixel of the step before, in byte 0
+    __m128i rowStarts = zero;  // in both 64-bit halves
     for (; i + 16 <= w; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
       const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
       const __m128i before = _mm_or_si128(_mm_slli_si128(dark, 1), leftDark);
-      rowRuns += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(before, dark))));
+      rowStarts =
+          _mm_add_epi64(rowStarts, _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(before, dark), one), zero));
       __m128i* up = reinterpret_cast<__m128i*>(above.data() + i);
       const __m128i starts = _mm_and_si128(_mm_andnot_si128(_mm_loadu_si128(up), dark), one);
       _mm_storeu_si128(up, dark);
@@ -90,6 +92,8 @@ int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, i
       }
       leftDark = _mm_srli_si128(dark, 15);
     }
+    rowRuns =
+        static_cast<int>(_mm_cvtsi128_si64(rowStarts) + _mm_cvtsi128_si64(_mm_srli_si128(rowStarts, 8)));
 #endif
     bool before = i > 0 && row[i - 1] <= threshold;
     for (; i < w; ++i) {
