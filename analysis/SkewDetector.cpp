@@ -56,6 +56,7 @@ void CSkewDetector::End() {
   m_request = nullptr;
   m_bLinesRun = false;
   m_bLevelledMade = false;
+  m_levelledBelow = -1;
   m_levelled = ImageBuffer();
   for (int i = 0; i < 3; ++i) {
     m_maskMade[i] = false;
@@ -165,11 +166,19 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
     // The levelled copy of the engine, or the one made during this call; a
     // page that comes without one gets one here.
     if (!m_bLevelledMade && !r.levelledPlane) MakeLevelledCopy();
-    const uint8_t* levelled = m_bLevelledMade ? m_levelled.Data() : r.levelledPlane;
     if (r.page.HasColour()) {
-      MakeBinaryMaskRgb(levelled, r.page.width, r.page.height, mask);
+      MakeBinaryMaskRgb(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, r.page.width, r.page.height,
+                        mask);
     } else {
-      MakeBinaryMask(levelled, r.page.width, r.page.height, 8, mask);
+      // Dark in the mask: levelled below 128, packed straight from the plane.
+      if (m_bLevelledMade && m_levelledBelow >= 0)
+        projection.SetPlaneBelow(r.page.gray, r.page.width, r.page.height,
+                                 static_cast<uint8_t>(m_levelledBelow));
+      else
+        projection.SetPlaneBelow(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, r.page.width,
+                                 r.page.height, 128);
+      m_maskMade[method] = true;
+      return projection;
     }
   } else {
     SetOtsuMaskProjection(projection, r.page.gray, r.page.width, r.page.height);
@@ -191,9 +200,13 @@ void CSkewDetector::MakeLevelledCopy() {
     std::memcpy(m_levelled.Data(), r.page.color, m_levelled.pixels.size());
     AutoLevelsPerChannel(m_levelled.Data(), r.page.width, r.page.height, 24, kLevelsClip, kLevelsClip);
   } else {
-    m_levelled = ImageBuffer(r.page.width, r.page.height, 8);
-    std::memcpy(m_levelled.Data(), r.page.gray, m_levelled.pixels.size());
-    AutoLevels(m_levelled.Data(), r.page.width, r.page.height, kLevelsClip, kLevelsClip);
+    // The copy itself is needed only where every value levels below 128.
+    m_levelledBelow = LevelledMaskBelow(r.page.gray, r.page.width, r.page.height);
+    if (m_levelledBelow < 0) {
+      m_levelled = ImageBuffer(r.page.width, r.page.height, 8);
+      std::memcpy(m_levelled.Data(), r.page.gray, m_levelled.pixels.size());
+      AutoLevels(m_levelled.Data(), r.page.width, r.page.height, kLevelsClip, kLevelsClip);
+    }
   }
   m_bLevelledMade = true;
   // The threshold mask of the earlier copy no longer applies.
@@ -208,6 +221,15 @@ void CSkewDetector::SetAngle(float angle, int method) {
 
 void CSkewDetector::NoMethodFound() {
   LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->page.imageName.c_str() : "");
+}
+
+int LevelledMaskBelow(const uint8_t* grey, int width, int height) {
+  // Levelling keeps the order of the values: those that become dark in the
+  // mask are the ones below the first that levels to 128 or more.
+  const LevelTable table =
+      LevelsTable(ClipLevels(GrayHistogram(grey, width, height), kLevelsClip, kLevelsClip));
+  const auto light = std::find_if(table.begin(), table.end(), [](uint8_t v) { return v >= 128; });
+  return light == table.end() ? -1 : static_cast<int>(light - table.begin());
 }
 
 void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height) {

@@ -105,9 +105,17 @@ class CSkewDetector {
   bool m_bLinesRun = false;
   bool m_bLevelledMade = false;
   ImageBuffer m_levelled;  // the copy made during the call
+  // Of a grey page levelled during the call: the values below this one are
+  // dark in the levelled mask (no copy made); -1 otherwise.
+  int m_levelledBelow = -1;
   bool m_maskMade[3] = {false, false, false};
   CSkewProjection m_masks[3];
 };
+
+// The levelled mask of an 8-bit plane (levelled with 1 % clipped at both
+// ends, then dark below 128) is dark exactly where the plane's value is below
+// the level returned; -1 when every value levels below 128.
+int LevelledMaskBelow(const uint8_t* grey, int width, int height);
 
 // The projection of the Otsu mask of an 8-bit plane (the engine's Otsu mask
 // rule), packed straight from the plane.

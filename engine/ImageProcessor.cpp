@@ -225,13 +225,12 @@ bool CImageProcessor::DecodeIntoPlanes(const fs::path& path, bool firstLoad) {
     m_planes.gray.bitCount = 8;
     m_planes.gray.pixels = std::move(bmp.pixels);
     if (fullPalette) {
-      uint8_t lut[256];
+      LevelTable lut;
       for (int i = 0; i < 256; ++i)
         lut[i] = GreyOf(bmp.palette[i].blue, bmp.palette[i].green, bmp.palette[i].red);
       bool identity = true;
       for (int i = 0; i < 256; ++i) identity = identity && lut[i] == i;
-      if (!identity)
-        for (uint8_t& v : m_planes.gray.pixels) v = lut[v];
+      if (!identity) ApplyTable(m_planes.gray.pixels.data(), m_planes.gray.pixels.size(), lut);
     }
   } else if (bits == 1) {
     // A palette shorter than two entries counts the missing ones as black.

@@ -446,13 +446,44 @@ LevelRange RgbLevelRange(const uint8_t* bgr, int width, int height, float lowPer
   return range;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+bool CpuHasByteShuffles() {
+  static const bool has = __builtin_cpu_supports("avx512vbmi");
+  return has;
+}
+
+// Sixty-four bytes a step: the table in four registers, two 128-entry
+// look-ups and the top bit of each byte choosing between them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t ApplyTableAvx512(uint8_t* bytes, size_t count,
+                                                                               const LevelTable& table) {
+  const __m512i t0 = _mm512_loadu_si512(table.data()), t1 = _mm512_loadu_si512(table.data() + 64);
+  const __m512i t2 = _mm512_loadu_si512(table.data() + 128), t3 = _mm512_loadu_si512(table.data() + 192);
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i v = _mm512_loadu_si512(bytes + i);
+    const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+    _mm512_storeu_si512(bytes + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void ApplyTable(uint8_t* bytes, size_t count, const LevelTable& table) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  if (UseAvx512Kernels() && CpuHasByteShuffles()) i = ApplyTableAvx512(bytes, count, table);
+#endif
+  for (; i < count; ++i) bytes[i] = table[bytes[i]];
+}
+
 void ApplyTableGray(uint8_t* gray, int width, int height, const LevelTable& table) {
   if (!gray || !ValidSize(width, height)) return;
   const int stride = GrayRowStride(width);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* d = gray + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < width; ++x) d[x] = table[d[x]];
-  }
+  for (int y = 0; y < height; ++y) ApplyTable(gray + static_cast<size_t>(y) * stride, width, table);
 }
 
 void ApplyTableBgr(uint8_t* bgr, int width, int height, const LevelTable& table) {

@@ -118,6 +118,9 @@ LevelTable LevelsTable(LevelRange range);
 // largest of their highs.
 LevelRange RgbLevelRange(const uint8_t* bgr, int width, int height, float lowPercent, float highPercent);
 
+// Each of `count` bytes through the table.
+void ApplyTable(uint8_t* bytes, size_t count, const LevelTable& table);
+
 // Every byte of the first `width` bytes (gray) or `3 x width` bytes (BGR) of
 // each row through the table.
 void ApplyTableGray(uint8_t* gray, int width, int height, const LevelTable& table);

@@ -696,7 +696,7 @@ __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq"))) void TurnRunBiline
 // first and last pixels; a point the polar form gives at a tie is in the
 // pixel beside at most. The box, one pixel wider on every side than those
 // cells, must lie inside the page and off the canvas's last column and row.
-constexpr int kWhiteSpan = 16;
+constexpr int kWhiteSpan = 32;
 
 bool WhiteSpan(const RunContext<1>& r, int x) {
   const TurnSource& s = r.canvas.s;
@@ -709,20 +709,23 @@ bool WhiteSpan(const RunContext<1>& r, int x) {
   const int y0 = static_cast<int>(sy0), y1 = static_cast<int>(sy1);
   const int right = std::max(x0, x1) + 2, top = std::max(y0, y1) + 2;
   if (right > r.lastX || top > r.lastY) return false;
-  // In page pixels; at least 16 columns, at most 32, so that two reads of
-  // 16 bytes cover them.
+  // In page pixels; at least kWhiteSpan columns, fewer than kWhiteSpan + 16,
+  // so that reads of 16 bytes from the left and one ending at the right
+  // cover them.
   const int pr = right - s.originX, pt = top - s.originY;
   int pl = std::min(x0, x1) - 1 - s.originX;
   const int pb = std::min(y0, y1) - 1 - s.originY;
-  pl = std::min(pl, pr - 15);
-  if (pl < 0 || pb < 0 || pr >= s.width || pt >= s.height || pr - pl >= 32 || pt - pb >= 8) return false;
+  pl = std::min(pl, pr - (kWhiteSpan - 1));
+  if (pl < 0 || pb < 0 || pr >= s.width || pt >= s.height || pr - pl >= kWhiteSpan + 16 || pt - pb >= 12)
+    return false;
   const int stride = r.canvas.stride;
   for (int y = pb; y <= pt; ++y) {
     const uint8_t* row = s.pixels + static_cast<size_t>(y) * stride;
 #if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pl));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pr - 15));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, b), _mm_set1_epi8(-1))) != 0xFFFF) return false;
+    __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pr - 15));
+    for (int k = 0; k < kWhiteSpan; k += 16)
+      all = _mm_and_si128(all, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + pl + k)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi8(-1))) != 0xFFFF) return false;
 #else
     for (int k = pl; k <= pr; ++k)
       if (row[k] != 255) return false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "analysis/SkewDetector.h"
 #include "core/Logger.h"
@@ -198,13 +200,15 @@ TEST_F(SkewDetectorTest, MissingPlaneOrSizeChangesNothing) {
   EXPECT_EQ(d.SkewAngle(), 0.0f);
 }
 
-TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
-  struct Case {
-    ImageBuffer page;
-    const char* what;
-  };
-  std::vector<Case> cases;
-  cases.push_back({TextPageTurned(1.0).grey, "text"});
+struct MaskCase {
+  ImageBuffer page;
+  const char* what;
+};
+
+// Pages for the masks: the text page given, noise, only 0 and 255, one grey.
+std::vector<MaskCase> MaskCases(ImageBuffer text, const char* what) {
+  std::vector<MaskCase> cases;
+  cases.push_back({std::move(text), what});
   ImageBuffer noise(301, 203, 8, 0);
   for (size_t i = 0; i < noise.pixels.size(); ++i)
     noise.pixels[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
@@ -213,7 +217,11 @@ TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
   for (int y = 0; y < 200; y += 7) std::fill_n(twoLevel.Row(y), 300, uint8_t{0});
   cases.push_back({twoLevel, "only 0 and 255"});
   cases.push_back({ImageBuffer(300, 200, 8, 100), "uniform"});
-  for (Case& c : cases) {
+  return cases;
+}
+
+TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
+  for (MaskCase& c : MaskCases(TextPageTurned(1.0).grey, "text")) {
     ImageBuffer mask;
     MakeOtsuMask(c.page.Data(), c.page.width, c.page.height, mask);
     CSkewProjection fromMask, fromPlane;
@@ -224,6 +232,38 @@ TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
       const double tv = std::tan((90.0 + deg) * kSkewSearchPi / 180.0);
       EXPECT_EQ(fromPlane.CountBlankRows(t, 0, 1), fromMask.CountBlankRows(t, 0, 1)) << c.what << " " << deg;
       EXPECT_EQ(fromPlane.CountBlankColumns(tv, 0, 2), fromMask.CountBlankColumns(tv, 0, 2)) << c.what;
+    }
+  }
+}
+
+TEST(SkewMasks, TheLevelledMaskOfThePageEqualsTheMaskOfItsLevelledCopy) {
+  // Text in a narrow range of greys: levelling spreads it.
+  ImageBuffer faint = TextPageTurned(1.3).grey;
+  for (uint8_t& v : faint.pixels) v = static_cast<uint8_t>(90 + v * 80 / 255);
+  std::vector<MaskCase> cases = MaskCases(std::move(faint), "faint text");
+  cases.push_back({ImageBuffer(300, 200, 8, 255), "all white: every value levels to 0"});
+  for (MaskCase& c : cases) {
+    Page p;
+    p.grey = c.page;
+    // The plain form: the levelled copy, its mask at 128, the search on it.
+    ImageBuffer levelled = c.page, mask;
+    AutoLevels(levelled.Data(), levelled.width, levelled.height, 1.0f, 1.0f);
+    MakeBinaryMask(levelled.Data(), levelled.width, levelled.height, 8, mask);
+    const int below = LevelledMaskBelow(c.page.Data(), c.page.width, c.page.height);
+    int wrong = 0;
+    for (int y = 0; y < mask.height && below >= 0; ++y)
+      for (int x = 0; x < mask.width; ++x) wrong += (c.page.Row(y)[x] < below) != (mask.Row(y)[x] == 0);
+    EXPECT_EQ(wrong, 0) << c.what << ", level " << below;
+    CSkewProjection fromMask;
+    fromMask.SetMask(mask.Data(), mask.width, mask.height);
+    const ProjectionSkewResult plain = ProjectionSkewSearch(fromMask, 15, 2, false, true);
+    for (bool given : {false, true}) {
+      if (given) p.levelled = levelled;
+      CSkewDetector d;
+      float angle = -99.0f, score = -99.0f;
+      EXPECT_EQ(d.RunSkewMethod(RequestFor(p), 15, 2, false, angle, score), plain.success) << c.what;
+      EXPECT_EQ(angle, plain.angle) << c.what << (given ? ", copy given" : "");
+      EXPECT_EQ(score, plain.score) << c.what << (given ? ", copy given" : "");
     }
   }
 }

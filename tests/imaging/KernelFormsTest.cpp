@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/Kernels.h"
 #include "imaging/PixelOps.h"
@@ -48,6 +49,27 @@ TEST_F(KernelForms, GreyOfAColourPage) {
   }
   EXPECT_TRUE(UseAvx2Kernels());
   EXPECT_EQ(vector.pixels, scalar.pixels);
+}
+
+TEST_F(KernelForms, BytesThroughATable) {
+  LevelTable table;
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>((i * 167 + 91) % 256);
+  // Every length up to a few steps of 64, from every offset of a step.
+  const ImageBuffer& page = ColourPage();
+  for (size_t count : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{200}, page.pixels.size() - 5}) {
+    std::vector<uint8_t> vector(page.pixels.begin() + 5, page.pixels.begin() + 5 + count), scalar = vector;
+    ApplyTable(vector.data(), count, table);
+    {
+      ScopedScalarKernels force;
+      ApplyTable(scalar.data(), count, table);
+    }
+    EXPECT_EQ(vector, scalar) << count;
+    for (size_t i = 0; i < count; ++i)
+      if (scalar[i] != table[page.pixels[5 + i]]) {
+        ADD_FAILURE() << "byte " << i << " of " << count;
+        break;
+      }
+  }
 }
 
 TEST_F(KernelForms, BilinearDeskewTurns) {
