@@ -65,7 +65,8 @@ int CountBlankColumnsDirect(const uint8_t* mask, int width, int height, double t
 // time: at each sample position the 64 lines sample 64 consecutive lanes,
 // which are 64 consecutive bits of the other plane, and their counts are kept
 // bit-sliced, so that a dense mask is settled after a few positions and runs
-// of light lanes are passed over. Counts equal the direct ones. Counts already
+// of light lanes are passed over; the vector form takes eight such groups
+// side by side. Counts equal the direct ones. Counts already
 // taken for a tangent are kept for the life of the mask.
 class CSkewProjection {
  public:
