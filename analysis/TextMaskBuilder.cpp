@@ -1,5 +1,6 @@
 #include "analysis/TextMaskBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -7,6 +8,10 @@
 #include "analysis/ComponentUsers.h"
 #include "analysis/SpatialIndex.h"
 #include "core/Image.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velodoc {
 
@@ -35,26 +40,53 @@ bool ExtentRatioBeyond(int extentX, int extentY) {
 int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, int left, int top, int right,
                         int bottom) {
   if (right < left || bottom < top) return 0;
+  // With no pixel dark, or every one, no line has more than one dark run.
+  if (threshold < 0 || threshold >= 255) return 0;
+  const uint8_t t = static_cast<uint8_t>(threshold);
   const int w = right - left + 1;
-  std::vector<int32_t> columnRuns(static_cast<size_t>(w), 0);
-  std::vector<uint8_t> above(static_cast<size_t>(w), 0);  // the pixel of the previous row was dark
+  // A column of at most 32767 pixels has at most 16384 dark runs.
+  std::vector<uint16_t> columnRuns(static_cast<size_t>(w), 0);
+  std::vector<uint8_t> above(static_cast<size_t>(w), 0);  // 0xFF: the pixel of the previous row was dark
+  const auto excessOf = [](int64_t runs) { return std::max<int64_t>(0, runs - 1 - kMaxInnerGaps); };
   int64_t excess = 0;
   for (int y = top; y <= bottom; ++y) {
     const uint8_t* row = plane + static_cast<ptrdiff_t>(y) * stride + left;
-    int rowRuns = 0;
-    bool before = false;
-    for (int i = 0; i < w; ++i) {
-      const bool dark = row[i] <= threshold;
-      if (dark && !before) ++rowRuns;
-      if (dark && !above[i]) ++columnRuns[i];
+    int64_t rowRuns = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time: a run starts at a dark pixel whose left (or
+    // upper) neighbour is light.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(t));
+    const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i before = zero, starts = zero;
+    for (; i + 16 <= w; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
+      const __m128i left1 = _mm_or_si128(_mm_slli_si128(dark, 1), _mm_srli_si128(before, 15));
+      starts = _mm_add_epi64(starts, _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(left1, dark), one), zero));
       before = dark;
-      above[i] = dark;
+      uint8_t* a = above.data() + i;
+      const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      const __m128i down = _mm_andnot_si128(up, dark);  // 0xFF: a column's run starts here
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a), dark);
+      auto* c = reinterpret_cast<__m128i*>(columnRuns.data() + i);
+      // 0xFFFF is -1: subtracting it counts the start.
+      _mm_storeu_si128(c, _mm_sub_epi16(_mm_loadu_si128(c), _mm_unpacklo_epi8(down, down)));
+      _mm_storeu_si128(c + 1, _mm_sub_epi16(_mm_loadu_si128(c + 1), _mm_unpackhi_epi8(down, down)));
     }
-    if (rowRuns - 1 > kMaxInnerGaps) excess += rowRuns - 1 - kMaxInnerGaps;
+    rowRuns = _mm_cvtsi128_si64(starts) + _mm_cvtsi128_si64(_mm_srli_si128(starts, 8));
+#endif
+    bool previous = i > 0 && row[i - 1] <= t;
+    for (; i < w; ++i) {
+      const bool dark = row[i] <= t;
+      if (dark && !previous) ++rowRuns;
+      if (dark && !above[i]) ++columnRuns[i];
+      previous = dark;
+      above[i] = dark ? 0xFF : 0;
+    }
+    excess += excessOf(rowRuns);
   }
-  for (int32_t runs : columnRuns) {
-    if (runs - 1 > kMaxInnerGaps) excess += runs - 1 - kMaxInnerGaps;
-  }
+  for (const uint16_t runs : columnRuns) excess += excessOf(runs);
   return excess;
 }
 

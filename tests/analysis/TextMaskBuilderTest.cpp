@@ -1,6 +1,8 @@
 // The text mask of the text-mask deskew method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "analysis/TextMaskBuilder.h"
@@ -54,6 +56,40 @@ TEST(TextMaskBuilder, ExcessInnerGapsCountsLinesWithMoreThanFiveGaps) {
   ImageBuffer g = WhitePage(4, 40);
   for (int i = 0; i < 8; ++i) g.Row(2 + 4 * i)[1] = 0;
   EXPECT_EQ(ExcessInnerGaps(g.Data(), g.Stride(), 160, 0, 0, 3, 39), 2);
+}
+
+// The excess of one line of pixels, dark where dark(k) holds for k < n, one
+// pixel at a time.
+template <class Dark>
+int64_t LineExcess(int n, Dark dark) {
+  int runs = 0;
+  for (int k = 0; k < n; ++k) runs += dark(k) && (k == 0 || !dark(k - 1));
+  return std::max(0, runs - 6);
+}
+
+TEST(TextMaskBuilder, ExcessInnerGapsEqualsTheRunsOfEveryLine) {
+  // Stripes and noise in boxes of every width around the 16 pixels taken at
+  // once, at thresholds that make none, some and every pixel dark.
+  std::mt19937 rng(3);
+  ImageBuffer g(90, 60, 8, 255);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x)
+      g.Row(y)[x] =
+          y < 30 ? static_cast<uint8_t>(((x + y / 3) % 4 < 2) ? 40 : 220) : static_cast<uint8_t>(rng());
+  for (const int threshold : {-1, 0, 100, 160, 254, 255}) {
+    for (int left : {0, 3}) {
+      for (int w = 1; w <= 70; ++w) {
+        const int top = w % 7, bottom = 59 - w % 5, right = left + w - 1;
+        const auto dark = [&](int x, int y) { return g.Row(y)[x] <= threshold; };
+        int64_t want = 0;
+        for (int y = top; y <= bottom; ++y) want += LineExcess(w, [&](int k) { return dark(left + k, y); });
+        for (int x = left; x <= right; ++x)
+          want += LineExcess(bottom - top + 1, [&](int k) { return dark(x, top + k); });
+        ASSERT_EQ(ExcessInnerGaps(g.Data(), g.Stride(), threshold, left, top, right, bottom), want)
+            << "threshold " << threshold << " left " << left << " width " << w;
+      }
+    }
+  }
 }
 
 TEST(TextMaskBuilder, KindsOfTheShapesOfAPage) {
