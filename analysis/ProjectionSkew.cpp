@@ -824,7 +824,7 @@ void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
   SetPlaneBelow(mask, width, height, 255);
 }
 
-void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below) {
+void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, int below) {
   Clear();
   if (!plane || width <= 0 || height <= 0) return;
   m_nWidth = width;
@@ -833,9 +833,17 @@ void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height,
   m_rows.positions = width;
   m_rows.words = static_cast<size_t>((width + 63) / 64);
   m_rows.bits.assign(m_rows.words * static_cast<size_t>(height), 0);
+  if (below <= 0) return;  // nothing is dark
+  if (below > 255) {       // everything is dark
+    for (int r = 0; r < height; ++r) {
+      uint64_t* out = m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words;
+      for (int x = 0; x < width; x += 64) out[x >> 6] = BitRange(0, std::min(63, width - 1 - x));
+    }
+    return;
+  }
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
   for (int r = 0; r < height; ++r) {
-    PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, below,
+    PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, static_cast<uint8_t>(below),
                 m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
   }
 }

@@ -74,8 +74,9 @@ class CSkewProjection {
   // that is not positive gives an empty projection that counts nothing.
   void SetMask(const uint8_t* mask, int width, int height);
   // The same for the two-level mask of an 8-bit plane that is dark below
-  // `below` and light at or above it, without making the mask.
-  void SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below);
+  // `below` and light at or above it, without making the mask (0: nothing is
+  // dark, 256: everything).
+  void SetPlaneBelow(const uint8_t* plane, int width, int height, int below);
   void Clear();
 
   int Width() const { return m_nWidth; }

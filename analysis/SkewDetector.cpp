@@ -16,6 +16,7 @@ namespace {
 constexpr int kTextMaskThreshold = 160;
 constexpr float kLevelsClip = 1.0f;  // percent at both ends
 constexpr int kCheckMaxAngle = 15;
+constexpr int kBinaryMaskLevel = 128;  // MakeBinaryMask's: light at 128 or more
 
 SkewDriverSettings DriverSettings(const SkewRequest& r) {
   return SkewDriverSettings{r.correct.autotryother, r.correct.twocolumn != 0};
@@ -42,6 +43,16 @@ bool KeepOriginalSize(bool enabled, const ImageBuffer& turned, int bits, int wid
   return true;
 }
 
+// The Otsu mask's projection of a plane: light at or above the threshold of
+// its histogram; a page of only 0 and 255 (no histogram) is its own mask,
+// every value but 255 dark.
+void SetOtsuMaskOf(CSkewProjection& projection, const uint8_t* grey, int width, int height,
+                   const Histogram* histogram) {
+  const uint8_t threshold =
+      histogram ? OtsuThresholdOfHistogram(*histogram, static_cast<int64_t>(width) * height) : 255;
+  projection.SetPlaneBelow(grey, width, height, threshold);
+}
+
 }  // namespace
 
 bool CSkewDetector::Begin(const SkewRequest& request) {
@@ -57,6 +68,7 @@ void CSkewDetector::End() {
   m_bLinesRun = false;
   m_bLevelledMade = false;
   m_levelled = ImageBuffer();
+  m_bHistogramMade = false;
   for (int i = 0; i < 3; ++i) {
     m_maskMade[i] = false;
     m_masks[i].Clear();
@@ -162,14 +174,25 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
     // The levelled copy of the engine, or the one made during this call; a
     // page that comes without one gets one here.
     if (!m_bLevelledMade && !r.levelledPlane) MakeLevelledCopy();
-    const uint8_t* levelled = m_bLevelledMade ? m_levelled.Data() : r.levelledPlane;
     if (r.page.HasColour()) {
-      MakeBinaryMaskRgb(levelled, r.page.width, r.page.height, mask);
+      MakeBinaryMaskRgb(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, r.page.width, r.page.height,
+                        mask);
     } else {
-      MakeBinaryMask(levelled, r.page.width, r.page.height, 8, mask);
+      if (m_bLevelledMade) {
+        SetLevelledMaskProjection(projection, r.page.gray, r.page.width, r.page.height, m_levels);
+      } else {
+        projection.SetPlaneBelow(r.levelledPlane, r.page.width, r.page.height, kBinaryMaskLevel);
+      }
+      m_maskMade[method] = true;
+      return projection;
     }
   } else {
-    SetOtsuMaskProjection(projection, r.page.gray, r.page.width, r.page.height);
+    // A page of only 0 and 255 needs no histogram.
+    const bool twoLevel =
+        m_bHistogramMade ? int64_t{m_histogram[0]} + m_histogram[255] == int64_t{r.page.width} * r.page.height
+                         : GreyIsTwoLevel(r.page.gray, r.page.width, r.page.height);
+    SetOtsuMaskOf(projection, r.page.gray, r.page.width, r.page.height,
+                  twoLevel ? nullptr : &GreyHistogram());
     m_maskMade[method] = true;
     return projection;
   }
@@ -188,14 +211,22 @@ void CSkewDetector::MakeLevelledCopy() {
     std::memcpy(m_levelled.Data(), r.page.color, m_levelled.pixels.size());
     AutoLevelsPerChannel(m_levelled.Data(), r.page.width, r.page.height, 24, kLevelsClip, kLevelsClip);
   } else {
-    m_levelled = ImageBuffer(r.page.width, r.page.height, 8);
-    std::memcpy(m_levelled.Data(), r.page.gray, m_levelled.pixels.size());
-    AutoLevels(m_levelled.Data(), r.page.width, r.page.height, kLevelsClip, kLevelsClip);
+    // The mask of a grey copy follows from its table alone.
+    m_levels = LevelsTable(ClipLevels(GreyHistogram(), kLevelsClip, kLevelsClip));
   }
   m_bLevelledMade = true;
   // The threshold mask of the earlier copy no longer applies.
   m_maskMade[2] = false;
   m_masks[2].Clear();
+}
+
+const Histogram& CSkewDetector::GreyHistogram() {
+  if (!m_bHistogramMade) {
+    const SkewRequest& r = *m_request;
+    m_histogram = GrayHistogram(r.page.gray, r.page.width, r.page.height);
+    m_bHistogramMade = true;
+  }
+  return m_histogram;
 }
 
 void CSkewDetector::SetAngle(float angle, int method) {
@@ -212,13 +243,23 @@ void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int
     projection.Clear();
     return;
   }
-  // Light at or above the threshold; a page of only 0 and 255 is its own mask
-  // (every value but 255 dark).
-  const uint8_t threshold = GreyIsTwoLevel(grey, width, height)
-                                ? 255
-                                : OtsuThresholdOfHistogram(GrayHistogram(grey, width, height),
-                                                           static_cast<int64_t>(width) * height);
-  projection.SetPlaneBelow(grey, width, height, threshold);
+  if (GreyIsTwoLevel(grey, width, height)) {
+    SetOtsuMaskOf(projection, grey, width, height, nullptr);
+  } else {
+    const Histogram histogram = GrayHistogram(grey, width, height);
+    SetOtsuMaskOf(projection, grey, width, height, &histogram);
+  }
+}
+
+void SetLevelledMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height,
+                               const LevelTable& levels) {
+  if (!grey || width <= 0 || height <= 0) {
+    projection.Clear();
+    return;
+  }
+  int light = 0;
+  while (light < 256 && levels[static_cast<size_t>(light)] < kBinaryMaskLevel) ++light;
+  projection.SetPlaneBelow(grey, width, height, light);  // 256: every pixel dark
 }
 
 SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,

@@ -29,6 +29,7 @@
 #include "core/Image.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -90,6 +91,8 @@ class CSkewDetector {
   bool Begin(const SkewRequest& request);
   void End();
   CSkewProjection& MaskOf(int method);
+  // The histogram of the grey plane, counted once a call.
+  const Histogram& GreyHistogram();
 
   CLineSkewDetector m_lineSkew{10, 0.05f};
   CTextMaskBuilder m_textMask;
@@ -102,7 +105,12 @@ class CSkewDetector {
   const SkewRequest* m_request = nullptr;
   bool m_bLinesRun = false;
   bool m_bLevelledMade = false;
-  ImageBuffer m_levelled;  // the copy made during the call
+  // The copy made during the call: of a colour page the levelled planes, of
+  // a grey page only the table that makes it.
+  ImageBuffer m_levelled;
+  LevelTable m_levels{};
+  bool m_bHistogramMade = false;
+  Histogram m_histogram{};
   bool m_maskMade[3] = {false, false, false};
   CSkewProjection m_masks[3];
 };
@@ -110,6 +118,13 @@ class CSkewDetector {
 // The projection of the Otsu mask of an 8-bit plane (the engine's Otsu mask
 // rule), packed straight from the plane.
 void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height);
+
+// The projection of the engine's threshold mask (light where the value is at
+// least 128) of an 8-bit plane levelled by `levels`, packed straight from the
+// plane before levelling: the table rises with the value, so the light pixels
+// are those at or above the first value it takes to 128 or more.
+void SetLevelledMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height,
+                               const LevelTable& levels);
 
 // The skew the deskew step finds on a decoded page (8-bit grey, and the 24-bit
 // plane of a colour source or null) with these settings, the page's xDpi as

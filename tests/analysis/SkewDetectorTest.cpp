@@ -228,6 +228,61 @@ TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
   }
 }
 
+TEST(SkewMasks, TheLevelledProjectionEqualsTheMaskOfTheLevelledCopy) {
+  struct Case {
+    ImageBuffer page;
+    const char* what;
+  };
+  std::vector<Case> cases;
+  ImageBuffer faint = TextPageTurned(-1.5).grey;  // print and paper squeezed into 90 .. 180
+  for (uint8_t& v : faint.pixels) v = static_cast<uint8_t>(90 + v * 90 / 255);
+  cases.push_back({faint, "faint text"});
+  ImageBuffer twoLevel(300, 200, 8, 255);
+  for (int y = 0; y < 200; y += 7) std::fill_n(twoLevel.Row(y), 300, uint8_t{0});
+  cases.push_back({twoLevel, "only 0 and 255"});
+  ImageBuffer sparse(300, 200, 8, 255);  // less dark than the clipping: the copy is all dark
+  std::fill_n(sparse.Row(100), 100, uint8_t{0});
+  cases.push_back({sparse, "few dark pixels"});
+  cases.push_back({ImageBuffer(300, 200, 8, 255), "white"});
+  for (Case& c : cases) {
+    const int w = c.page.width, h = c.page.height;
+    ImageBuffer levelled = c.page, mask;
+    AutoLevels(levelled.Data(), w, h, 1.0f, 1.0f);
+    MakeBinaryMask(levelled.Data(), w, h, 8, mask);
+    CSkewProjection fromMask, fromPlane;
+    fromMask.SetMask(mask.Data(), w, h);
+    SetLevelledMaskProjection(fromPlane, c.page.Data(), w, h,
+                              LevelsTable(ClipLevels(GrayHistogram(c.page.Data(), w, h), 1.0f, 1.0f)));
+    for (double deg : {0.0, 1.5, -0.4}) {
+      const double t = std::tan(deg * kSkewSearchPi / 180.0);
+      const double tv = std::tan((90.0 + deg) * kSkewSearchPi / 180.0);
+      EXPECT_EQ(fromPlane.CountBlankRows(t, 0, 2), fromMask.CountBlankRows(t, 0, 2)) << c.what << " " << deg;
+      EXPECT_EQ(fromPlane.CountBlankColumns(tv, 0, 2), fromMask.CountBlankColumns(tv, 0, 2)) << c.what;
+    }
+  }
+}
+
+TEST(SkewMasks, TheLevelledMethodReadsTheEnginesCopyAsItsOwn) {
+  // The engine's copy (its threshold mask) and the detector's own (from the
+  // table alone) give the same search, on grey and on colour pages.
+  for (const bool colour : {false, true}) {
+    Page p = TextPageTurned(2.0, 2, 0, colour);
+    CSkewDetector detector;
+    float ownAngle = 0, ownScore = 0, engineAngle = 0, engineScore = 0;
+    const bool own = detector.RunSkewMethod(RequestFor(p), 5, 2, true, ownAngle, ownScore);
+    p.levelled = colour ? p.colour : p.grey;
+    if (colour) {
+      AutoLevelsPerChannel(p.levelled.Data(), kW, kH, 24, 1.0f, 1.0f);
+    } else {
+      AutoLevels(p.levelled.Data(), kW, kH, 1.0f, 1.0f);
+    }
+    EXPECT_EQ(detector.RunSkewMethod(RequestFor(p), 5, 2, true, engineAngle, engineScore), own) << colour;
+    EXPECT_EQ(engineAngle, ownAngle) << colour;
+    EXPECT_EQ(engineScore, ownScore) << colour;
+    EXPECT_NEAR(ownAngle, -2.0, 0.2) << colour;
+  }
+}
+
 TEST(KeepOriginalSize, TheTurnedPageIsCutBackToItsSize) {
   // A page with a dark centre mark and a gradient, turned by 3 degrees.
   ImageBuffer grey(400, 300, 8, 255);
