@@ -501,9 +501,11 @@ int CountBlankPatternLinesWith(const PatternLines& in, Pattern& p) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define VELODOC_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
 
-// GroupCounters for eight groups side by side, one 64-bit element each.
+// GroupCounters for eight groups side by side, one 64-bit element each
+// (aligned explicitly: outside vector code the vector type is aligned to 16
+// bytes only).
 template <int kSlices>
-struct WideCounters {
+struct alignas(64) WideCounters {
   static constexpr int kMost = kSlices > 0 ? kSlices : 31;
   __m512i slice[kMost];
   int slices = kSlices;
@@ -543,7 +545,7 @@ struct WideCounters {
 
 // The 512 lines of eight groups: the lines g0 .. g0 + 511, group k in
 // element k.
-struct WideGroups {
+struct alignas(64) WideGroups {
   int g0 = 0;
   __m512i valid;   // the lines that exist, by group
   __m512i offset;  // 64 k
@@ -620,6 +622,7 @@ VELODOC_AVX512 int CountBlankPatternLinesWide(const PatternLines& in, Pattern& p
     g.offset = _mm512_set_epi64(448, 384, 320, 256, 192, 128, 64, 0);
     const long long lastLine = std::min<long long>(in.laneHi, static_cast<long long>(g0) + 511);
     WideCounters<kSlices> c(in.allowance);
+    const long long crossWords = static_cast<long long>(in.crossWords);
     const auto finished = [&c, &g ]() VELODOC_AVX512 __attribute__((always_inline)) {
       return _mm512_cmpneq_epi64_mask(_mm512_and_si512(c.done, g.valid), g.valid) == 0;
     };
@@ -643,7 +646,29 @@ VELODOC_AVX512 int CountBlankPatternLinesWide(const PatternLines& in, Pattern& p
           const __m512i samples = _mm512_andnot_si512(c.done, WideWindow(in, g, s, base));
           if (_mm512_test_epi64_mask(samples, samples)) c.Add(samples);
         };
+        // Where every window lies inside the lanes and inside the plane's
+        // words, it is read straight.
+        const auto inside = [&](long long lo, long long hi) {
+          return lo >= in.laneLo && hi + 511 <= in.laneHi && (hi >> 6) + 9 <= crossWords;
+        };
+        const auto addInside = [&](const uint64_t* at, int shift) VELODOC_AVX512
+            __attribute__((always_inline)) {
+          const __m512i window =
+              _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(at), _mm_cvtsi32_si128(shift)),
+                              _mm512_sll_epi64(_mm512_loadu_si512(at + 1), _mm_cvtsi32_si128(64 - shift)));
+          const __m512i samples = _mm512_andnot_si512(c.done, window);
+          if (_mm512_test_epi64_mask(samples, samples)) c.Add(samples);
+        };
         if (block.runEnd - block.runBegin > kFlatRuns) {
+          if (inside(static_cast<long long>(g0) + block.mLo, static_cast<long long>(g0) + block.mHi)) {
+            for (int s = block.from; s <= block.to; ++s) {
+              const int32_t lane = p.LaneAt(s);
+              if (lane == Pattern::kTie) continue;
+              const int base = g0 + lane;
+              addInside(in.crossBits + static_cast<size_t>(s) * in.crossWords + (base >> 6), base & 63);
+            }
+            continue;
+          }
           for (int s = block.from; s <= block.to; ++s) {
             const int32_t lane = p.LaneAt(s);
             if (lane != Pattern::kTie) add(s, static_cast<long long>(g0) + lane);
@@ -657,6 +682,13 @@ VELODOC_AVX512 int CountBlankPatternLinesWide(const PatternLines& in, Pattern& p
                           to = std::min<long long>(in.laneHi, base + 511);
           const bool laneZero = in.laneLo == 0 && base <= -1 && base + 511 >= -1;
           if (!laneZero && (from > to || in.next[from] > to)) continue;
+          if (inside(base, base)) {
+            const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords +
+                                 static_cast<size_t>(base >> 6);
+            for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords)
+              addInside(at, static_cast<int>(base & 63));
+            continue;
+          }
           for (int s = p.first[r]; s <= p.last[r]; ++s) add(s, base);
         }
       }
