@@ -771,6 +771,19 @@ void PackDarkRow(const uint8_t* row, int width, uint8_t below, uint64_t* out) {
   }
 }
 
+#if defined(VELODOC_WIDE_COUNTS)
+// PackDarkRow with one comparison for 64 bytes.
+VELODOC_AVX512 void PackDarkRowAvx512(const uint8_t* row, int width, uint8_t below, uint64_t* out) {
+  const __m512i limit = _mm512_set1_epi8(static_cast<char>(below));
+  int x = 0;
+  for (; x + 64 <= width; x += 64) out[x >> 6] = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(row + x), limit);
+  if (x < width) {
+    const __mmask64 inside = (uint64_t{1} << (width - x)) - 1;  // 1 .. 63 bytes
+    out[x >> 6] = _mm512_mask_cmplt_epu8_mask(inside, _mm512_maskz_loadu_epi8(inside, row + x), limit);
+  }
+}
+#endif
+
 }  // namespace
 
 BlankRowGeometry BlankRowGeometryFor(int width, int height, int method, int columns) {
@@ -874,9 +887,13 @@ void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height,
     return;
   }
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  auto pack = PackDarkRow;
+#if defined(VELODOC_WIDE_COUNTS)
+  if (UseAvx512Kernels()) pack = PackDarkRowAvx512;
+#endif
   for (int r = 0; r < height; ++r) {
-    PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, static_cast<uint8_t>(below),
-                m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
+    pack(plane + static_cast<size_t>(height - 1 - r) * stride, width, static_cast<uint8_t>(below),
+         m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
   }
 }
 

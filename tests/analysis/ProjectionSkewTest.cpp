@@ -128,7 +128,10 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
   for (Mask& mk : masks) {
     CSkewProjection vector, scalar;
     vector.SetMask(mk.m.Data(), mk.m.width, mk.m.height);
-    scalar.SetMask(mk.m.Data(), mk.m.width, mk.m.height);
+    {
+      ScopedScalarKernels forced;  // packed by the scalar form too
+      scalar.SetMask(mk.m.Data(), mk.m.width, mk.m.height);
+    }
     const auto both = [&](auto count) {
       const int v = count(vector);
       ScopedScalarKernels forced;
