@@ -869,15 +869,21 @@ void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
   SetPlaneBelow(mask, width, height, 255);
 }
 
-void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, int below) {
+void CSkewProjection::SetLight(int width, int height) {
   Clear();
-  if (!plane || width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return;
   m_nWidth = width;
   m_nHeight = height;
   m_rows.lanes = height;
   m_rows.positions = width;
   m_rows.words = static_cast<size_t>((width + 63) / 64);
   m_rows.bits.assign(m_rows.words * static_cast<size_t>(height), 0);
+}
+
+void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, int below) {
+  if (!plane) width = 0;
+  SetLight(width, height);
+  if (Empty()) return;
   if (below <= 0) return;  // nothing is dark
   if (below > 255) {       // everything is dark
     for (int r = 0; r < height; ++r) {

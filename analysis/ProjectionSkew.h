@@ -77,6 +77,14 @@ class CSkewProjection {
   // `below` and light at or above it, without making the mask (0: nothing is
   // dark, 256: everything).
   void SetPlaneBelow(const uint8_t* plane, int width, int height, int below);
+  // The projection of a light mask of width x height (nothing when a size is
+  // not positive), to which MarkDark adds the dark pixels one at a time
+  // before the first count: (x, buffer row y), both inside the mask.
+  void SetLight(int width, int height);
+  void MarkDark(int x, int y) {
+    m_rows.bits[static_cast<size_t>(m_nHeight - 1 - y) * m_rows.words + static_cast<size_t>(x >> 6)] |=
+        uint64_t{1} << (x & 63);
+  }
   void Clear();
 
   int Width() const { return m_nWidth; }

@@ -161,42 +161,35 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
   CSkewProjection& projection = m_masks[method];
   if (m_maskMade[method]) return projection;
   const SkewRequest& r = *m_request;
-  ImageBuffer mask;
+  const int w = r.page.width, h = r.page.height;
   if (method == 1) {
     TextMaskBuilderRequest t;
     t.page = r.page;
     t.page.bitDepth = r.page.HasColour() ? 24 : 8;
     t.threshold = kTextMaskThreshold;
     m_textMask.Build(t);
-    mask = ImageBuffer(r.page.width, r.page.height, 8, 255);
-    m_textMask.PaintTextMask(mask.Data(), r.page.width, r.page.height);
+    // Its pixels straight into the projection, without the byte mask.
+    projection.SetLight(w, h);
+    m_textMask.ForEachTextPixel(w, h, [&](int x, int y) { projection.MarkDark(x, y); });
   } else if (method == 2) {
     // The levelled copy of the engine, or the one made during this call; a
     // page that comes without one gets one here.
     if (!m_bLevelledMade && !r.levelledPlane) MakeLevelledCopy();
     if (r.page.HasColour()) {
-      MakeBinaryMaskRgb(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, r.page.width, r.page.height,
-                        mask);
+      ImageBuffer mask;
+      MakeBinaryMaskRgb(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, w, h, mask);
+      projection.SetMask(mask.Empty() ? nullptr : mask.Data(), w, h);
+    } else if (m_bLevelledMade) {
+      SetLevelledMaskProjection(projection, r.page.gray, w, h, m_levels);
     } else {
-      if (m_bLevelledMade) {
-        SetLevelledMaskProjection(projection, r.page.gray, r.page.width, r.page.height, m_levels);
-      } else {
-        projection.SetPlaneBelow(r.levelledPlane, r.page.width, r.page.height, kBinaryMaskLevel);
-      }
-      m_maskMade[method] = true;
-      return projection;
+      projection.SetPlaneBelow(r.levelledPlane, w, h, kBinaryMaskLevel);
     }
   } else {
     // A page of only 0 and 255 needs no histogram.
-    const bool twoLevel =
-        m_bHistogramMade ? int64_t{m_histogram[0]} + m_histogram[255] == int64_t{r.page.width} * r.page.height
-                         : GreyIsTwoLevel(r.page.gray, r.page.width, r.page.height);
-    SetOtsuMaskOf(projection, r.page.gray, r.page.width, r.page.height,
-                  twoLevel ? nullptr : &GreyHistogram());
-    m_maskMade[method] = true;
-    return projection;
+    const bool twoLevel = m_bHistogramMade ? int64_t{m_histogram[0]} + m_histogram[255] == int64_t{w} * h
+                                           : GreyIsTwoLevel(r.page.gray, w, h);
+    SetOtsuMaskOf(projection, r.page.gray, w, h, twoLevel ? nullptr : &GreyHistogram());
   }
-  projection.SetMask(mask.Empty() ? nullptr : mask.Data(), r.page.width, r.page.height);
   m_maskMade[method] = true;
   return projection;
 }

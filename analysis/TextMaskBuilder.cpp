@@ -222,13 +222,10 @@ void CTextMaskBuilder::Join() {
 }
 
 void CTextMaskBuilder::PaintTextMask(uint8_t* mask, int width, int height) const {
-  if (!mask || width != m_nWidth || height != m_nHeight || width <= 0 || height <= 0) return;
+  if (!mask) return;
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
-  for (const TextMaskRecord& r : m_analysis.components) {
-    if (r.kind != kMaskCharacter && r.kind != kMaskJoinedPart) continue;
-    for (const ComponentPointA& p : r.points)
-      mask[static_cast<size_t>(p.y) * stride + static_cast<size_t>(p.x)] = 0;
-  }
+  ForEachTextPixel(width, height,
+                   [&](int x, int y) { mask[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = 0; });
 }
 
 }  // namespace velodoc

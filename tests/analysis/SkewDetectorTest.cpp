@@ -228,6 +228,27 @@ TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
   }
 }
 
+TEST(SkewMasks, TheTextMaskProjectionEqualsThePaintedMask) {
+  const Page p = TextPageTurned(1.2);
+  CTextMaskBuilder builder;
+  TextMaskBuilderRequest t;
+  t.page = ReaderViewOf(p.grey, nullptr, "p.png");
+  t.threshold = 160;
+  builder.Build(t);
+  ImageBuffer mask(kW, kH, 8, 255);
+  builder.PaintTextMask(mask.Data(), kW, kH);
+  CSkewProjection fromMask, fromPoints;
+  fromMask.SetMask(mask.Data(), kW, kH);
+  fromPoints.SetLight(kW, kH);
+  builder.ForEachTextPixel(kW, kH, [&](int x, int y) { fromPoints.MarkDark(x, y); });
+  for (double deg : {0.0, 1.2, -0.6}) {
+    const double t = std::tan(deg * kSkewSearchPi / 180.0);
+    const double tv = std::tan((90.0 + deg) * kSkewSearchPi / 180.0);
+    EXPECT_EQ(fromPoints.CountBlankRows(t, 1, 1), fromMask.CountBlankRows(t, 1, 1)) << deg;
+    EXPECT_EQ(fromPoints.CountBlankColumns(tv, 1, 1), fromMask.CountBlankColumns(tv, 1, 1)) << deg;
+  }
+}
+
 TEST(SkewMasks, TheLevelledProjectionEqualsTheMaskOfTheLevelledCopy) {
   struct Case {
     ImageBuffer page;
