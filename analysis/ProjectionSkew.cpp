@@ -6,9 +6,14 @@
 #include <limits>
 
 #include "core/Image.h"
+#include "core/Kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELODOC_WIDE_COUNTS 1
 #endif
 
 namespace velodoc {
@@ -489,9 +494,231 @@ int CountBlankPatternLinesWith(const PatternLines& in, Pattern& p) {
   return blank;
 }
 
+#if defined(VELODOC_WIDE_COUNTS)
+// GCC 12 reads the undefined vectors inside its own intrinsics as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define VELODOC_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+
+// GroupCounters for eight groups side by side, one 64-bit element each
+// (aligned explicitly: outside vector code the vector type is aligned to 16
+// bytes only).
+template <int kSlices>
+struct alignas(64) WideCounters {
+  static constexpr int kMost = kSlices > 0 ? kSlices : 31;
+  __m512i slice[kMost];
+  int slices = kSlices;
+  __m512i done;
+
+  VELODOC_AVX512 explicit WideCounters(int allowance) {
+    slices = std::bit_width(static_cast<unsigned>(allowance));
+    const uint64_t start = (uint64_t{1} << slices) - static_cast<uint64_t>(allowance);
+    for (int i = 0; i < slices; ++i) slice[i] = _mm512_set1_epi64((start >> i) & 1u ? -1 : 0);
+    done = _mm512_setzero_si512();
+  }
+  VELODOC_AVX512 VELODOC_ALWAYS_INLINE void Add(__m512i samples) {
+    __m512i carry = samples;
+    if constexpr (kSlices > 0) {
+      for (int i = 0; i < 2; ++i) {
+        const __m512i next = _mm512_and_si512(slice[i], carry);
+        slice[i] = _mm512_xor_si512(slice[i], carry);
+        carry = next;
+      }
+      if (_mm512_test_epi64_mask(carry, carry)) {
+        for (int i = 2; i < kSlices; ++i) {
+          const __m512i next = _mm512_and_si512(slice[i], carry);
+          slice[i] = _mm512_xor_si512(slice[i], carry);
+          carry = next;
+        }
+      }
+    } else {
+      for (int i = 0; i < slices && _mm512_test_epi64_mask(carry, carry); ++i) {
+        const __m512i next = _mm512_and_si512(slice[i], carry);
+        slice[i] = _mm512_xor_si512(slice[i], carry);
+        carry = next;
+      }
+    }
+    done = _mm512_or_si512(done, carry);
+  }
+};
+
+// The 512 lines of eight groups: the lines g0 .. g0 + 511, group k in
+// element k.
+struct alignas(64) WideGroups {
+  int g0 = 0;
+  __m512i valid;   // the lines that exist, by group
+  __m512i offset;  // 64 k
+};
+
+// The 512 consecutive bits of a crossing-plane lane from raw lane `base` on
+// (group k from base + 64 k), with the bits of lanes outside laneLo..laneHi
+// cleared; lanes past the plane's words read as 0.
+VELODOC_AVX512 VELODOC_ALWAYS_INLINE __m512i WideWindow(const PatternLines& in, const WideGroups& g, int s,
+                                                        long long base) {
+  const long long words = static_cast<long long>(in.crossWords);
+  const long long w = base >> 6;
+  const __m128i shift = _mm_cvtsi32_si128(static_cast<int>(base & 63));
+  const __m128i back = _mm_cvtsi32_si128(64 - static_cast<int>(base & 63));  // 64 shifts everything out
+  const uint64_t* lane = in.crossBits + static_cast<size_t>(s) * in.crossWords;
+  __m512i lo, hi;
+  if (w >= 0 && w + 9 <= words) {
+    lo = _mm512_loadu_si512(lane + w);
+    hi = _mm512_loadu_si512(lane + w + 1);
+  } else {
+    // Only the words inside the lane are read.
+    const auto inside = [words](long long first) {
+      const long long lo = std::clamp<long long>(-first, 0, 8),
+                      hi = std::clamp<long long>(words - first, 0, 8);
+      return static_cast<__mmask8>(((1u << hi) - 1u) & ~((1u << lo) - 1u));
+    };
+    const uintptr_t at = reinterpret_cast<uintptr_t>(lane) + static_cast<uintptr_t>(w * 8);
+    lo = _mm512_maskz_loadu_epi64(inside(w), reinterpret_cast<const void*>(at));
+    hi = _mm512_maskz_loadu_epi64(inside(w + 1), reinterpret_cast<const void*>(at + 8));
+  }
+  __m512i window = _mm512_or_si512(_mm512_srl_epi64(lo, shift), _mm512_sll_epi64(hi, back));
+  if (base < in.laneLo || base + 511 > in.laneHi) {
+    // Bit b of group k is lane base + 64 k + b: keep laneLo - (base + 64 k)
+    // <= b <= laneHi - (base + 64 k).
+    const __m512i first = _mm512_sub_epi64(_mm512_set1_epi64(in.laneLo - base), g.offset);
+    const __m512i last = _mm512_sub_epi64(_mm512_set1_epi64(in.laneHi - base), g.offset);
+    const __m512i ones = _mm512_set1_epi64(-1);
+    const __m512i zero = _mm512_setzero_si512(), all = _mm512_set1_epi64(64);
+    // Shifts of 64 or more give 0.
+    const __m512i low = _mm512_sllv_epi64(ones, _mm512_min_epi64(_mm512_max_epi64(first, zero), all));
+    const __m512i high = _mm512_srlv_epi64(
+        ones, _mm512_min_epi64(_mm512_max_epi64(_mm512_sub_epi64(_mm512_set1_epi64(63), last), zero), all));
+    window = _mm512_and_si512(window, _mm512_and_si512(low, high));
+    // Raw lane -1 is lane 0 (the truncation of a value in (-1, 0)).
+    if (in.laneLo == 0 && base <= -1 && base + 511 >= -1 && BitAt(in.crossBits, in.crossWords, s, 0)) {
+      const long long k = (-1 - base) >> 6;
+      alignas(64) uint64_t add[8] = {};
+      add[k] = uint64_t{1} << ((-1 - base) & 63);
+      window = _mm512_or_si512(window, _mm512_load_si512(add));
+    }
+  }
+  return window;
+}
+
+// CountBlankPatternLinesWith over eight groups at a time: the same samples
+// reach the same lines, so the same lines reach the allowance.
+template <int kSlices, class Pattern>
+VELODOC_AVX512 int CountBlankPatternLinesWide(const PatternLines& in, Pattern& p) {
+  int blank = 0;
+  alignas(64) uint64_t lanes[8];
+  for (int next = in.laneLo; next <= in.laneHi; next += 512) {
+    // The last 512 lines end at laneHi where there are as many: the lines
+    // already counted are left out of it.
+    const int g0 = std::max(in.laneLo, std::min(next, in.laneHi - 511));
+    WideGroups g;
+    g.g0 = g0;
+    for (int k = 0; k < 8; ++k) {
+      const long long lo = std::clamp<long long>(static_cast<long long>(next) - (g0 + 64 * k), 0, 64);
+      const long long hi =
+          std::clamp<long long>(static_cast<long long>(in.laneHi) - (g0 + 64 * k) + 1, 0, 64);
+      lanes[k] = hi > lo ? BitRange(static_cast<int>(lo), static_cast<int>(hi) - 1) : 0;
+    }
+    g.valid = _mm512_load_si512(lanes);
+    g.offset = _mm512_set_epi64(448, 384, 320, 256, 192, 128, 64, 0);
+    const long long lastLine = std::min<long long>(in.laneHi, static_cast<long long>(g0) + 511);
+    WideCounters<kSlices> c(in.allowance);
+    const long long crossWords = static_cast<long long>(in.crossWords);
+    const auto finished = [&c, &g ]() VELODOC_AVX512 __attribute__((always_inline)) {
+      return _mm512_cmpneq_epi64_mask(_mm512_and_si512(c.done, g.valid), g.valid) == 0;
+    };
+    for (int phase = 0; phase < kBlockStride && !finished(); ++phase) {
+      for (int b = phase; b < p.Blocks() && !finished(); b += kBlockStride) {
+        const auto& block = p.At(b);
+        for (int i = block.tieBegin; i < block.tieEnd; ++i) {
+          const int s = p.ties[static_cast<size_t>(i)];
+          for (int k = 0; k < 8; ++k) {
+            uint64_t samples = 0;
+            for (int j = 0; j < 64 && g0 + 64 * k + j <= lastLine; ++j) {
+              const int l = ExactLaneOf(in, g0 + 64 * k + j, s);
+              if (l >= in.laneLo && l <= in.laneHi && BitAt(in.bits, in.words, l, s))
+                samples |= uint64_t{1} << j;
+            }
+            lanes[k] = samples;
+          }
+          c.Add(_mm512_load_si512(lanes));
+        }
+        const auto add = [&](int s, long long base) VELODOC_AVX512 __attribute__((always_inline)) {
+          const __m512i samples = _mm512_andnot_si512(c.done, WideWindow(in, g, s, base));
+          if (_mm512_test_epi64_mask(samples, samples)) c.Add(samples);
+        };
+        // Where every window lies inside the lanes and inside the plane's
+        // words, it is read straight.
+        const auto inside = [&](long long lo, long long hi) {
+          return lo >= in.laneLo && hi + 511 <= in.laneHi && (hi >> 6) + 9 <= crossWords;
+        };
+        const auto addInside = [&](const uint64_t* at, int shift) VELODOC_AVX512
+            __attribute__((always_inline)) {
+          const __m512i window =
+              _mm512_or_si512(_mm512_srl_epi64(_mm512_loadu_si512(at), _mm_cvtsi32_si128(shift)),
+                              _mm512_sll_epi64(_mm512_loadu_si512(at + 1), _mm_cvtsi32_si128(64 - shift)));
+          const __m512i samples = _mm512_andnot_si512(c.done, window);
+          if (_mm512_test_epi64_mask(samples, samples)) c.Add(samples);
+        };
+        if (block.runEnd - block.runBegin > kFlatRuns) {
+          if (inside(static_cast<long long>(g0) + block.mLo, static_cast<long long>(g0) + block.mHi)) {
+            for (int s = block.from; s <= block.to; ++s) {
+              const int32_t lane = p.LaneAt(s);
+              if (lane == Pattern::kTie) continue;
+              const int base = g0 + lane;
+              addInside(in.crossBits + static_cast<size_t>(s) * in.crossWords + (base >> 6), base & 63);
+            }
+            continue;
+          }
+          for (int s = block.from; s <= block.to; ++s) {
+            const int32_t lane = p.LaneAt(s);
+            if (lane != Pattern::kTie) add(s, static_cast<long long>(g0) + lane);
+          }
+          continue;
+        }
+        for (int r = block.runBegin; r < block.runEnd; ++r) {
+          const long long base = static_cast<long long>(g0) + p.m[r];
+          // A run whose lanes are all light adds nothing.
+          const long long from = std::max<long long>(in.laneLo, base),
+                          to = std::min<long long>(in.laneHi, base + 511);
+          const bool laneZero = in.laneLo == 0 && base <= -1 && base + 511 >= -1;
+          if (!laneZero && (from > to || in.next[from] > to)) continue;
+          if (inside(base, base)) {
+            const uint64_t* at = in.crossBits + static_cast<size_t>(p.first[r]) * in.crossWords +
+                                 static_cast<size_t>(base >> 6);
+            for (int s = p.first[r]; s <= p.last[r]; ++s, at += in.crossWords)
+              addInside(at, static_cast<int>(base & 63));
+            continue;
+          }
+          for (int s = p.first[r]; s <= p.last[r]; ++s) add(s, base);
+        }
+      }
+    }
+    _mm512_store_si512(lanes, _mm512_andnot_si512(c.done, g.valid));
+    for (uint64_t l : lanes) blank += std::popcount(l);
+  }
+  return blank;
+}
+
+template <class Pattern>
+VELODOC_AVX512 int CountBlankPatternLinesWide(const PatternLines& in, Pattern& p) {
+  switch (std::bit_width(static_cast<unsigned>(in.allowance))) {
+    case 4: return CountBlankPatternLinesWide<4>(in, p);
+    case 5: return CountBlankPatternLinesWide<5>(in, p);
+    case 6: return CountBlankPatternLinesWide<6>(in, p);
+    case 7: return CountBlankPatternLinesWide<7>(in, p);
+    case 8: return CountBlankPatternLinesWide<8>(in, p);
+    default: return CountBlankPatternLinesWide<0>(in, p);
+  }
+}
+#pragma GCC diagnostic pop
+#endif
+
 template <class Pattern>
 int CountBlankPatternLines(const PatternLines& in, Pattern& p) {
   if (in.allowance < 1) return 0;  // every line has reached it
+#if defined(VELODOC_WIDE_COUNTS)
+  if (UseAvx512Kernels()) return CountBlankPatternLinesWide(in, p);
+#endif
   switch (std::bit_width(static_cast<unsigned>(in.allowance))) {
     case 4: return CountBlankPatternLinesWith<4>(in, p);  // the text mask's 10
     case 5: return CountBlankPatternLinesWith<5>(in, p);
@@ -543,6 +770,19 @@ void PackDarkRow(const uint8_t* row, int width, uint8_t below, uint64_t* out) {
     x = end;
   }
 }
+
+#if defined(VELODOC_WIDE_COUNTS)
+// PackDarkRow with one comparison for 64 bytes.
+VELODOC_AVX512 void PackDarkRowAvx512(const uint8_t* row, int width, uint8_t below, uint64_t* out) {
+  const __m512i limit = _mm512_set1_epi8(static_cast<char>(below));
+  int x = 0;
+  for (; x + 64 <= width; x += 64) out[x >> 6] = _mm512_cmplt_epu8_mask(_mm512_loadu_si512(row + x), limit);
+  if (x < width) {
+    const __mmask64 inside = (uint64_t{1} << (width - x)) - 1;  // 1 .. 63 bytes
+    out[x >> 6] = _mm512_mask_cmplt_epu8_mask(inside, _mm512_maskz_loadu_epi8(inside, row + x), limit);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -629,19 +869,37 @@ void CSkewProjection::SetMask(const uint8_t* mask, int width, int height) {
   SetPlaneBelow(mask, width, height, 255);
 }
 
-void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below) {
+void CSkewProjection::SetLight(int width, int height) {
   Clear();
-  if (!plane || width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return;
   m_nWidth = width;
   m_nHeight = height;
   m_rows.lanes = height;
   m_rows.positions = width;
   m_rows.words = static_cast<size_t>((width + 63) / 64);
   m_rows.bits.assign(m_rows.words * static_cast<size_t>(height), 0);
+}
+
+void CSkewProjection::SetPlaneBelow(const uint8_t* plane, int width, int height, int below) {
+  if (!plane) width = 0;
+  SetLight(width, height);
+  if (Empty()) return;
+  if (below <= 0) return;  // nothing is dark
+  if (below > 255) {       // everything is dark
+    for (int r = 0; r < height; ++r) {
+      uint64_t* out = m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words;
+      for (int x = 0; x < width; x += 64) out[x >> 6] = BitRange(0, std::min(63, width - 1 - x));
+    }
+    return;
+  }
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
+  auto pack = PackDarkRow;
+#if defined(VELODOC_WIDE_COUNTS)
+  if (UseAvx512Kernels()) pack = PackDarkRowAvx512;
+#endif
   for (int r = 0; r < height; ++r) {
-    PackDarkRow(plane + static_cast<size_t>(height - 1 - r) * stride, width, below,
-                m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
+    pack(plane + static_cast<size_t>(height - 1 - r) * stride, width, static_cast<uint8_t>(below),
+         m_rows.bits.data() + static_cast<size_t>(r) * m_rows.words);
   }
 }
 

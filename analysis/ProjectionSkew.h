@@ -65,7 +65,8 @@ int CountBlankColumnsDirect(const uint8_t* mask, int width, int height, double t
 // time: at each sample position the 64 lines sample 64 consecutive lanes,
 // which are 64 consecutive bits of the other plane, and their counts are kept
 // bit-sliced, so that a dense mask is settled after a few positions and runs
-// of light lanes are passed over. Counts equal the direct ones. Counts already
+// of light lanes are passed over; the vector form takes eight such groups
+// side by side. Counts equal the direct ones. Counts already
 // taken for a tangent are kept for the life of the mask.
 class CSkewProjection {
  public:
@@ -73,8 +74,17 @@ class CSkewProjection {
   // that is not positive gives an empty projection that counts nothing.
   void SetMask(const uint8_t* mask, int width, int height);
   // The same for the two-level mask of an 8-bit plane that is dark below
-  // `below` and light at or above it, without making the mask.
-  void SetPlaneBelow(const uint8_t* plane, int width, int height, uint8_t below);
+  // `below` and light at or above it, without making the mask (0: nothing is
+  // dark, 256: everything).
+  void SetPlaneBelow(const uint8_t* plane, int width, int height, int below);
+  // The projection of a light mask of width x height (nothing when a size is
+  // not positive), to which MarkDark adds the dark pixels one at a time
+  // before the first count: (x, buffer row y), both inside the mask.
+  void SetLight(int width, int height);
+  void MarkDark(int x, int y) {
+    m_rows.bits[static_cast<size_t>(m_nHeight - 1 - y) * m_rows.words + static_cast<size_t>(x >> 6)] |=
+        uint64_t{1} << (x & 63);
+  }
   void Clear();
 
   int Width() const { return m_nWidth; }

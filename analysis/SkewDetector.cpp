@@ -16,6 +16,7 @@ namespace {
 constexpr int kTextMaskThreshold = 160;
 constexpr float kLevelsClip = 1.0f;  // percent at both ends
 constexpr int kCheckMaxAngle = 15;
+constexpr int kBinaryMaskLevel = 128;  // MakeBinaryMask's: light at 128 or more
 
 SkewDriverSettings DriverSettings(const SkewRequest& r) {
   return SkewDriverSettings{r.correct.autotryother, r.correct.twocolumn != 0};
@@ -42,6 +43,16 @@ bool KeepOriginalSize(bool enabled, const ImageBuffer& turned, int bits, int wid
   return true;
 }
 
+// The Otsu mask's projection of a plane: light at or above the threshold of
+// its histogram; a page of only 0 and 255 (no histogram) is its own mask,
+// every value but 255 dark.
+void SetOtsuMaskOf(CSkewProjection& projection, const uint8_t* grey, int width, int height,
+                   const Histogram* histogram) {
+  const uint8_t threshold =
+      histogram ? OtsuThresholdOfHistogram(*histogram, static_cast<int64_t>(width) * height) : 255;
+  projection.SetPlaneBelow(grey, width, height, threshold);
+}
+
 }  // namespace
 
 bool CSkewDetector::Begin(const SkewRequest& request) {
@@ -56,8 +67,8 @@ void CSkewDetector::End() {
   m_request = nullptr;
   m_bLinesRun = false;
   m_bLevelledMade = false;
-  m_levelledBelow = -1;
   m_levelled = ImageBuffer();
+  m_bHistogramMade = false;
   for (int i = 0; i < 3; ++i) {
     m_maskMade[i] = false;
     m_masks[i].Clear();
@@ -135,13 +146,10 @@ bool CSkewDetector::Run(int maxAngle, int method, bool twoColumns) {
     // The lines are not searched within a maximum: an angle beyond it has
     // nothing within to give.
     m_fWithinAngle = std::fabs(m_fSkewAngle) <= static_cast<float>(std::abs(maxAngle)) ? m_fSkewAngle : 0.0f;
-    m_bAcross = false;
     return ok;
   }
-  const bool horizontalFirst = r.correct.textdirecthor != 0;
   const ProjectionSkewResult found =
-      ProjectionSkewSearch(MaskOf(method), maxAngle, method, twoColumns, horizontalFirst);
-  m_bAcross = found.success && !(horizontalFirst ? found.horizontal.success : found.vertical.success);
+      ProjectionSkewSearch(MaskOf(method), maxAngle, method, twoColumns, r.correct.textdirecthor != 0);
   m_fSkewAngle = found.angle;
   m_fSkewScore = found.score;
   m_fWithinAngle = found.withinAngle;
@@ -153,39 +161,35 @@ CSkewProjection& CSkewDetector::MaskOf(int method) {
   CSkewProjection& projection = m_masks[method];
   if (m_maskMade[method]) return projection;
   const SkewRequest& r = *m_request;
-  ImageBuffer mask;
+  const int w = r.page.width, h = r.page.height;
   if (method == 1) {
     TextMaskBuilderRequest t;
     t.page = r.page;
     t.page.bitDepth = r.page.HasColour() ? 24 : 8;
     t.threshold = kTextMaskThreshold;
     m_textMask.Build(t);
-    mask = ImageBuffer(r.page.width, r.page.height, 8, 255);
-    m_textMask.PaintTextMask(mask.Data(), r.page.width, r.page.height);
+    // Its pixels straight into the projection, without the byte mask.
+    projection.SetLight(w, h);
+    m_textMask.ForEachTextPixel(w, h, [&](int x, int y) { projection.MarkDark(x, y); });
   } else if (method == 2) {
     // The levelled copy of the engine, or the one made during this call; a
     // page that comes without one gets one here.
     if (!m_bLevelledMade && !r.levelledPlane) MakeLevelledCopy();
     if (r.page.HasColour()) {
-      MakeBinaryMaskRgb(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, r.page.width, r.page.height,
-                        mask);
+      ImageBuffer mask;
+      MakeBinaryMaskRgb(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, w, h, mask);
+      projection.SetMask(mask.Empty() ? nullptr : mask.Data(), w, h);
+    } else if (m_bLevelledMade) {
+      SetLevelledMaskProjection(projection, r.page.gray, w, h, m_levels);
     } else {
-      // Dark in the mask: levelled below 128, packed straight from the plane.
-      if (m_bLevelledMade && m_levelledBelow >= 0)
-        projection.SetPlaneBelow(r.page.gray, r.page.width, r.page.height,
-                                 static_cast<uint8_t>(m_levelledBelow));
-      else
-        projection.SetPlaneBelow(m_bLevelledMade ? m_levelled.Data() : r.levelledPlane, r.page.width,
-                                 r.page.height, 128);
-      m_maskMade[method] = true;
-      return projection;
+      projection.SetPlaneBelow(r.levelledPlane, w, h, kBinaryMaskLevel);
     }
   } else {
-    SetOtsuMaskProjection(projection, r.page.gray, r.page.width, r.page.height);
-    m_maskMade[method] = true;
-    return projection;
+    // A page of only 0 and 255 needs no histogram.
+    const bool twoLevel = m_bHistogramMade ? int64_t{m_histogram[0]} + m_histogram[255] == int64_t{w} * h
+                                           : GreyIsTwoLevel(r.page.gray, w, h);
+    SetOtsuMaskOf(projection, r.page.gray, w, h, twoLevel ? nullptr : &GreyHistogram());
   }
-  projection.SetMask(mask.Empty() ? nullptr : mask.Data(), r.page.width, r.page.height);
   m_maskMade[method] = true;
   return projection;
 }
@@ -200,18 +204,22 @@ void CSkewDetector::MakeLevelledCopy() {
     std::memcpy(m_levelled.Data(), r.page.color, m_levelled.pixels.size());
     AutoLevelsPerChannel(m_levelled.Data(), r.page.width, r.page.height, 24, kLevelsClip, kLevelsClip);
   } else {
-    // The copy itself is needed only where every value levels below 128.
-    m_levelledBelow = LevelledMaskBelow(r.page.gray, r.page.width, r.page.height);
-    if (m_levelledBelow < 0) {
-      m_levelled = ImageBuffer(r.page.width, r.page.height, 8);
-      std::memcpy(m_levelled.Data(), r.page.gray, m_levelled.pixels.size());
-      AutoLevels(m_levelled.Data(), r.page.width, r.page.height, kLevelsClip, kLevelsClip);
-    }
+    // The mask of a grey copy follows from its table alone.
+    m_levels = LevelsTable(ClipLevels(GreyHistogram(), kLevelsClip, kLevelsClip));
   }
   m_bLevelledMade = true;
   // The threshold mask of the earlier copy no longer applies.
   m_maskMade[2] = false;
   m_masks[2].Clear();
+}
+
+const Histogram& CSkewDetector::GreyHistogram() {
+  if (!m_bHistogramMade) {
+    const SkewRequest& r = *m_request;
+    m_histogram = GrayHistogram(r.page.gray, r.page.width, r.page.height);
+    m_bHistogramMade = true;
+  }
+  return m_histogram;
 }
 
 void CSkewDetector::SetAngle(float angle, int method) {
@@ -223,27 +231,28 @@ void CSkewDetector::NoMethodFound() {
   LogDebug("%s 没有最佳方法.改正为0...\r\n", m_request ? m_request->page.imageName.c_str() : "");
 }
 
-int LevelledMaskBelow(const uint8_t* grey, int width, int height) {
-  // Levelling keeps the order of the values: those that become dark in the
-  // mask are the ones below the first that levels to 128 or more.
-  const LevelTable table =
-      LevelsTable(ClipLevels(GrayHistogram(grey, width, height), kLevelsClip, kLevelsClip));
-  const auto light = std::find_if(table.begin(), table.end(), [](uint8_t v) { return v >= 128; });
-  return light == table.end() ? -1 : static_cast<int>(light - table.begin());
-}
-
 void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height) {
   if (!grey || width <= 0 || height <= 0) {
     projection.Clear();
     return;
   }
-  // Light at or above the threshold; a page of only 0 and 255 is its own mask
-  // (every value but 255 dark).
-  const uint8_t threshold = GreyIsTwoLevel(grey, width, height)
-                                ? 255
-                                : OtsuThresholdOfHistogram(GrayHistogram(grey, width, height),
-                                                           static_cast<int64_t>(width) * height);
-  projection.SetPlaneBelow(grey, width, height, threshold);
+  if (GreyIsTwoLevel(grey, width, height)) {
+    SetOtsuMaskOf(projection, grey, width, height, nullptr);
+  } else {
+    const Histogram histogram = GrayHistogram(grey, width, height);
+    SetOtsuMaskOf(projection, grey, width, height, &histogram);
+  }
+}
+
+void SetLevelledMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height,
+                               const LevelTable& levels) {
+  if (!grey || width <= 0 || height <= 0) {
+    projection.Clear();
+    return;
+  }
+  int light = 0;
+  while (light < 256 && levels[static_cast<size_t>(light)] < kBinaryMaskLevel) ++light;
+  projection.SetPlaneBelow(grey, width, height, light);  // 256: every pixel dark
 }
 
 SkewResult MeasurePageSkew(const ImageBuffer& grey, const ImageBuffer* colour,

@@ -29,6 +29,7 @@
 #include "core/Image.h"
 #include "core/PageView.h"
 #include "core/ProcessSettings.h"
+#include "imaging/PixelOps.h"
 
 namespace velodoc {
 
@@ -82,7 +83,6 @@ class CSkewDetector {
   float Angle() const { return m_fSkewAngle; }
   float Score() const { return m_fSkewScore; }
   float WithinAngle() const { return m_fWithinAngle; }
-  bool Across() const { return m_bAcross; }
   void SetAngle(float angle, int method);
   void MakeLevelledCopy();
   void NoMethodFound();
@@ -91,35 +91,40 @@ class CSkewDetector {
   bool Begin(const SkewRequest& request);
   void End();
   CSkewProjection& MaskOf(int method);
+  // The histogram of the grey plane, counted once a call.
+  const Histogram& GreyHistogram();
 
   CLineSkewDetector m_lineSkew{10, 0.05f};
   CTextMaskBuilder m_textMask;
   float m_fSkewAngle = 0.0f;
   float m_fSkewScore = 0.0f;
   float m_fWithinAngle = 0.0f;  // of the last Run
-  bool m_bAcross = false;       // of the last Run: succeeded across the text direction only
   int m_nMethod = -1;
 
   // What one call works on; released at its end.
   const SkewRequest* m_request = nullptr;
   bool m_bLinesRun = false;
   bool m_bLevelledMade = false;
-  ImageBuffer m_levelled;  // the copy made during the call
-  // Of a grey page levelled during the call: the values below this one are
-  // dark in the levelled mask (no copy made); -1 otherwise.
-  int m_levelledBelow = -1;
+  // The copy made during the call: of a colour page the levelled planes, of
+  // a grey page only the table that makes it.
+  ImageBuffer m_levelled;
+  LevelTable m_levels{};
+  bool m_bHistogramMade = false;
+  Histogram m_histogram{};
   bool m_maskMade[3] = {false, false, false};
   CSkewProjection m_masks[3];
 };
 
-// The levelled mask of an 8-bit plane (levelled with 1 % clipped at both
-// ends, then dark below 128) is dark exactly where the plane's value is below
-// the level returned; -1 when every value levels below 128.
-int LevelledMaskBelow(const uint8_t* grey, int width, int height);
-
 // The projection of the Otsu mask of an 8-bit plane (the engine's Otsu mask
 // rule), packed straight from the plane.
 void SetOtsuMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height);
+
+// The projection of the engine's threshold mask (light where the value is at
+// least 128) of an 8-bit plane levelled by `levels`, packed straight from the
+// plane before levelling: the table rises with the value, so the light pixels
+// are those at or above the first value it takes to 128 or more.
+void SetLevelledMaskProjection(CSkewProjection& projection, const uint8_t* grey, int width, int height,
+                               const LevelTable& levels);
 
 // The skew the deskew step finds on a decoded page (8-bit grey, and the 24-bit
 // plane of a colour source or null) with these settings, the page's xDpi as

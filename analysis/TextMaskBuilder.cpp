@@ -1,16 +1,17 @@
 #include "analysis/TextMaskBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "analysis/ComponentUsers.h"
 #include "analysis/SpatialIndex.h"
 #include "core/Image.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velodoc {
 
@@ -36,76 +37,56 @@ bool ExtentRatioBeyond(int extentX, int extentY) {
 
 }  // namespace
 
-namespace {
-
-// A line of n pixels holds at most (n + 1) / 2 dark runs.
-bool CanHaveExcess(int n) {
-  return (n + 1) / 2 - 1 > kMaxInnerGaps;
-}
-
-int64_t ExcessOf(int64_t runs) {
-  return runs - 1 > kMaxInnerGaps ? runs - 1 - kMaxInnerGaps : 0;
-}
-
-}  // namespace
-
 int64_t ExcessInnerGaps(const uint8_t* plane, ptrdiff_t stride, int threshold, int left, int top, int right,
                         int bottom) {
   if (right < left || bottom < top) return 0;
-  const int w = right - left + 1;
-  // Neither the rows nor the columns of a small box can hold that many runs;
-  // nor can any line at a threshold that takes every pixel or none.
-  if (!CanHaveExcess(w) && !CanHaveExcess(bottom - top + 1)) return 0;
+  // With no pixel dark, or every one, no line has more than one dark run.
   if (threshold < 0 || threshold >= 255) return 0;
-  // The thread's line buffers, kept from box to box.
-  thread_local std::vector<int32_t> columnRuns;
-  thread_local std::vector<uint8_t> above;  // the pixel of the previous row was dark
-  columnRuns.assign(static_cast<size_t>(w), 0);
-  above.assign(static_cast<size_t>(w), 0);
+  const uint8_t t = static_cast<uint8_t>(threshold);
+  const int w = right - left + 1;
+  // A column of at most 32767 pixels has at most 16384 dark runs.
+  std::vector<uint16_t> columnRuns(static_cast<size_t>(w), 0);
+  std::vector<uint8_t> above(static_cast<size_t>(w), 0);  // 0xFF: the pixel of the previous row was dark
+  const auto excessOf = [](int64_t runs) { return std::max<int64_t>(0, runs - 1 - kMaxInnerGaps); };
   int64_t excess = 0;
   for (int y = top; y <= bottom; ++y) {
     const uint8_t* row = plane + static_cast<ptrdiff_t>(y) * stride + left;
-    int rowRuns = 0;
+    int64_t rowRuns = 0;
     int i = 0;
 #if defined(__SSE2__)
-    // Sixteen pixels a step: a run starts at a dark pixel whose left
-    // neighbour is light, a column's run at one whose upper neighbour is.
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(threshold));
+    // Sixteen pixels at a time: a run starts at a dark pixel whose left (or
+    // upper) neighbour is light.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(t));
     const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
-    __m128i leftDark = zero;   // the last pixel of the step before, in byte 0
-    __m128i rowStarts = zero;  // in both 64-bit halves
+    __m128i before = zero, starts = zero;
     for (; i + 16 <= w; i += 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
       const __m128i dark = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
-      const __m128i before = _mm_or_si128(_mm_slli_si128(dark, 1), leftDark);
-      rowStarts =
-          _mm_add_epi64(rowStarts, _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(before, dark), one), zero));
-      __m128i* up = reinterpret_cast<__m128i*>(above.data() + i);
-      const __m128i starts = _mm_and_si128(_mm_andnot_si128(_mm_loadu_si128(up), dark), one);
-      _mm_storeu_si128(up, dark);
-      const __m128i low = _mm_unpacklo_epi8(starts, zero), high = _mm_unpackhi_epi8(starts, zero);
-      const __m128i parts[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                                _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-      for (int k = 0; k < 4; ++k) {
-        __m128i* runs = reinterpret_cast<__m128i*>(columnRuns.data() + i + 4 * k);
-        _mm_storeu_si128(runs, _mm_add_epi32(_mm_loadu_si128(runs), parts[k]));
-      }
-      leftDark = _mm_srli_si128(dark, 15);
-    }
-    rowRuns =
-        static_cast<int>(_mm_cvtsi128_si64(rowStarts) + _mm_cvtsi128_si64(_mm_srli_si128(rowStarts, 8)));
-#endif
-    bool before = i > 0 && row[i - 1] <= threshold;
-    for (; i < w; ++i) {
-      const bool dark = row[i] <= threshold;
-      if (dark && !before) ++rowRuns;
-      if (dark && !above[i]) ++columnRuns[i];
+      const __m128i left1 = _mm_or_si128(_mm_slli_si128(dark, 1), _mm_srli_si128(before, 15));
+      starts = _mm_add_epi64(starts, _mm_sad_epu8(_mm_and_si128(_mm_andnot_si128(left1, dark), one), zero));
       before = dark;
-      above[i] = dark;
+      uint8_t* a = above.data() + i;
+      const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+      const __m128i down = _mm_andnot_si128(up, dark);  // 0xFF: a column's run starts here
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(a), dark);
+      auto* c = reinterpret_cast<__m128i*>(columnRuns.data() + i);
+      // 0xFFFF is -1: subtracting it counts the start.
+      _mm_storeu_si128(c, _mm_sub_epi16(_mm_loadu_si128(c), _mm_unpacklo_epi8(down, down)));
+      _mm_storeu_si128(c + 1, _mm_sub_epi16(_mm_loadu_si128(c + 1), _mm_unpackhi_epi8(down, down)));
     }
-    excess += ExcessOf(rowRuns);
+    rowRuns = _mm_cvtsi128_si64(starts) + _mm_cvtsi128_si64(_mm_srli_si128(starts, 8));
+#endif
+    bool previous = i > 0 && row[i - 1] <= t;
+    for (; i < w; ++i) {
+      const bool dark = row[i] <= t;
+      if (dark && !previous) ++rowRuns;
+      if (dark && !above[i]) ++columnRuns[i];
+      previous = dark;
+      above[i] = dark ? 0xFF : 0;
+    }
+    excess += excessOf(rowRuns);
   }
-  for (int32_t runs : columnRuns) excess += ExcessOf(runs);
+  for (const uint16_t runs : columnRuns) excess += excessOf(runs);
   return excess;
 }
 
@@ -241,13 +222,10 @@ void CTextMaskBuilder::Join() {
 }
 
 void CTextMaskBuilder::PaintTextMask(uint8_t* mask, int width, int height) const {
-  if (!mask || width != m_nWidth || height != m_nHeight || width <= 0 || height <= 0) return;
+  if (!mask) return;
   const size_t stride = static_cast<size_t>(GrayRowStride(width));
-  for (const TextMaskRecord& r : m_analysis.components) {
-    if (r.kind != kMaskCharacter && r.kind != kMaskJoinedPart) continue;
-    for (const ComponentPointA& p : r.points)
-      mask[static_cast<size_t>(p.y) * stride + static_cast<size_t>(p.x)] = 0;
-  }
+  ForEachTextPixel(width, height,
+                   [&](int x, int y) { mask[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = 0; });
 }
 
 }  // namespace velodoc

@@ -53,6 +53,16 @@ class CTextMaskBuilder : private ComponentPage<const uint8_t> {
   // (rows padded to 4 bytes). Nothing when the mask is null or its size is not
   // that of the last Build.
   void PaintTextMask(uint8_t* mask, int width, int height) const;
+  // The pixels PaintTextMask sets, visit(x, buffer row y) for each, under
+  // the same conditions.
+  template <class Visit>
+  void ForEachTextPixel(int width, int height, Visit visit) const {
+    if (width != m_nWidth || height != m_nHeight || width <= 0 || height <= 0) return;
+    for (const TextMaskRecord& r : m_analysis.components) {
+      if (r.kind != kMaskCharacter && r.kind != kMaskJoinedPart) continue;
+      for (const ComponentPointA& p : r.points) visit(p.x, p.y);
+    }
+  }
 
   const ComponentList<TextMaskRecord>& Components() const { return m_analysis.components; }
   const TypeSizeHistogram& TypeSizeCounts() const { return m_analysis.histogram; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/ProjectionSkew.h"
+#include "core/Kernels.h"
 #include "tests/analysis/AnalysisFixtures.h"
 #include "tests/analysis/SkewFixtures.h"
 
@@ -105,6 +106,9 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
   // Tall enough that the columns' allowance needs 6 and 9 bits.
   masks.push_back({RandomMask(40, 3300, 0.01, 12), "tall"});
   masks.push_back({RandomMask(16, 26000, 0.01, 13), "very tall"});
+  // More than 512 lines both ways (the vector form takes 512 at a time), with
+  // counts near the allowance.
+  masks.push_back({RandomMask(700, 1100, 0.02, 14), "wide and tall"});
   masks.push_back({ImageBuffer(300, 200, 8, 255), "white"});
   masks.push_back({ImageBuffer(300, 200, 8, 0), "black"});
 
@@ -120,20 +124,34 @@ TEST(ProjectionSkew, PackedCountsEqualTheDirectRule) {
     columns.push_back(TanDeg(static_cast<float>(deg + 90.0f)));
     columns.push_back(TanDeg(static_cast<float>(90.0f - deg)));
   }
+  // The vector form (where the processor has it) and the scalar one.
   for (Mask& mk : masks) {
-    CSkewProjection p;
-    p.SetMask(mk.m.Data(), mk.m.width, mk.m.height);
+    CSkewProjection vector, scalar;
+    vector.SetMask(mk.m.Data(), mk.m.width, mk.m.height);
+    {
+      ScopedScalarKernels forced;  // packed by the scalar form too
+      scalar.SetMask(mk.m.Data(), mk.m.width, mk.m.height);
+    }
+    const auto both = [&](auto count) {
+      const int v = count(vector);
+      ScopedScalarKernels forced;
+      return std::pair{v, count(scalar)};
+    };
     for (int method : {0, 1}) {
       for (int c : {1, 2}) {
         for (double t : rows) {
-          ASSERT_EQ(p.CountBlankRows(t, method, c),
-                    CountBlankRowsDirect(mk.m.Data(), mk.m.width, mk.m.height, t, method, c))
-              << mk.what << " rows t=" << t << " method " << method << " columns " << c;
+          const int direct = CountBlankRowsDirect(mk.m.Data(), mk.m.width, mk.m.height, t, method, c);
+          const auto [v, s] = both([&](CSkewProjection& p) { return p.CountBlankRows(t, method, c); });
+          ASSERT_EQ(v, direct) << mk.what << " rows t=" << t << " method " << method << " columns " << c;
+          ASSERT_EQ(s, direct) << mk.what << " rows t=" << t << " method " << method << " columns " << c
+                               << " scalar";
         }
         for (double t : columns) {
-          ASSERT_EQ(p.CountBlankColumns(t, method, c),
-                    CountBlankColumnsDirect(mk.m.Data(), mk.m.width, mk.m.height, t, method, c))
-              << mk.what << " columns t=" << t << " method " << method << " columns " << c;
+          const int direct = CountBlankColumnsDirect(mk.m.Data(), mk.m.width, mk.m.height, t, method, c);
+          const auto [v, s] = both([&](CSkewProjection& p) { return p.CountBlankColumns(t, method, c); });
+          ASSERT_EQ(v, direct) << mk.what << " columns t=" << t << " method " << method << " columns " << c;
+          ASSERT_EQ(s, direct) << mk.what << " columns t=" << t << " method " << method << " columns " << c
+                               << " scalar";
         }
       }
     }

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <utility>
-#include <vector>
 
 #include "analysis/SkewDetector.h"
 #include "core/Logger.h"
@@ -200,15 +198,13 @@ TEST_F(SkewDetectorTest, MissingPlaneOrSizeChangesNothing) {
   EXPECT_EQ(d.SkewAngle(), 0.0f);
 }
 
-struct MaskCase {
-  ImageBuffer page;
-  const char* what;
-};
-
-// Pages for the masks: the text page given, noise, only 0 and 255, one grey.
-std::vector<MaskCase> MaskCases(ImageBuffer text, const char* what) {
-  std::vector<MaskCase> cases;
-  cases.push_back({std::move(text), what});
+TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
+  struct Case {
+    ImageBuffer page;
+    const char* what;
+  };
+  std::vector<Case> cases;
+  cases.push_back({TextPageTurned(1.0).grey, "text"});
   ImageBuffer noise(301, 203, 8, 0);
   for (size_t i = 0; i < noise.pixels.size(); ++i)
     noise.pixels[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
@@ -217,11 +213,7 @@ std::vector<MaskCase> MaskCases(ImageBuffer text, const char* what) {
   for (int y = 0; y < 200; y += 7) std::fill_n(twoLevel.Row(y), 300, uint8_t{0});
   cases.push_back({twoLevel, "only 0 and 255"});
   cases.push_back({ImageBuffer(300, 200, 8, 100), "uniform"});
-  return cases;
-}
-
-TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
-  for (MaskCase& c : MaskCases(TextPageTurned(1.0).grey, "text")) {
+  for (Case& c : cases) {
     ImageBuffer mask;
     MakeOtsuMask(c.page.Data(), c.page.width, c.page.height, mask);
     CSkewProjection fromMask, fromPlane;
@@ -236,35 +228,79 @@ TEST(SkewMasks, TheOtsuProjectionEqualsTheOtsuMask) {
   }
 }
 
-TEST(SkewMasks, TheLevelledMaskOfThePageEqualsTheMaskOfItsLevelledCopy) {
-  // Text in a narrow range of greys: levelling spreads it.
-  ImageBuffer faint = TextPageTurned(1.3).grey;
-  for (uint8_t& v : faint.pixels) v = static_cast<uint8_t>(90 + v * 80 / 255);
-  std::vector<MaskCase> cases = MaskCases(std::move(faint), "faint text");
-  cases.push_back({ImageBuffer(300, 200, 8, 255), "all white: every value levels to 0"});
-  for (MaskCase& c : cases) {
-    Page p;
-    p.grey = c.page;
-    // The plain form: the levelled copy, its mask at 128, the search on it.
+TEST(SkewMasks, TheTextMaskProjectionEqualsThePaintedMask) {
+  const Page p = TextPageTurned(1.2);
+  CTextMaskBuilder builder;
+  TextMaskBuilderRequest t;
+  t.page = ReaderViewOf(p.grey, nullptr, "p.png");
+  t.threshold = 160;
+  builder.Build(t);
+  ImageBuffer mask(kW, kH, 8, 255);
+  builder.PaintTextMask(mask.Data(), kW, kH);
+  CSkewProjection fromMask, fromPoints;
+  fromMask.SetMask(mask.Data(), kW, kH);
+  fromPoints.SetLight(kW, kH);
+  builder.ForEachTextPixel(kW, kH, [&](int x, int y) { fromPoints.MarkDark(x, y); });
+  for (double deg : {0.0, 1.2, -0.6}) {
+    const double t = std::tan(deg * kSkewSearchPi / 180.0);
+    const double tv = std::tan((90.0 + deg) * kSkewSearchPi / 180.0);
+    EXPECT_EQ(fromPoints.CountBlankRows(t, 1, 1), fromMask.CountBlankRows(t, 1, 1)) << deg;
+    EXPECT_EQ(fromPoints.CountBlankColumns(tv, 1, 1), fromMask.CountBlankColumns(tv, 1, 1)) << deg;
+  }
+}
+
+TEST(SkewMasks, TheLevelledProjectionEqualsTheMaskOfTheLevelledCopy) {
+  struct Case {
+    ImageBuffer page;
+    const char* what;
+  };
+  std::vector<Case> cases;
+  ImageBuffer faint = TextPageTurned(-1.5).grey;  // print and paper squeezed into 90 .. 180
+  for (uint8_t& v : faint.pixels) v = static_cast<uint8_t>(90 + v * 90 / 255);
+  cases.push_back({faint, "faint text"});
+  ImageBuffer twoLevel(300, 200, 8, 255);
+  for (int y = 0; y < 200; y += 7) std::fill_n(twoLevel.Row(y), 300, uint8_t{0});
+  cases.push_back({twoLevel, "only 0 and 255"});
+  ImageBuffer sparse(300, 200, 8, 255);  // less dark than the clipping: the copy is all dark
+  std::fill_n(sparse.Row(100), 100, uint8_t{0});
+  cases.push_back({sparse, "few dark pixels"});
+  cases.push_back({ImageBuffer(300, 200, 8, 255), "white"});
+  for (Case& c : cases) {
+    const int w = c.page.width, h = c.page.height;
     ImageBuffer levelled = c.page, mask;
-    AutoLevels(levelled.Data(), levelled.width, levelled.height, 1.0f, 1.0f);
-    MakeBinaryMask(levelled.Data(), levelled.width, levelled.height, 8, mask);
-    const int below = LevelledMaskBelow(c.page.Data(), c.page.width, c.page.height);
-    int wrong = 0;
-    for (int y = 0; y < mask.height && below >= 0; ++y)
-      for (int x = 0; x < mask.width; ++x) wrong += (c.page.Row(y)[x] < below) != (mask.Row(y)[x] == 0);
-    EXPECT_EQ(wrong, 0) << c.what << ", level " << below;
-    CSkewProjection fromMask;
-    fromMask.SetMask(mask.Data(), mask.width, mask.height);
-    const ProjectionSkewResult plain = ProjectionSkewSearch(fromMask, 15, 2, false, true);
-    for (bool given : {false, true}) {
-      if (given) p.levelled = levelled;
-      CSkewDetector d;
-      float angle = -99.0f, score = -99.0f;
-      EXPECT_EQ(d.RunSkewMethod(RequestFor(p), 15, 2, false, angle, score), plain.success) << c.what;
-      EXPECT_EQ(angle, plain.angle) << c.what << (given ? ", copy given" : "");
-      EXPECT_EQ(score, plain.score) << c.what << (given ? ", copy given" : "");
+    AutoLevels(levelled.Data(), w, h, 1.0f, 1.0f);
+    MakeBinaryMask(levelled.Data(), w, h, 8, mask);
+    CSkewProjection fromMask, fromPlane;
+    fromMask.SetMask(mask.Data(), w, h);
+    SetLevelledMaskProjection(fromPlane, c.page.Data(), w, h,
+                              LevelsTable(ClipLevels(GrayHistogram(c.page.Data(), w, h), 1.0f, 1.0f)));
+    for (double deg : {0.0, 1.5, -0.4}) {
+      const double t = std::tan(deg * kSkewSearchPi / 180.0);
+      const double tv = std::tan((90.0 + deg) * kSkewSearchPi / 180.0);
+      EXPECT_EQ(fromPlane.CountBlankRows(t, 0, 2), fromMask.CountBlankRows(t, 0, 2)) << c.what << " " << deg;
+      EXPECT_EQ(fromPlane.CountBlankColumns(tv, 0, 2), fromMask.CountBlankColumns(tv, 0, 2)) << c.what;
     }
+  }
+}
+
+TEST(SkewMasks, TheLevelledMethodReadsTheEnginesCopyAsItsOwn) {
+  // The engine's copy (its threshold mask) and the detector's own (from the
+  // table alone) give the same search, on grey and on colour pages.
+  for (const bool colour : {false, true}) {
+    Page p = TextPageTurned(2.0, 2, 0, colour);
+    CSkewDetector detector;
+    float ownAngle = 0, ownScore = 0, engineAngle = 0, engineScore = 0;
+    const bool own = detector.RunSkewMethod(RequestFor(p), 5, 2, true, ownAngle, ownScore);
+    p.levelled = colour ? p.colour : p.grey;
+    if (colour) {
+      AutoLevelsPerChannel(p.levelled.Data(), kW, kH, 24, 1.0f, 1.0f);
+    } else {
+      AutoLevels(p.levelled.Data(), kW, kH, 1.0f, 1.0f);
+    }
+    EXPECT_EQ(detector.RunSkewMethod(RequestFor(p), 5, 2, true, engineAngle, engineScore), own) << colour;
+    EXPECT_EQ(engineAngle, ownAngle) << colour;
+    EXPECT_EQ(engineScore, ownScore) << colour;
+    EXPECT_NEAR(ownAngle, -2.0, 0.2) << colour;
   }
 }
 

@@ -1,7 +1,8 @@
 // The text mask of the text-mask deskew method.
 #include <gtest/gtest.h>
 
-#include <array>
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "analysis/TextMaskBuilder.h"
@@ -57,43 +58,38 @@ TEST(TextMaskBuilder, ExcessInnerGapsCountsLinesWithMoreThanFiveGaps) {
   EXPECT_EQ(ExcessInnerGaps(g.Data(), g.Stride(), 160, 0, 0, 3, 39), 2);
 }
 
-// The count line by line, pixel by pixel: what the sixteen-pixel steps must
-// give on boxes of every width and offset.
-int64_t PlainExcessInnerGaps(const ImageBuffer& g, int threshold, int left, int top, int right, int bottom) {
-  const auto dark = [&](int x, int y) { return g.Row(y)[x] <= threshold; };
-  const auto excessOf = [](int64_t runs) { return runs - 1 > 5 ? runs - 6 : 0; };
-  int64_t excess = 0;
-  for (int y = top; y <= bottom; ++y) {
-    int64_t runs = 0;
-    for (int x = left; x <= right; ++x) runs += dark(x, y) && (x == left || !dark(x - 1, y));
-    excess += excessOf(runs);
-  }
-  for (int x = left; x <= right; ++x) {
-    int64_t runs = 0;
-    for (int y = top; y <= bottom; ++y) runs += dark(x, y) && (y == top || !dark(x, y - 1));
-    excess += excessOf(runs);
-  }
-  return excess;
+// The excess of one line of pixels, dark where dark(k) holds for k < n, one
+// pixel at a time.
+template <class Dark>
+int64_t LineExcess(int n, Dark dark) {
+  int runs = 0;
+  for (int k = 0; k < n; ++k) runs += dark(k) && (k == 0 || !dark(k - 1));
+  return std::max(0, runs - 6);
 }
 
-TEST(TextMaskBuilder, ExcessInnerGapsOfStripedBoxesAsCountedPixelByPixel) {
-  // Stripes of changing period across rows and down columns, so that runs
-  // cross the steps' edges and many lines have more than five gaps.
-  ImageBuffer g = WhitePage(97, 61);
-  uint32_t seed = 7;
+TEST(TextMaskBuilder, ExcessInnerGapsEqualsTheRunsOfEveryLine) {
+  // Stripes and noise in boxes of every width around the 16 pixels taken at
+  // once, at thresholds that make none, some and every pixel dark.
+  std::mt19937 rng(3);
+  ImageBuffer g(90, 60, 8, 255);
   for (int y = 0; y < g.height; ++y)
-    for (int x = 0; x < g.width; ++x) {
-      seed = seed * 1103515245u + 12345u;
-      const bool stripe = (x / (1 + y % 3)) % 2 == 0 || (y / (1 + x % 4)) % 3 == 0;
-      g.Row(y)[x] = static_cast<uint8_t>(stripe ? (seed >> 24) % 160 : 161 + (seed >> 24) % 95);
+    for (int x = 0; x < g.width; ++x)
+      g.Row(y)[x] =
+          y < 30 ? static_cast<uint8_t>(((x + y / 3) % 4 < 2) ? 40 : 220) : static_cast<uint8_t>(rng());
+  for (const int threshold : {-1, 0, 100, 160, 254, 255}) {
+    for (int left : {0, 3}) {
+      for (int w = 1; w <= 70; ++w) {
+        const int top = w % 7, bottom = 59 - w % 5, right = left + w - 1;
+        const auto dark = [&](int x, int y) { return g.Row(y)[x] <= threshold; };
+        int64_t want = 0;
+        for (int y = top; y <= bottom; ++y) want += LineExcess(w, [&](int k) { return dark(left + k, y); });
+        for (int x = left; x <= right; ++x)
+          want += LineExcess(bottom - top + 1, [&](int k) { return dark(x, top + k); });
+        ASSERT_EQ(ExcessInnerGaps(g.Data(), g.Stride(), threshold, left, top, right, bottom), want)
+            << "threshold " << threshold << " left " << left << " width " << w;
+      }
     }
-  for (int threshold : {-1, 0, 100, 160, 255})
-    for (const auto& box : std::vector<std::array<int, 4>>{
-             {0, 0, 96, 60}, {1, 2, 17, 60}, {3, 0, 15, 14}, {5, 5, 37, 9}, {0, 0, 12, 12}, {30, 1, 95, 59}})
-      EXPECT_EQ(ExcessInnerGaps(g.Data(), g.Stride(), threshold, box[0], box[1], box[2], box[3]),
-                PlainExcessInnerGaps(g, threshold, box[0], box[1], box[2], box[3]))
-          << "threshold " << threshold << " box " << box[0] << "," << box[1] << " .. " << box[2] << ","
-          << box[3];
+  }
 }
 
 TEST(TextMaskBuilder, KindsOfTheShapesOfAPage) {
