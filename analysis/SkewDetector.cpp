@@ -146,10 +146,13 @@ bool CSkewDetector::Run(int maxAngle, int method, bool twoColumns) {
     // The lines are not searched within a maximum: an angle beyond it has
     // nothing within to give.
     m_fWithinAngle = std::fabs(m_fSkewAngle) <= static_cast<float>(std::abs(maxAngle)) ? m_fSkewAngle : 0.0f;
+    m_bAcross = false;
     return ok;
   }
+  const bool horizontalFirst = r.correct.textdirecthor != 0;
   const ProjectionSkewResult found =
-      ProjectionSkewSearch(MaskOf(method), maxAngle, method, twoColumns, r.correct.textdirecthor != 0);
+      ProjectionSkewSearch(MaskOf(method), maxAngle, method, twoColumns, horizontalFirst);
+  m_bAcross = found.success && !(horizontalFirst ? found.horizontal.success : found.vertical.success);
   m_fSkewAngle = found.angle;
   m_fSkewScore = found.score;
   m_fWithinAngle = found.withinAngle;

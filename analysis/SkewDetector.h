@@ -83,6 +83,7 @@ class CSkewDetector {
   float Angle() const { return m_fSkewAngle; }
   float Score() const { return m_fSkewScore; }
   float WithinAngle() const { return m_fWithinAngle; }
+  bool Across() const { return m_bAcross; }
   void SetAngle(float angle, int method);
   void MakeLevelledCopy();
   void NoMethodFound();
@@ -99,6 +100,7 @@ class CSkewDetector {
   float m_fSkewAngle = 0.0f;
   float m_fSkewScore = 0.0f;
   float m_fWithinAngle = 0.0f;  // of the last Run
+  bool m_bAcross = false;       // of the last Run: succeeded across the text direction only
   int m_nMethod = -1;
 
   // What one call works on; released at its end.
