@@ -19,6 +19,7 @@
 
 #include "core/Image.h"
 #include "core/Kernels.h"
+#include "core/RunForest.h"
 
 namespace velodoc {
 
@@ -597,26 +598,17 @@ class Pieces {
     int32_t piece = -2;  // of a root: its number once given, -1 set aside
   };
 
-  int32_t Root(int32_t i) {
-    while (m_runs[i].parent != i) {
-      m_runs[i].parent = m_runs[m_runs[i].parent].parent;
-      i = m_runs[i].parent;
-    }
-    return i;
-  }
+  int32_t Root(int32_t i) { return RootRun(m_runs, i); }
 
   void Join(int32_t a, int32_t b) {
-    a = Root(a);
-    b = Root(b);
-    if (a == b) return;
-    if (b < a) std::swap(a, b);
-    m_runs[b].parent = a;
-    Box& box = m_boxes[a];
-    const Box& other = m_boxes[b];
-    box.x0 = std::min(box.x0, other.x0);
-    box.x1 = std::max(box.x1, other.x1);
-    box.y0 = std::min(box.y0, other.y0);
-    box.y1 = std::max(box.y1, other.y1);
+    JoinRuns(m_runs, a, b, [this](int32_t root, int32_t other) {
+      Box& box = m_boxes[root];
+      const Box& more = m_boxes[other];
+      box.x0 = std::min(box.x0, more.x0);
+      box.x1 = std::max(box.x1, more.x1);
+      box.y0 = std::min(box.y0, more.y0);
+      box.y1 = std::max(box.y1, more.y1);
+    });
   }
 
   // The runs of pixels with a level line, row by row, joined with the runs of

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Kernels.h"
+#include "core/RunForest.h"
 #include "platform/binarize/BinarizeDetail.h"
 
 namespace velodoc {
@@ -389,20 +390,10 @@ class SeededRuns {
     uint8_t seeded;      // at the root: the component holds a high-contrast pixel
   };
 
-  uint32_t Find(uint32_t i) {
-    while (m_runs[i].parent != i) {
-      m_runs[i].parent = m_runs[m_runs[i].parent].parent;  // path halving
-      i = m_runs[i].parent;
-    }
-    return i;
-  }
+  uint32_t Find(uint32_t i) { return RootRun(m_runs, i); }
   void Join(uint32_t a, uint32_t b) {
-    a = Find(a);
-    b = Find(b);
-    if (a == b) return;
-    if (a < b) std::swap(a, b);  // the older run stays the root
-    m_runs[a].parent = b;
-    m_runs[b].seeded |= m_runs[a].seeded;
+    JoinRuns(m_runs, a, b,
+             [this](uint32_t root, uint32_t other) { m_runs[root].seeded |= m_runs[other].seeded; });
   }
 
   std::vector<Run> m_runs;
