@@ -349,20 +349,6 @@ struct LevelLines {
   bool Defined(size_t q) const { return (usage[q] & kDefined) != 0; }
   void Take(size_t q) { usage[q] &= static_cast<uint8_t>(~kFree); }
   void Release(size_t q) { usage[q] |= kFree; }
-  // A pixel's neighbourhood as growing reads it, into the caches.
-  void Prefetch(size_t q) const {
-    // The pixel's own direction exactly; those of the rows above and below
-    // where they would be with as many pixels with a level line in their
-    // groups before them.
-    const size_t own = Packed(q);
-    for (const ptrdiff_t row :
-         {-static_cast<ptrdiff_t>(stride), ptrdiff_t{0}, static_cast<ptrdiff_t>(stride)}) {
-      const size_t at = static_cast<size_t>(static_cast<ptrdiff_t>(q) + row);
-      __builtin_prefetch(&usage[at - 1]);
-      const ptrdiff_t shift = before[at >> kGroupShift] - before[q >> kGroupShift];
-      __builtin_prefetch(&cells[static_cast<size_t>(static_cast<ptrdiff_t>(own) + shift)]);
-    }
-  }
 };
 
 // What a row of the field gives: its pixels with a level line, in scan order.
@@ -701,7 +687,7 @@ class Pieces {
 
 // Pixels that may start a region, from the strongest gradient down: 1024
 // bins between 0 and the largest magnitude, in scan order within a bin; in
-// the thread's plane for it. Pixels already taken are left out. Then grouped
+// the thread's planes. The pixels of pieces set aside are left out. Grouped
 // piece by piece, in that order within each piece; rank gives each seed's
 // place in the order over the whole page.
 struct Seeds {
@@ -710,7 +696,7 @@ struct Seeds {
 
 Seeds PseudoOrder(const LevelLines& f, int bins, const int32_t* pieceOf, int32_t pieces,
                   FieldPlanes& planes) {
-  std::vector<int32_t> start(static_cast<size_t>(bins) + 2, 0);
+  std::vector<int32_t> start(static_cast<size_t>(bins) + 1, 0);
   std::vector<int32_t> first(static_cast<size_t>(pieces) + 1, 0);
   const float k = f.maxNorm > 0.0f ? static_cast<float>(bins) / f.maxNorm : 0.0f;
   // Highest first: the reversed bin.
@@ -817,7 +803,8 @@ class RegionFinder {
         if (ux * cx + uy * cy < cosTol) continue;
         usage[q] &= static_cast<uint8_t>(~LevelLines::kFree);
         // Its neighbourhood is read when its turn comes: the rows above and
-        // below into the caches now (as LevelLines::Prefetch does).
+        // below into the caches now, their directions where they would be
+        // with as many pixels with a level line in their groups before them.
         for (const ptrdiff_t row : {-st, st}) {
           __builtin_prefetch(&usage[q + row - 1]);
           __builtin_prefetch(&cells[packed + before[(q + row) >> LevelLines::kGroupShift] - group]);

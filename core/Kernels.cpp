@@ -40,6 +40,15 @@ bool CpuHasAvx2() {
 #endif
 }
 
+bool CpuHasAvx512Vbmi() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool has = __builtin_cpu_supports("avx512vbmi");
+  return has;
+#else
+  return false;
+#endif
+}
+
 bool CpuHasSsse3() {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool has = __builtin_cpu_supports("ssse3");
@@ -58,6 +67,10 @@ bool UseAvx512Kernels() {
 
 bool UseAvx2Kernels() {
   return CpuHasAvx2() && !Forced().load(std::memory_order_relaxed);
+}
+
+bool UseAvx512VbmiKernels() {
+  return UseAvx512Kernels() && CpuHasAvx512Vbmi();
 }
 
 bool UseSsse3Kernels() {

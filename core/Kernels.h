@@ -12,6 +12,8 @@ namespace velodoc {
 bool UseAvx512Kernels();
 bool UseAvx2Kernels();
 bool UseSsse3Kernels();
+// The AVX-512 forms that also need its byte shuffles (VBMI).
+bool UseAvx512VbmiKernels();
 
 // Forces the scalar forms (true) or lets the processor's vector forms run
 // again (false). Takes effect on the next kernel call on any thread.

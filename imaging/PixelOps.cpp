@@ -449,11 +449,6 @@ LevelRange RgbLevelRange(const uint8_t* bgr, int width, int height, float lowPer
 namespace {
 
 #if defined(__x86_64__)
-bool CpuHasByteShuffles() {
-  static const bool has = __builtin_cpu_supports("avx512vbmi");
-  return has;
-}
-
 // Sixty-four bytes a step: the table in four registers, two 128-entry
 // look-ups and the top bit of each byte choosing between them.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t ApplyTableAvx512(uint8_t* bytes, size_t count,
@@ -475,7 +470,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t ApplyTableAvx512(u
 void ApplyTable(uint8_t* bytes, size_t count, const LevelTable& table) {
   size_t i = 0;
 #if defined(__x86_64__)
-  if (UseAvx512Kernels() && CpuHasByteShuffles()) i = ApplyTableAvx512(bytes, count, table);
+  if (UseAvx512VbmiKernels()) i = ApplyTableAvx512(bytes, count, table);
 #endif
   for (; i < count; ++i) bytes[i] = table[bytes[i]];
 }
@@ -489,10 +484,8 @@ void ApplyTableGray(uint8_t* gray, int width, int height, const LevelTable& tabl
 void ApplyTableBgr(uint8_t* bgr, int width, int height, const LevelTable& table) {
   if (!bgr || !ValidSize(width, height)) return;
   const int stride = RgbRowStride(width);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* d = bgr + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < 3 * width; ++x) d[x] = table[d[x]];
-  }
+  for (int y = 0; y < height; ++y)
+    ApplyTable(bgr + static_cast<size_t>(y) * stride, static_cast<size_t>(3) * width, table);
 }
 
 void AutoLevels(uint8_t* gray, int width, int height, float lowPercent, float highPercent) {
